@@ -1,0 +1,55 @@
+#include "document.h"
+
+#include <QFileInfo>
+
+#include "documentio.h"
+
+namespace fw {
+
+const RuntimeClass Document::classRecord{"Document", RuntimeClass::kNotStored, nullptr, &Object::classRecord};
+
+bool Document::OnNewDocument() {
+    DeleteContents();
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool Document::OnOpenDocument(const QString& path) {
+    QString error;
+    DeleteContents();
+    if (!loadDocumentFile(*this, path, &error)) {
+        DeleteContents();
+        setLastError(error);
+        return false;
+    }
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool Document::OnSaveDocument(const QString& path) {
+    QString error;
+    if (!saveDocumentFile(*this, path, &error)) {
+        setLastError(error);
+        return false;
+    }
+    SetModifiedFlag(false);
+    return true;
+}
+
+void Document::SetModifiedFlag(bool modified) {
+    if (modified_ == modified) return;
+    modified_ = modified;
+    if (onStateChanged) onStateChanged();
+}
+
+void Document::SetPathName(const QString& path) {
+    path_ = path;
+    SetTitle(QFileInfo(path).fileName());
+}
+
+void Document::SetTitle(const QString& title) {
+    title_ = title;
+    if (onStateChanged) onStateChanged();
+}
+
+}  // namespace fw

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "commandtarget.h"
+#include "object.h"
+
+namespace fw {
+
+/// The base of every document: its modified flag, file path and title, and
+/// the hooks the framework calls to fill, empty, load and store it.
+class Document : public Object, public CommandTarget {
+public:
+    static const RuntimeClass classRecord;
+    const RuntimeClass* GetRuntimeClass() const override { return &classRecord; }
+
+    ~Document() override = default;
+
+    /// Called when a new document is made; the base empties the document.
+    virtual bool OnNewDocument();
+    /// Empties the document, then loads it from the file. On failure the
+    /// document is emptied again and LastError() says why.
+    virtual bool OnOpenDocument(const QString& path);
+    /// Stores the document; the old file is replaced only once the new one
+    /// is complete. On failure LastError() says why.
+    virtual bool OnSaveDocument(const QString& path);
+    /// Removes everything the document holds.
+    virtual void DeleteContents() {}
+
+    virtual void SetModifiedFlag(bool modified = true);
+    bool IsModified() const { return modified_; }
+
+    const QString& GetPathName() const { return path_; }
+    /// Sets the file path and takes the title from its file name.
+    void SetPathName(const QString& path);
+    const QString& GetTitle() const { return title_; }
+    void SetTitle(const QString& title);
+
+    const QString& LastError() const { return lastError_; }
+
+    /// Told whenever the title or the modified flag changes (window captions).
+    std::function<void()> onStateChanged;
+
+protected:
+    void setLastError(const QString& text) { lastError_ = text; }
+
+private:
+    bool modified_ = false;
+    QString path_;
+    QString title_;
+    QString lastError_;
+};
+
+}  // namespace fw

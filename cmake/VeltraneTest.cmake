@@ -1,0 +1,15 @@
+# veltrane_add_test(name SOURCES a.cpp ... LIBS lib ... [GUI])
+# Declares a GoogleTest program and registers it with CTest. GUI tests carry
+# the label "gui" so they can be run apart (ctest -L gui / -LE gui).
+function(veltrane_add_test name)
+  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${name})
+  set(env "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1")
+  if(T_GUI)
+    set_tests_properties(${name} PROPERTIES LABELS gui ENVIRONMENT "${env}")
+  else()
+    set_tests_properties(${name} PROPERTIES LABELS headless ENVIRONMENT "LIBGL_ALWAYS_SOFTWARE=1")
+  endif()
+endfunction()

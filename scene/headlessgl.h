@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+/// An OpenGL context with no display: EGL on Mesa's surfaceless platform,
+/// drawing into an off-screen buffer of a fixed size. Used by tests, by
+/// `veltrane-scene render` and by the benchmarks.
+class HeadlessGl {
+public:
+    HeadlessGl();
+    ~HeadlessGl();
+    HeadlessGl(const HeadlessGl&) = delete;
+    HeadlessGl& operator=(const HeadlessGl&) = delete;
+
+    /// Makes a context with an off-screen buffer of width by height pixels
+    /// (RGBA 8, depth 24, stencil 8) and makes it current.
+    bool create(int width, int height, std::string* error);
+    bool makeCurrent();
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    /// The buffer's pixels as RGBA bytes, rows from the top.
+    std::vector<std::uint8_t> readPixels() const;
+
+private:
+    struct Egl;
+    std::unique_ptr<Egl> egl_;
+    int width_ = 0;
+    int height_ = 0;
+};

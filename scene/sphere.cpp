@@ -1,0 +1,38 @@
+#include "sphere.h"
+
+#include "core/archive.h"
+#include "int32math.h"
+
+FW_IMPLEMENT_SERIAL(CSphere, fw::Object, 2)
+
+namespace {
+constexpr int kHitHalfSize = 10;   // the hit rectangle is 20 by 20 pixels
+constexpr GLint kSlices = 12;
+constexpr GLint kStacks = 12;
+}  // namespace
+
+CSphere::CSphere(double x, double y, double z, double red, double green, double blue, double radius)
+    : m_x(x), m_y(y), m_z(z), m_red(red), m_green(green), m_blue(blue), m_radius(radius) {}
+
+void CSphere::Serialize(fw::Archive&) {}
+
+void CSphere::Draw() {
+    // One quadric per draw, released right after it: nothing outlives the paint.
+    m_pQuadric = gluNewQuadric();
+    glPushMatrix();
+    if (m_bSelected == 1) {
+        // The mark lies in the plane z = 0, drawn before the sphere is placed.
+        glColor3d(1.0, 1.0, 0.0);
+        glRectd(m_x - m_radius, m_y - m_radius, m_x + m_radius, m_y + m_radius);
+    }
+    const std::int32_t x = truncateToInt32(m_winX);
+    const std::int32_t y = truncateToInt32(m_winY);
+    m_rect = Rect{wrapSub(x, kHitHalfSize), wrapSub(y, kHitHalfSize), wrapAdd(x, kHitHalfSize),
+                  wrapAdd(y, kHitHalfSize)};
+    glTranslated(m_x, m_y, m_z);
+    glColor3d(m_red, m_green, m_blue);
+    if (m_pQuadric) gluSphere(m_pQuadric, m_radius, kSlices, kStacks);
+    glPopMatrix();
+    if (m_pQuadric) gluDeleteQuadric(m_pQuadric);
+    m_pQuadric = nullptr;
+}

@@ -1,0 +1,69 @@
+#include "veltranedoc.h"
+
+#include <GL/glu.h>
+
+#include "core/archive.h"
+#include "core/debug.h"
+#include "int32math.h"
+
+FW_IMPLEMENT_DYNCREATE(CVeltraneDoc, fw::Document)
+
+namespace {
+constexpr int kNewSceneSpheres = 50;
+constexpr double kFirstX = -100.0;
+constexpr double kSpacing = 5.0;
+}  // namespace
+
+void CVeltraneDoc::SetDefaults() {
+    m_defRed = 0.0;
+    m_defGreen = 0.0;
+    m_defBlue = 1.0;
+    m_defRadius = 1.0;
+    m_rotX = m_rotY = m_rotZ = 0.0f;
+    m_bAxisY = 1;
+    m_transX = m_transY = 0.0f;
+    m_transZ = -15.0f;
+    m_transSpeed = 0.02f;
+    m_rotSpeed = 1.0f / 3.0f;
+}
+
+bool CVeltraneDoc::OnNewDocument() {
+    if (!fw::Document::OnNewDocument()) return false;
+    SetDefaults();
+    m_nSpheres = kNewSceneSpheres;
+    double x = kFirstX;
+    for (int i = 1; i <= m_nSpheres; ++i) {
+        m_pCurSphere = new CSphere(x, 0.0, 0.0, m_defRed, m_defGreen, m_defBlue, m_defRadius);
+        m_sphereList.AddTail(m_pCurSphere);
+        x += kSpacing;
+    }
+    return true;
+}
+
+void CVeltraneDoc::DeleteContents() {
+    while (!m_sphereList.IsEmpty()) delete m_sphereList.RemoveHead();
+    m_pCurSphere = nullptr;
+    fw::Document::DeleteContents();
+}
+
+bool CVeltraneDoc::OnOpenDocument(const QString& path) { return fw::Document::OnOpenDocument(path); }
+
+void CVeltraneDoc::Serialize(fw::Archive&) {}
+
+void CVeltraneDoc::AssertValid() const { fw::Document::AssertValid(); }
+
+void CVeltraneDoc::DrawSpheres() {
+    // Every sphere of this paint sees the same viewport and matrices: read
+    // them once and let each sphere refer to them.
+    if (m_sphereList.IsEmpty()) return;
+    m_capture.readFromGl();
+    for (CSphere* sphere : m_sphereList) {
+        m_pCurSphere = sphere;
+        sphere->setCapture(&m_capture);
+        gluProject(sphere->m_x, sphere->m_y, sphere->m_z, m_capture.modelview, m_capture.projection,
+                   m_capture.viewport, &sphere->m_winX, &m_projWinY, &sphere->m_winZ);
+        const std::int32_t height = m_capture.viewport[3];
+        sphere->m_winY = static_cast<double>(wrapSub(wrapSub(height, truncateToInt32(m_projWinY)), 1));
+        sphere->Draw();
+    }
+}
