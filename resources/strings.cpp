@@ -12,15 +12,6 @@ const fw::StringResource kStrings[] = {
     {IDS_IDLEMESSAGE, "Ready"},
 };
 
-const fw::ResourceTables kTables{
-    .strings = kStrings,
-    .menus = {},
-    .accelerators = {},
-    .toolbars = {},
-    .dialogs = {},
-    .version = nullptr,
-};
-
 }  // namespace
 
-const fw::ResourceTables& veltraneResources() { return kTables; }
+std::span<const fw::StringResource> veltrane_resources::strings() { return kStrings; }

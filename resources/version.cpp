@@ -1,0 +1,3 @@
+#include "resources.h"
+
+const fw::VersionResource* veltrane_resources::version() { return nullptr; }
