@@ -1,0 +1,10 @@
+#include "waitcursor.h"
+
+#include <QGuiApplication>
+
+namespace fw {
+
+WaitCursor::WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+WaitCursor::~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+
+}  // namespace fw
