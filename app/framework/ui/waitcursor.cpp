@@ -1,5 +1,6 @@
 #include "waitcursor.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 
 namespace fw {
