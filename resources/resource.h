@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/commandids.h"
+
 // Resource and command numbers of Veltrane, named once.
 
 // Frame and document resources
@@ -11,39 +13,39 @@ inline constexpr int IDD_ABOUTBOX = 100;
 inline constexpr int IDD_SPHEREPROP = 131;
 
 // Strings
-inline constexpr int IDS_APP_TITLE = 57344;   // the application's name
-inline constexpr int IDS_IDLEMESSAGE = 57345; // "Ready"
+inline constexpr int IDS_APP_TITLE = fw::cmd::AppTitleString;   // the application's name
+inline constexpr int IDS_IDLEMESSAGE = fw::cmd::IdleMessageString; // "Ready"
 
 // Commands
 inline constexpr int ID_EDIT_PROPERTIES = 130;
-inline constexpr int ID_FILE_NEW = 57600;
-inline constexpr int ID_FILE_OPEN = 57601;
-inline constexpr int ID_FILE_CLOSE = 57602;
-inline constexpr int ID_FILE_SAVE = 57603;
-inline constexpr int ID_FILE_SAVE_AS = 57604;
-inline constexpr int ID_FILE_PRINT = 57607;
-inline constexpr int ID_FILE_MRU_FILE1 = 57616;
-inline constexpr int ID_FILE_MRU_LAST = 57631;
-inline constexpr int ID_EDIT_COPY = 57634;
-inline constexpr int ID_EDIT_CUT = 57635;
-inline constexpr int ID_EDIT_PASTE = 57637;
-inline constexpr int ID_EDIT_UNDO = 57643;
-inline constexpr int ID_WINDOW_NEW = 57648;
-inline constexpr int ID_WINDOW_ARRANGE = 57649;
-inline constexpr int ID_WINDOW_CASCADE = 57650;
-inline constexpr int ID_WINDOW_TILE_HORZ = 57651;
-inline constexpr int ID_APP_ABOUT = 57664;
-inline constexpr int ID_APP_EXIT = 57665;
-inline constexpr int ID_NEXT_PANE = 57680;
-inline constexpr int ID_PREV_PANE = 57681;
-inline constexpr int ID_VIEW_TOOLBAR = 59392;
-inline constexpr int ID_VIEW_STATUS_BAR = 59393;
+inline constexpr int ID_FILE_NEW = fw::cmd::FileNew;
+inline constexpr int ID_FILE_OPEN = fw::cmd::FileOpen;
+inline constexpr int ID_FILE_CLOSE = fw::cmd::FileClose;
+inline constexpr int ID_FILE_SAVE = fw::cmd::FileSave;
+inline constexpr int ID_FILE_SAVE_AS = fw::cmd::FileSaveAs;
+inline constexpr int ID_FILE_PRINT = fw::cmd::FilePrint;
+inline constexpr int ID_FILE_MRU_FILE1 = fw::cmd::FileMru1;
+inline constexpr int ID_FILE_MRU_LAST = fw::cmd::FileMruLast;
+inline constexpr int ID_EDIT_COPY = fw::cmd::EditCopy;
+inline constexpr int ID_EDIT_CUT = fw::cmd::EditCut;
+inline constexpr int ID_EDIT_PASTE = fw::cmd::EditPaste;
+inline constexpr int ID_EDIT_UNDO = fw::cmd::EditUndo;
+inline constexpr int ID_WINDOW_NEW = fw::cmd::WindowNew;
+inline constexpr int ID_WINDOW_ARRANGE = fw::cmd::WindowArrange;
+inline constexpr int ID_WINDOW_CASCADE = fw::cmd::WindowCascade;
+inline constexpr int ID_WINDOW_TILE_HORZ = fw::cmd::WindowTileHorz;
+inline constexpr int ID_APP_ABOUT = fw::cmd::AppAbout;
+inline constexpr int ID_APP_EXIT = fw::cmd::AppExit;
+inline constexpr int ID_NEXT_PANE = fw::cmd::NextPane;
+inline constexpr int ID_PREV_PANE = fw::cmd::PrevPane;
+inline constexpr int ID_VIEW_TOOLBAR = fw::cmd::ViewToolbar;
+inline constexpr int ID_VIEW_STATUS_BAR = fw::cmd::ViewStatusBar;
 
 // Status bar indicators
 inline constexpr int ID_SEPARATOR = 0;
-inline constexpr int ID_INDICATOR_CAPS = 59137;
-inline constexpr int ID_INDICATOR_NUM = 59138;
-inline constexpr int ID_INDICATOR_SCRL = 59139;
+inline constexpr int ID_INDICATOR_CAPS = fw::cmd::IndicatorCaps;
+inline constexpr int ID_INDICATOR_NUM = fw::cmd::IndicatorNum;
+inline constexpr int ID_INDICATOR_SCRL = fw::cmd::IndicatorScrl;
 
 // Control bar child ids equal their View commands
 inline constexpr int IDW_TOOLBAR = ID_VIEW_TOOLBAR;

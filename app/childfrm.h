@@ -1,0 +1,14 @@
+#pragma once
+
+#include "ui/mdichild.h"
+
+/// The frame of one document window.
+class CChildFrame : public fw::MdiChild {
+    Q_OBJECT
+    FW_DECLARE_CLASS(CChildFrame)
+public:
+    CChildFrame() = default;
+    ~CChildFrame() override = default;
+
+    bool PreCreateWindow(std::uint32_t& style) override;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+// The framework's standard command ids: commands it answers itself (file,
+// window and bar commands) and the ids of its bars and indicators.
+namespace fw::cmd {
+inline constexpr int FileNew = 57600;
+inline constexpr int FileOpen = 57601;
+inline constexpr int FileClose = 57602;
+inline constexpr int FileSave = 57603;
+inline constexpr int FileSaveAs = 57604;
+inline constexpr int FilePrint = 57607;
+inline constexpr int FileMru1 = 57616;
+inline constexpr int FileMruLast = 57631;
+inline constexpr int EditCopy = 57634;
+inline constexpr int EditCut = 57635;
+inline constexpr int EditPaste = 57637;
+inline constexpr int EditUndo = 57643;
+inline constexpr int WindowNew = 57648;
+inline constexpr int WindowArrange = 57649;
+inline constexpr int WindowCascade = 57650;
+inline constexpr int WindowTileHorz = 57651;
+inline constexpr int AppAbout = 57664;
+inline constexpr int AppExit = 57665;
+inline constexpr int NextPane = 57680;
+inline constexpr int PrevPane = 57681;
+inline constexpr int ViewToolbar = 59392;
+inline constexpr int ViewStatusBar = 59393;
+inline constexpr int IndicatorCaps = 59137;
+inline constexpr int IndicatorNum = 59138;
+inline constexpr int IndicatorScrl = 59139;
+inline constexpr int AppTitleString = 57344;   // the application's name
+inline constexpr int IdleMessageString = 57345;
+inline constexpr int WindowListPrompt = 61215;
+}  // namespace fw::cmd

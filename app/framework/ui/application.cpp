@@ -1,0 +1,248 @@
+#include "application.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSettings>
+#include <cstdio>
+
+#include "core/commandids.h"
+#include "core/document.h"
+#include "core/resourcetypes.h"
+#include "doctemplate.h"
+#include "mdichild.h"
+#include "mdiframe.h"
+#include "messagebox.h"
+#include "view.h"
+
+namespace fw {
+
+Application* Application::instance_ = nullptr;
+
+Application::Application() {
+    instance_ = this;
+    commands.on(cmd::AppExit, &Application::OnAppExit);
+    for (int id = cmd::FileMru1; id <= cmd::FileMruLast; ++id) {
+        const int index = id - cmd::FileMru1;
+        commands.on(id, [this, index] { OnFileMru(index); });
+        commands.onUpdate(id, [this, index](CommandState& s) { s.enabled = index < recentFiles_.files().size(); });
+    }
+}
+
+Application::~Application() {
+    if (instance_ == this) instance_ = nullptr;
+}
+
+QString Application::appName() const {
+    const char* name = findString(cmd::AppTitleString);
+    return QString::fromUtf8(name ? name : "");
+}
+
+int Application::Run(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(appName());
+    QApplication::setApplicationDisplayName(appName());
+    arguments_ = QApplication::arguments().mid(1);
+    int status = 1;
+    if (InitInstance()) {
+        QApplication::exec();
+        status = ExitInstance();
+    }
+    delete mainFrame_;
+    mainFrame_ = nullptr;
+    for (DocTemplate* t : templates_) delete t;
+    templates_.clear();
+    return status;
+}
+
+void Application::SetRegistryKey(const QString& company) {
+    QCoreApplication::setOrganizationName(company);
+    settings_ = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, company, appName());
+}
+
+void Application::LoadStdProfileSettings(int recentFileCount) {
+    recentFiles_ = RecentFileList(recentFileCount);
+    if (!settings_) SetRegistryKey(QCoreApplication::organizationName());
+    recentFiles_.load(*settings_);
+}
+
+void Application::AddDocTemplate(DocTemplate* docTemplate) { templates_.push_back(docTemplate); }
+
+CommandLineInfo Application::ParseCommandLine() const { return CommandLineInfo::parse(arguments_); }
+
+bool Application::ProcessShellCommand(const CommandLineInfo& info) {
+    switch (info.action) {
+    case CommandLineInfo::FileNew:
+        if (templates_.empty()) return false;
+        OnFileNew();
+        return !templates_.front()->documents().empty();
+    case CommandLineInfo::FileOpen:
+        return OpenDocumentFile(info.fileName) != nullptr;
+    default:
+        return false;
+    }
+}
+
+void Application::OnFileNew() {
+    if (templates_.empty()) return;
+    QString error;
+    if (!templates_.front()->OpenDocumentFile(QString(), &error)) reportError(error);
+}
+
+void Application::OnFileOpen() {
+    const QString path = askFileName(false, QString());
+    if (!path.isEmpty()) OpenDocumentFile(path);
+}
+
+void Application::OnFileMru(int index) {
+    if (index < 0 || index >= recentFiles_.files().size()) return;
+    const QString path = recentFiles_.files()[index];
+    if (!QFileInfo::exists(path)) {
+        reportError(QStringLiteral("The file \"%1\" no longer exists; it has been removed from the recent files.")
+                        .arg(QDir::toNativeSeparators(path)));
+        recentFiles_.remove(path);
+        if (settings_) recentFiles_.save(*settings_);
+        if (onRecentFilesChanged) onRecentFilesChanged();
+        return;
+    }
+    OpenDocumentFile(path);
+}
+
+void Application::OnAppExit() {
+    if (mainFrame_) mainFrame_->close();
+}
+
+Document* Application::OpenDocumentFile(const QString& path) {
+    if (templates_.empty()) return nullptr;
+    DocTemplate* t = templates_.front();
+    if (Document* open = t->findByPath(path)) {
+        const auto frames = mainFrame_->childrenOf(open);
+        if (!frames.empty()) mainFrame_->showChild(frames.front());
+        return open;
+    }
+    QString error;
+    Document* doc = t->OpenDocumentFile(path, &error);
+    if (!doc) {
+        reportError(error);
+        return nullptr;
+    }
+    addRecentFile(doc->GetPathName());
+    return doc;
+}
+
+bool Application::saveDocument(Document* doc, bool askForName) {
+    if (!doc) return false;
+    QString path = doc->GetPathName();
+    if (askForName || path.isEmpty()) {
+        QString suggestion = path.isEmpty() ? doc->GetTitle() : path;
+        path = askFileName(true, suggestion);
+        if (path.isEmpty()) return false;
+    }
+    if (!doc->OnSaveDocument(path)) {
+        reportError(doc->LastError());
+        return false;
+    }
+    doc->SetPathName(QFileInfo(path).absoluteFilePath());
+    addRecentFile(doc->GetPathName());
+    return true;
+}
+
+void Application::closeDocument(Document* doc) {
+    if (!doc || !saveModified(doc)) return;
+    // Already asked: the windows close without asking again.
+    doc->SetModifiedFlag(false);
+    for (MdiChild* frame : mainFrame_->childrenOf(doc)) frame->close();
+}
+
+void Application::openNewWindow(Document* doc) {
+    if (templates_.empty() || !doc) return;
+    DocTemplate* t = templates_.front();
+    MdiChild* frame = t->CreateNewFrame(doc);
+    if (!frame) {
+        reportError(QStringLiteral("A new window could not be made."));
+        return;
+    }
+    t->InitialUpdateFrame(frame);
+}
+
+bool Application::saveModified(Document* doc) {
+    if (!doc->IsModified()) return true;
+    QWidget* parent = mainFrame_ && mainFrame_->isVisible() ? mainFrame_ : nullptr;
+    QMessageBox box(QMessageBox::Warning, appName(), QStringLiteral("Save changes to %1?").arg(doc->GetTitle()),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box.setDefaultButton(QMessageBox::Save);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return saveDocument(doc, false);
+    case QMessageBox::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Application::canCloseFrame(MdiChild* frame) {
+    Document* doc = frame->document();
+    if (!doc || mainFrame_->childrenOf(doc).size() > 1) return true;
+    return saveModified(doc);
+}
+
+void Application::frameClosed(MdiChild* frame) {
+    Document* doc = frame->document();
+    if (!doc) return;
+    // The frame is on its way out: count the others.
+    std::vector<MdiChild*> rest;
+    for (MdiChild* other : mainFrame_->childrenOf(doc))
+        if (other != frame) rest.push_back(other);
+    if (!rest.empty()) {
+        QMetaObject::invokeMethod(mainFrame_, [this, doc] { mainFrame_->updateTitles(doc); }, Qt::QueuedConnection);
+        return;
+    }
+    doc->onStateChanged = nullptr;
+    for (DocTemplate* t : templates_) t->RemoveDocument(doc);
+    doc->DeleteContents();
+    delete doc;
+}
+
+bool Application::canCloseAll() {
+    for (DocTemplate* t : templates_)
+        for (Document* doc : std::vector<Document*>(t->documents()))
+            if (!saveModified(doc)) return false;
+    return true;
+}
+
+void Application::closeAllDocuments() {
+    for (DocTemplate* t : templates_)
+        for (Document* doc : std::vector<Document*>(t->documents())) doc->SetModifiedFlag(false);
+    for (MdiChild* frame : mainFrame_->children()) frame->close();
+}
+
+void Application::reportError(const QString& text) {
+    std::fprintf(stderr, "%s: %s\n", qPrintable(appName()), qPrintable(text));
+    std::fflush(stderr);
+    MessageBox(text);
+}
+
+QString Application::askFileName(bool save, const QString& suggestion) {
+    if (promptFileName) return promptFileName(save, suggestion);
+    const QString filter = templates_.empty() ? QString() : templates_.front()->fileDialogFilter();
+    const QString ext = templates_.empty() ? QString() : templates_.front()->GetDocString(DocTemplate::FilterExt);
+    QFileDialog dialog(mainFrame_, save ? QStringLiteral("Save As") : QStringLiteral("Open"));
+    dialog.setNameFilter(filter);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (ext.startsWith(QLatin1Char('.'))) dialog.setDefaultSuffix(ext.mid(1));
+    if (!suggestion.isEmpty()) dialog.selectFile(suggestion);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front();
+}
+
+void Application::addRecentFile(const QString& path) {
+    recentFiles_.add(path);
+    if (settings_) recentFiles_.save(*settings_);
+    if (onRecentFilesChanged) onRecentFilesChanged();
+}
+
+}  // namespace fw

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "commandline.h"
+#include "core/commandtarget.h"
+#include "recentfiles.h"
+
+class QSettings;
+
+namespace fw {
+
+class DocTemplate;
+class Document;
+class MdiChild;
+class MdiFrame;
+
+/// The application object: there is one, made during static initialisation.
+/// Run() makes the Qt application, calls InitInstance once and, when that
+/// succeeds, runs the event loop. It keeps the settings, the recent-file
+/// list and the document templates, and answers the file commands.
+class Application : public CommandTarget {
+public:
+    Application();
+    ~Application() override;
+    static Application* instance() { return instance_; }
+
+    /// Start-up; false ends the program before the event loop.
+    virtual bool InitInstance() = 0;
+    virtual int ExitInstance() { return 0; }
+    /// The program's main: returns its exit status.
+    int Run(int argc, char** argv);
+
+    /// The application's name, from the title string.
+    QString appName() const;
+
+    // Services for start-up.
+    void SetRegistryKey(const QString& company);
+    void LoadStdProfileSettings(int recentFileCount);
+    void AddDocTemplate(DocTemplate* docTemplate);
+    void setMainFrame(MdiFrame* frame) { mainFrame_ = frame; }
+    MdiFrame* mainFrame() const { return mainFrame_; }
+    CommandLineInfo ParseCommandLine() const;
+    /// New document or open the named file; false when that failed.
+    bool ProcessShellCommand(const CommandLineInfo& info);
+
+    // The standard file commands.
+    void OnFileNew();
+    void OnFileOpen();
+    void OnFileMru(int index);
+    void OnAppExit();
+
+    /// Opens a file, or shows its window when it is open already; reports
+    /// a failure to the user and returns null.
+    Document* OpenDocumentFile(const QString& path);
+    /// Save (or Save As, or Save without a file yet); false when not saved.
+    bool saveDocument(Document* doc, bool askForName);
+    /// Closes every window of the document, offering to save it first.
+    void closeDocument(Document* doc);
+    void openNewWindow(Document* doc);
+
+    // Closing, asked by the frames.
+    bool saveModified(Document* doc);
+    bool canCloseFrame(MdiChild* frame);
+    void frameClosed(MdiChild* frame);
+    bool canCloseAll();
+    void closeAllDocuments();
+
+    QSettings* settings() const { return settings_.get(); }
+    RecentFileList& recentFiles() { return recentFiles_; }
+    const std::vector<DocTemplate*>& docTemplates() const { return templates_; }
+
+    /// Shows an error to the user and writes it to standard error.
+    void reportError(const QString& text);
+
+    /// Asks for a file name for opening (save false) or saving; empty when
+    /// the user cancels. Tests may replace it.
+    std::function<QString(bool save, const QString& suggestion)> promptFileName;
+    /// Told when the recent-file list changes.
+    std::function<void()> onRecentFilesChanged;
+
+private:
+    QString askFileName(bool save, const QString& suggestion);
+    void addRecentFile(const QString& path);
+
+    static Application* instance_;
+    std::unique_ptr<QSettings> settings_;
+    RecentFileList recentFiles_;
+    std::vector<DocTemplate*> templates_;
+    MdiFrame* mainFrame_ = nullptr;
+    QStringList arguments_;
+};
+
+}  // namespace fw

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "core/runtimeclass.h"
+
+namespace fw {
+
+class Document;
+class MdiChild;
+class MdiFrame;
+class View;
+
+/// A document type: its strings (from the resource of its id) and the
+/// records of its document, frame and view classes. Makes documents and
+/// their windows, and keeps the open documents of its type.
+class DocTemplate {
+public:
+    /// The fields of the document type string, split at its line breaks.
+    enum Field { WindowTitle, DocName, FileNewName, FilterName, FilterExt, RegFileTypeId, RegFileTypeName };
+
+    DocTemplate(int resourceId, const RuntimeClass* docClass, const RuntimeClass* frameClass,
+                const RuntimeClass* viewClass);
+    ~DocTemplate();
+
+    int resourceId() const { return resourceId_; }
+    QString GetDocString(Field field) const;
+    /// "Veltrane Files (*.vlt)", for the file dialogs.
+    QString fileDialogFilter() const;
+
+    /// A new document through its record, kept in the list; null if the record
+    /// cannot make one.
+    Document* CreateNewDocument();
+    /// A frame and its view through their records, attached to the document.
+    MdiChild* CreateNewFrame(Document* doc);
+    /// The view's initial update; then the frame is shown.
+    void InitialUpdateFrame(MdiChild* frame);
+
+    /// Makes a new untitled document (empty path) or opens a file in a new
+    /// document, with its first window. On failure nothing is left behind and
+    /// `error` says why.
+    Document* OpenDocumentFile(const QString& path, QString* error);
+    void RemoveDocument(Document* doc);
+    const std::vector<Document*>& documents() const { return documents_; }
+    Document* findByPath(const QString& path) const;
+
+private:
+    int resourceId_;
+    const RuntimeClass* docClass_;
+    const RuntimeClass* frameClass_;
+    const RuntimeClass* viewClass_;
+    QStringList fields_;
+    std::vector<Document*> documents_;
+    int untitledCount_ = 0;
+};
+
+}  // namespace fw

@@ -1,0 +1,84 @@
+#include "glformat.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <vector>
+
+namespace fw {
+
+namespace {
+
+QSurfaceFormat baseFormat() {
+    QSurfaceFormat f;
+    f.setRenderableType(QSurfaceFormat::OpenGL);
+    f.setProfile(QSurfaceFormat::CompatibilityProfile);
+    return f;
+}
+
+// Formats handed out so far; index 1 is always the platform default.
+std::vector<QSurfaceFormat>& formats() {
+    static std::vector<QSurfaceFormat> list{QSurfaceFormat(), baseFormat()};
+    return list;
+}
+
+bool canCreate(const QSurfaceFormat& format) {
+    QOpenGLContext context;
+    context.setFormat(format);
+    if (!context.create()) return false;
+    const QSurfaceFormat got = context.format();
+    return got.depthBufferSize() >= format.depthBufferSize() && got.redBufferSize() >= format.redBufferSize();
+}
+
+}  // namespace
+
+int ChoosePixelFormat(const PixelFormatRequest& request) {
+    if (!(request.flags & PixelFormatRequest::kSupportOpenGl) || request.pixelType != 0) return 0;
+    QSurfaceFormat f = baseFormat();
+    f.setSwapBehavior((request.flags & PixelFormatRequest::kDoubleBuffer) ? QSurfaceFormat::DoubleBuffer
+                                                                          : QSurfaceFormat::SingleBuffer);
+    f.setRedBufferSize(request.redBits);
+    f.setGreenBufferSize(request.greenBits);
+    f.setBlueBufferSize(request.blueBits);
+    f.setAlphaBufferSize(request.alphaBits);
+    f.setStencilBufferSize(request.stencilBits);
+    // Accumulation buffers are not offered by Qt surfaces; nothing draws with them.
+    for (int depth : {32, 24, 16}) {
+        if (depth > request.depthBits) continue;
+        f.setDepthBufferSize(depth);
+        auto& list = formats();
+        for (std::size_t i = 1; i < list.size(); ++i)
+            if (list[i] == f) return static_cast<int>(i);
+        if (canCreate(f)) {
+            list.push_back(f);
+            return static_cast<int>(list.size() - 1);
+        }
+    }
+    return 0;
+}
+
+QSurfaceFormat SurfaceFormatOf(int index) {
+    const auto& list = formats();
+    if (index < 1 || index >= static_cast<int>(list.size())) return baseFormat();
+    return list[static_cast<std::size_t>(index)];
+}
+
+bool DescribePixelFormat(int index, PixelFormatRequest* request) {
+    const auto& list = formats();
+    if (index < 1 || index >= static_cast<int>(list.size())) return false;
+    const QSurfaceFormat& f = list[static_cast<std::size_t>(index)];
+    PixelFormatRequest d;
+    d.flags = PixelFormatRequest::kDrawToWindow | PixelFormatRequest::kSupportOpenGl |
+              (f.swapBehavior() == QSurfaceFormat::SingleBuffer ? 0u : PixelFormatRequest::kDoubleBuffer);
+    auto bits = [](int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v); };
+    d.redBits = bits(f.redBufferSize());
+    d.greenBits = bits(f.greenBufferSize());
+    d.blueBits = bits(f.blueBufferSize());
+    d.alphaBits = bits(f.alphaBufferSize());
+    d.colorBits = static_cast<std::uint8_t>(d.redBits + d.greenBits + d.blueBits);
+    d.depthBits = bits(f.depthBufferSize());
+    d.stencilBits = bits(f.stencilBufferSize());
+    *request = d;
+    return true;
+}
+
+}  // namespace fw

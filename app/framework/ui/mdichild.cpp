@@ -1,0 +1,46 @@
+#include "mdichild.h"
+
+#include <QCloseEvent>
+
+#include "application.h"
+#include "core/document.h"
+#include "view.h"
+
+namespace fw {
+
+const RuntimeClass MdiChild::classRecord{"MdiChild", RuntimeClass::kNotStored, nullptr, &Object::classRecord};
+
+MdiChild::MdiChild() { setAttribute(Qt::WA_DeleteOnClose); }
+
+MdiChild::~MdiChild() {
+    // The view's window goes with the frame; let it release its GL context
+    // while the derived view still exists.
+    if (view_) view_->notifyDestroy();
+}
+
+bool MdiChild::PreCreateWindow(std::uint32_t&) { return true; }
+
+void MdiChild::setContent(Document* doc, View* view) {
+    document_ = doc;
+    view_ = view;
+    setWidget(view);
+}
+
+void MdiChild::updateTitle(int windowNumber) {
+    if (!document_) return;
+    QString title = document_->GetTitle();
+    if (windowNumber > 0) title += QStringLiteral(":%1").arg(windowNumber);
+    setWindowTitle(title + QStringLiteral("[*]"));
+    setWindowModified(document_->IsModified());
+}
+
+void MdiChild::closeEvent(QCloseEvent* event) {
+    if (!Application::instance()->canCloseFrame(this)) {
+        event->ignore();
+        return;
+    }
+    QMdiSubWindow::closeEvent(event);
+    if (event->isAccepted()) Application::instance()->frameClosed(this);
+}
+
+}  // namespace fw

@@ -1,0 +1,210 @@
+#include "mdiframe.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "application.h"
+#include "core/commandids.h"
+#include "core/document.h"
+#include "core/resourcetypes.h"
+#include "mdichild.h"
+#include "view.h"
+
+namespace fw {
+
+const RuntimeClass MdiFrame::classRecord{"MdiFrame", RuntimeClass::kNotStored, nullptr, &Object::classRecord};
+
+namespace {
+// The frame's style bit that adds the active document's title to the caption.
+constexpr std::uint32_t kAddToTitle = 0x00008000;
+constexpr std::uint32_t kMinimizeBox = 0x00020000;
+constexpr std::uint32_t kMaximizeBox = 0x00010000;
+}  // namespace
+
+/// The standard commands of the active document: save, save as, close.
+class MdiFrame::DocumentCommands : public CommandTarget {
+public:
+    explicit DocumentCommands(MdiFrame* frame) {
+        commands.on(cmd::FileSave, [frame] { Application::instance()->saveDocument(frame->activeDocument(), false); });
+        commands.on(cmd::FileSaveAs, [frame] { Application::instance()->saveDocument(frame->activeDocument(), true); });
+        commands.on(cmd::FileClose, [frame] { Application::instance()->closeDocument(frame->activeDocument()); });
+    }
+};
+
+MdiFrame::MdiFrame() : documentCommands_(new DocumentCommands(this)) {
+    mdiArea_ = new QMdiArea(this);
+    mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(mdiArea_);
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, &MdiFrame::onSubWindowActivated);
+
+    commands.on(cmd::WindowNew, &MdiFrame::OnWindowNew);
+    commands.on(cmd::WindowCascade, &MdiFrame::OnWindowCascade);
+    commands.on(cmd::WindowTileHorz, &MdiFrame::OnWindowTile);
+    commands.on(cmd::WindowArrange, &MdiFrame::OnWindowArrange);
+    // The window commands need a document window to act on.
+    for (int id : {cmd::WindowNew, cmd::WindowCascade, cmd::WindowTileHorz, cmd::WindowArrange})
+        commands.onUpdate(id, [this](CommandState& s) { s.enabled = activeChild() != nullptr; });
+}
+
+MdiFrame::~MdiFrame() { delete documentCommands_; }
+
+bool MdiFrame::PreCreateWindow(std::uint32_t&) { return true; }
+
+bool MdiFrame::LoadFrame(int resourceId, std::uint32_t style) {
+    if (!PreCreateWindow(style)) return false;
+    resourceId_ = resourceId;
+    style_ = style;
+    Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (style & kMinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
+    if (style & kMaximizeBox) flags |= Qt::WindowMaximizeButtonHint;
+    setWindowFlags(flags);
+    updateFrameTitle();
+    if (OnCreate() == -1) return false;
+    return true;
+}
+
+std::vector<CommandTarget*> MdiFrame::commandRoute() {
+    std::vector<CommandTarget*> route;
+    MdiChild* child = activeChild();
+    if (child) {
+        if (child->view()) route.push_back(child->view());
+        if (child->document()) {
+            route.push_back(child->document());
+            route.push_back(documentCommands_);
+        }
+        route.push_back(child);
+    }
+    route.push_back(this);
+    route.push_back(Application::instance());
+    return route;
+}
+
+bool MdiFrame::routeCommand(int id) {
+    for (CommandTarget* target : commandRoute())
+        if (target->OnCommand(id)) return true;
+    return false;
+}
+
+CommandState MdiFrame::commandState(int id) {
+    for (CommandTarget* target : commandRoute()) {
+        CommandState state;
+        if (target->OnUpdateCommand(id, state)) return state;
+    }
+    CommandState none;
+    none.enabled = false;
+    return none;
+}
+
+MdiChild* MdiFrame::activeChild() const {
+    // QMdiArea forgets its active window while the main window is inactive;
+    // the last activated one is still the one commands are meant for.
+    if (auto* child = qobject_cast<MdiChild*>(mdiArea_->activeSubWindow())) return child;
+    if (lastActive_ && mdiArea_->subWindowList().contains(lastActive_)) return lastActive_;
+    return nullptr;
+}
+
+View* MdiFrame::activeView() const {
+    MdiChild* child = activeChild();
+    return child ? child->view() : nullptr;
+}
+
+Document* MdiFrame::activeDocument() const {
+    MdiChild* child = activeChild();
+    return child ? child->document() : nullptr;
+}
+
+std::vector<MdiChild*> MdiFrame::children() const {
+    std::vector<MdiChild*> list;
+    for (QMdiSubWindow* w : mdiArea_->subWindowList(QMdiArea::CreationOrder))
+        if (auto* child = qobject_cast<MdiChild*>(w)) list.push_back(child);
+    return list;
+}
+
+std::vector<MdiChild*> MdiFrame::childrenOf(const Document* doc) const {
+    std::vector<MdiChild*> list;
+    for (MdiChild* child : children())
+        if (child->document() == doc) list.push_back(child);
+    return list;
+}
+
+void MdiFrame::addChild(MdiChild* child) {
+    mdiArea_->addSubWindow(child);
+    if (Document* doc = child->document())
+        doc->onStateChanged = [this, doc] { updateTitles(doc); };
+}
+
+void MdiFrame::showChild(MdiChild* child) {
+    updateTitles(child->document());
+    child->show();
+    mdiArea_->setActiveSubWindow(child);
+    child->view()->setFocus();
+}
+
+void MdiFrame::updateTitles(const Document* doc) {
+    const auto list = childrenOf(doc);
+    int number = list.size() > 1 ? 1 : 0;
+    for (MdiChild* child : list) child->updateTitle(number ? number++ : 0);
+    updateFrameTitle();
+}
+
+void MdiFrame::updateFrameTitle() {
+    const char* name = findString(resourceId_);
+    QString title = QString::fromUtf8(name ? name : "");
+    if (style_ & kAddToTitle) {
+        if (MdiChild* child = activeChild()) {
+            QString docTitle = child->windowTitle();
+            docTitle.remove(QStringLiteral("[*]"));
+            title += QStringLiteral(" - ") + docTitle;
+        }
+    }
+    setWindowTitle(title);
+}
+
+void MdiFrame::onSubWindowActivated(QMdiSubWindow* window) {
+    auto* child = qobject_cast<MdiChild*>(window);
+    if (child && child != lastActive_) {
+        View* deactivated = lastActive_ && mdiArea_->subWindowList().contains(lastActive_) ? lastActive_->view() : nullptr;
+        View* activated = child->view();
+        if (deactivated) deactivated->OnActivateView(false, activated, deactivated);
+        if (activated) activated->OnActivateView(true, activated, deactivated);
+        lastActive_ = child;
+    }
+    updateFrameTitle();
+    OnActiveChildChanged();
+}
+
+void MdiFrame::OnWindowNew() {
+    MdiChild* active = activeChild();
+    if (!active || !active->document()) return;
+    Application::instance()->openNewWindow(active->document());
+}
+
+void MdiFrame::OnWindowCascade() { mdiArea_->cascadeSubWindows(); }
+
+void MdiFrame::OnWindowTile() { mdiArea_->tileSubWindows(); }
+
+void MdiFrame::OnWindowArrange() {
+    // Minimised windows are lined up along the bottom of the area, left to right.
+    int x = 0;
+    const int bottom = mdiArea_->viewport()->height();
+    for (MdiChild* child : children()) {
+        if (!child->isMinimized()) continue;
+        const QSize size = child->size();
+        if (x + size.width() > mdiArea_->viewport()->width() && x > 0) x = 0;
+        child->move(x, bottom - size.height());
+        x += size.width();
+    }
+}
+
+void MdiFrame::closeEvent(QCloseEvent* event) {
+    if (!Application::instance()->canCloseAll()) {
+        event->ignore();
+        return;
+    }
+    Application::instance()->closeAllDocuments();
+    event->accept();
+}
+
+}  // namespace fw

@@ -1,0 +1,107 @@
+#include "view.h"
+
+#include <QMouseEvent>
+#include <cmath>
+
+namespace fw {
+
+const RuntimeClass View::classRecord{"View", RuntimeClass::kNotStored, nullptr, &Object::classRecord};
+
+namespace {
+// Button and key flags of a mouse message.
+constexpr unsigned kLeftButton = 0x0001;
+constexpr unsigned kRightButton = 0x0002;
+constexpr unsigned kShiftKey = 0x0004;
+constexpr unsigned kControlKey = 0x0008;
+constexpr unsigned kMiddleButton = 0x0010;
+}  // namespace
+
+View::View() {
+    // Moves reach the view with no button down too: a drag whose release was
+    // lost goes on, as the drag state alone decides.
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+View::~View() = default;
+
+void View::OnActivateView(bool, View*, View*) {}
+
+bool View::PreCreateWindow(std::uint32_t&) { return true; }
+
+void View::Invalidate(bool) { update(); }
+
+void View::UpdateWindow() { repaint(); }
+
+void View::SetCapture() {
+    if (isVisible()) grabMouse();
+}
+
+void View::ReleaseCapture() {
+    if (QWidget::mouseGrabber() == this) releaseMouse();
+}
+
+void View::notifyDestroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    OnDestroy();
+}
+
+void View::initializeGL() {
+    contextCreated_ = true;
+    OnCreate();
+}
+
+void View::resizeGL(int w, int h) {
+    // Qt hands logical pixels; the viewport and the hit rectangles use device pixels.
+    const qreal ratio = devicePixelRatioF();
+    OnSize(0, static_cast<int>(std::lround(w * ratio)), static_cast<int>(std::lround(h * ratio)));
+}
+
+void View::paintGL() { OnPaint(); }
+
+ClientPoint View::toDevice(const QPointF& p) const {
+    const qreal ratio = devicePixelRatioF();
+    return ClientPoint{static_cast<std::int32_t>(std::floor(p.x() * ratio)),
+                       static_cast<std::int32_t>(std::floor(p.y() * ratio))};
+}
+
+unsigned View::flagsOf(const QMouseEvent* event) {
+    unsigned flags = 0;
+    const Qt::MouseButtons b = event->buttons();
+    if (b & Qt::LeftButton) flags |= kLeftButton;
+    if (b & Qt::RightButton) flags |= kRightButton;
+    if (b & Qt::MiddleButton) flags |= kMiddleButton;
+    if (event->modifiers() & Qt::ShiftModifier) flags |= kShiftKey;
+    if (event->modifiers() & Qt::ControlModifier) flags |= kControlKey;
+    return flags;
+}
+
+void View::mousePressEvent(QMouseEvent* event) {
+    const ClientPoint p = toDevice(event->position());
+    if (event->button() == Qt::LeftButton) OnLButtonDown(flagsOf(event), p);
+    else if (event->button() == Qt::RightButton) OnRButtonDown(flagsOf(event), p);
+    event->accept();
+}
+
+void View::mouseReleaseEvent(QMouseEvent* event) {
+    const ClientPoint p = toDevice(event->position());
+    if (event->button() == Qt::LeftButton) OnLButtonUp(flagsOf(event), p);
+    else if (event->button() == Qt::RightButton) OnRButtonUp(flagsOf(event), p);
+    event->accept();
+}
+
+void View::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The second press of a double-click arrives as a double-click, not a press.
+    const ClientPoint p = toDevice(event->position());
+    if (event->button() == Qt::LeftButton) OnLButtonDblClk(flagsOf(event), p);
+    else if (event->button() == Qt::RightButton) OnRButtonDblClk(flagsOf(event), p);
+    event->accept();
+}
+
+void View::mouseMoveEvent(QMouseEvent* event) {
+    OnMouseMove(flagsOf(event), toDevice(event->position()));
+    event->accept();
+}
+
+}  // namespace fw

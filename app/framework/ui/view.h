@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QOpenGLWidget>
+#include <cstdint>
+
+#include "core/commandtarget.h"
+#include "core/document.h"
+#include "core/object.h"
+
+namespace fw {
+
+/// A point in the view's client area, in device pixels (the pixels of the GL
+/// viewport), rows from the top.
+struct ClientPoint {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+/// A document's view: a GL widget whose Qt events arrive as handlers
+/// (OnCreate when its context exists, OnSize, OnPaint, the mouse). Each view
+/// owns its own GL context for its whole life.
+class View : public QOpenGLWidget, public Object, public CommandTarget {
+    Q_OBJECT
+public:
+    static const RuntimeClass classRecord;
+    const RuntimeClass* GetRuntimeClass() const override { return &classRecord; }
+
+    View();
+    ~View() override;
+
+    Document* GetDocument() const { return document_; }
+    void attachDocument(Document* doc) { document_ = doc; }
+
+    /// Runs once the view is attached to its document, before it is first shown.
+    virtual void OnInitialUpdate() {}
+    /// Told when its frame becomes or stops being the active document window.
+    virtual void OnActivateView(bool activate, View* activated, View* deactivated);
+    /// The window goes away: the last chance to release GL resources.
+    virtual void OnDestroy() {}
+    /// May adjust the window style before the window is made; false abandons it.
+    virtual bool PreCreateWindow(std::uint32_t& style);
+
+    /// Requests a repaint (the erase flag is accepted for the callers' sake:
+    /// the GL clear paints the whole client area).
+    void Invalidate(bool erase = true);
+    /// Paints now, before returning.
+    void UpdateWindow();
+    void SetCapture();
+    void ReleaseCapture();
+
+    /// The window goes away: runs OnDestroy once. The frame calls it before
+    /// the widget is deleted, while the derived view still exists.
+    void notifyDestroy();
+    bool contextCreated() const { return contextCreated_; }
+
+protected:
+    // Handlers in the view's own terms; points in device pixels.
+    virtual int OnCreate() { return 0; }
+    virtual void OnSize(int type, int cx, int cy) { (void)type, (void)cx, (void)cy; }
+    virtual void OnPaint() {}
+    virtual int OnEraseBkgnd() { return 1; }
+    virtual void OnLButtonDown(unsigned flags, ClientPoint point) { (void)flags, (void)point; }
+    virtual void OnLButtonUp(unsigned flags, ClientPoint point) { (void)flags, (void)point; }
+    virtual void OnLButtonDblClk(unsigned flags, ClientPoint point) { (void)flags, (void)point; }
+    virtual void OnRButtonDown(unsigned flags, ClientPoint point) { (void)flags, (void)point; }
+    virtual void OnRButtonUp(unsigned flags, ClientPoint point) { (void)flags, (void)point; }
+    virtual void OnRButtonDblClk(unsigned flags, ClientPoint point) { (void)flags, (void)point; }
+    virtual void OnMouseMove(unsigned flags, ClientPoint point) { (void)flags, (void)point; }
+
+    // Qt's side.
+    void initializeGL() override;
+    void resizeGL(int w, int h) override;
+    void paintGL() override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    ClientPoint toDevice(const QPointF& p) const;
+    static unsigned flagsOf(const QMouseEvent* event);
+
+    Document* document_ = nullptr;
+    bool contextCreated_ = false;
+    bool destroyed_ = false;
+};
+
+}  // namespace fw
