@@ -42,19 +42,27 @@ QString Application::appName() const {
 
 int Application::Run(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(appName());
-    QApplication::setApplicationDisplayName(appName());
-    arguments_ = QApplication::arguments().mid(1);
     int status = 1;
-    if (InitInstance()) {
+    if (start(QApplication::arguments().mid(1))) {
         QApplication::exec();
         status = ExitInstance();
     }
+    shutdown();
+    return status;
+}
+
+bool Application::start(const QStringList& arguments) {
+    QApplication::setApplicationName(appName());
+    arguments_ = arguments;
+    return InitInstance();
+}
+
+void Application::shutdown() {
     delete mainFrame_;
     mainFrame_ = nullptr;
     for (DocTemplate* t : templates_) delete t;
     templates_.clear();
-    return status;
+    settings_.reset();
 }
 
 void Application::SetRegistryKey(const QString& company) {

@@ -33,6 +33,11 @@ public:
     virtual int ExitInstance() { return 0; }
     /// The program's main: returns its exit status.
     int Run(int argc, char** argv);
+    /// Start-up inside an existing Qt application: InitInstance with these
+    /// arguments (the program name left out). Run uses it; so do tests.
+    bool start(const QStringList& arguments);
+    /// Closes every document without asking and destroys the windows.
+    void shutdown();
 
     /// The application's name, from the title string.
     QString appName() const;

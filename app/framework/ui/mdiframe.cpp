@@ -20,6 +20,7 @@ namespace {
 constexpr std::uint32_t kAddToTitle = 0x00008000;
 constexpr std::uint32_t kMinimizeBox = 0x00020000;
 constexpr std::uint32_t kMaximizeBox = 0x00010000;
+constexpr QSize kDefaultChildSize(640, 480);
 }  // namespace
 
 /// The standard commands of the active document: save, save as, close.
@@ -48,7 +49,12 @@ MdiFrame::MdiFrame() : documentCommands_(new DocumentCommands(this)) {
         commands.onUpdate(id, [this](CommandState& s) { s.enabled = activeChild() != nullptr; });
 }
 
-MdiFrame::~MdiFrame() { delete documentCommands_; }
+MdiFrame::~MdiFrame() {
+    // The MDI area announces its last activation while it is torn down, when
+    // this frame is already half gone.
+    disconnect(mdiArea_, nullptr, this, nullptr);
+    delete documentCommands_;
+}
 
 bool MdiFrame::PreCreateWindow(std::uint32_t&) { return true; }
 
@@ -137,6 +143,14 @@ void MdiFrame::addChild(MdiChild* child) {
 
 void MdiFrame::showChild(MdiChild* child) {
     updateTitles(child->document());
+    if (!child->isVisible()) {
+        // A new document window takes three quarters of the free area, as
+        // desktop MDI programs open theirs.
+        QSize area = mdiArea_->viewport()->size();
+        if (!mdiArea_->isVisible() || area.width() < 200 || area.height() < 150) area = size();
+        if (area.width() < 200 || area.height() < 150) area = kDefaultChildSize * 4 / 3;
+        child->resize(area * 3 / 4);
+    }
     child->show();
     mdiArea_->setActiveSubWindow(child);
     child->view()->setFocus();

@@ -1,0 +1,137 @@
+#include <QOpenGLContext>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "apptestsupport.h"
+#include "resources/resource.h"
+
+namespace {
+
+class Startup : public RunningApp {};
+
+TEST_F(Startup, WithoutArgumentsShowsOneWindowWithTheDefaultScene) {
+    start();
+    ASSERT_EQ(children().size(), 1u);
+    CVeltraneView* view = viewOf(children().front());
+    CVeltraneDoc* doc = docOf(children().front());
+    EXPECT_EQ(doc->m_sphereList.GetCount(), 50u);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(frame()->windowTitle(), QStringLiteral("Veltrane - Veltrane1"));
+    EXPECT_EQ(view->m_transZ, -15.0f);   // the camera came from the document
+
+    const QImage image = picture(view);
+    const QPoint centre(image.width() / 2, image.height() / 2);
+    EXPECT_GT(countPixels(image, around(centre, 40), isBlue), 50);
+    EXPECT_TRUE(isBlack(image.pixel(2, 2)));
+}
+
+TEST_F(Startup, ResizingTheWindowSetsViewportAndAspect) {
+    start();
+    fw::MdiChild* child = children().front();
+    CVeltraneView* view = viewOf(child);
+    for (QSize size : {QSize(500, 250), QSize(300, 400)}) {
+        child->showNormal();
+        view->resize(size);
+        settle();
+        picture(view);
+        const CSphere* sphere = docOf(child)->m_sphereList.GetHead();
+        const qreal ratio = view->devicePixelRatioF();
+        EXPECT_EQ(sphere->m_viewport()[2], int(view->width() * ratio));
+        EXPECT_EQ(sphere->m_viewport()[3], int(view->height() * ratio));
+        // gluPerspective puts f / aspect and f on the diagonal.
+        const double aspect = sphere->m_projection()[5] / sphere->m_projection()[0];
+        EXPECT_NEAR(aspect, double(view->width()) / view->height(), 1e-6) << size.width() << "x" << size.height();
+    }
+}
+
+TEST_F(Startup, TwoViewsOfOneDocumentKeepTheirOwnContextAndCamera) {
+    start();
+    ASSERT_TRUE(frame()->routeCommand(ID_WINDOW_NEW));
+    settle();
+    auto list = children();
+    ASSERT_EQ(list.size(), 2u);
+    ASSERT_EQ(docOf(list[0]), docOf(list[1]));
+    CVeltraneDoc* doc = docOf(list[0]);
+    CVeltraneView* first = viewOf(list[0]);
+    CVeltraneView* second = viewOf(list[1]);
+    EXPECT_EQ(list[0]->windowTitle(), QStringLiteral("Veltrane1:1[*]"));
+    EXPECT_EQ(list[1]->windowTitle(), QStringLiteral("Veltrane1:2[*]"));
+
+    picture(first);
+    picture(second);
+    ASSERT_NE(first->context(), nullptr);
+    EXPECT_NE(first->context(), second->context());
+
+    first->m_transX = 1.5f;
+    second->m_transX = -2.5f;
+    picture(second);
+    EXPECT_EQ(doc->m_transX, -2.5f);
+    picture(first);
+    EXPECT_EQ(doc->m_transX, 1.5f);
+    EXPECT_FALSE(doc->IsModified());
+
+    // Closing one leaves the other drawing.
+    list[1]->close();
+    settle();
+    ASSERT_EQ(children().size(), 1u);
+    first->m_transX = 0.0f;
+    const QImage image = picture(first);
+    EXPECT_GT(countPixels(image, around({image.width() / 2, image.height() / 2}, 40), isBlue), 50);
+    EXPECT_EQ(children().front()->windowTitle(), QStringLiteral("Veltrane1[*]"));
+}
+
+TEST_F(Startup, WindowCommandsWorkByIdBeforeAnyMenuExists) {
+    start();
+    frame()->routeCommand(ID_WINDOW_NEW);
+    frame()->routeCommand(ID_WINDOW_NEW);
+    settle();
+    ASSERT_EQ(children().size(), 3u);
+    ASSERT_TRUE(frame()->routeCommand(ID_WINDOW_TILE_HORZ));
+    settle();
+    // Tiled windows do not overlap.
+    auto list = children();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        for (std::size_t j = i + 1; j < list.size(); ++j)
+            EXPECT_FALSE(list[i]->geometry().intersects(list[j]->geometry()));
+    ASSERT_TRUE(frame()->routeCommand(ID_WINDOW_CASCADE));
+    settle();
+    list = children();
+    EXPECT_NE(list[0]->pos(), list[1]->pos());
+    EXPECT_TRUE(list[0]->geometry().intersects(list[1]->geometry()));
+}
+
+// The real program, started as a user would.
+TEST(ProgramStart, UnopenableFileIsReportedAndTheProgramExitsNonZeroWithoutItsWindow) {
+    QTemporaryDir dir;
+    const QString missing = dir.path() + "/nothing-here.vlt";
+    QProcess program;
+    program.start(VELTRANE_BINARY, {missing});
+    ASSERT_TRUE(program.waitForStarted());
+
+    // Wait for the report, check it is the only window, then dismiss it.
+    QString windows;
+    for (int i = 0; i < 200 && windows.isEmpty(); ++i) {
+        QProcess search;
+        search.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(program.processId()), "--name", "."});
+        search.waitForFinished();
+        windows = QString::fromUtf8(search.readAllStandardOutput()).trimmed();
+        if (windows.isEmpty()) QTest::qWait(50);
+    }
+    ASSERT_FALSE(windows.isEmpty()) << "no report appeared";
+    const QStringList ids = windows.split('\n');
+    ASSERT_EQ(ids.size(), 1) << "only the report is shown";
+    QProcess name;
+    name.start("xdotool", {"getwindowname", ids.front()});
+    name.waitForFinished();
+    EXPECT_EQ(QString::fromUtf8(name.readAllStandardOutput()).trimmed(), QStringLiteral("Veltrane"));
+    QProcess key;
+    key.start("xdotool", {"key", "--window", ids.front(), "Return"});
+    key.waitForFinished();
+
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_NE(program.exitCode(), 0);
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_TRUE(err.contains("nothing-here.vlt")) << err.toStdString();
+}
+
+}  // namespace
