@@ -14,7 +14,13 @@ constexpr GLint kStacks = 12;
 CSphere::CSphere(double x, double y, double z, double red, double green, double blue, double radius)
     : m_x(x), m_y(y), m_z(z), m_red(red), m_green(green), m_blue(blue), m_radius(radius) {}
 
-void CSphere::Serialize(fw::Archive&) {}
+void CSphere::Serialize(fw::Archive& ar) {
+    if (ar.IsStoring()) {
+        ar << m_x << m_y << m_z << m_red << m_green << m_blue << m_radius;
+    } else {
+        ar >> m_x >> m_y >> m_z >> m_red >> m_green >> m_blue >> m_radius;
+    }
+}
 
 void CSphere::Draw() {
     // One quadric per draw, released right after it: nothing outlives the paint.

@@ -4,6 +4,7 @@
 
 #include "core/archive.h"
 #include "core/debug.h"
+#include "core/objectlistarchive.h"
 #include "int32math.h"
 
 FW_IMPLEMENT_DYNCREATE(CVeltraneDoc, fw::Document)
@@ -48,7 +49,15 @@ void CVeltraneDoc::DeleteContents() {
 
 bool CVeltraneDoc::OnOpenDocument(const QString& path) { return fw::Document::OnOpenDocument(path); }
 
-void CVeltraneDoc::Serialize(fw::Archive&) {}
+void CVeltraneDoc::Serialize(fw::Archive& ar) {
+    // The speeds come first in the file, unlike in the camera state.
+    if (ar.IsStoring()) {
+        ar << m_transSpeed << m_rotSpeed << m_rotX << m_rotY << m_rotZ << m_bAxisY << m_transX << m_transY << m_transZ;
+    } else {
+        ar >> m_transSpeed >> m_rotSpeed >> m_rotX >> m_rotY >> m_rotZ >> m_bAxisY >> m_transX >> m_transY >> m_transZ;
+    }
+    fw::SerializeObjectList(ar, m_sphereList);
+}
 
 void CVeltraneDoc::AssertValid() const { fw::Document::AssertValid(); }
 

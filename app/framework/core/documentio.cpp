@@ -1,18 +1,130 @@
 #include "documentio.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <memory>
+#include <new>
+
+#include "archive.h"
 #include "document.h"
 
 namespace fw {
 
-// The archive and the file handling come with the scene-file work.
-bool loadDocumentFile(Document&, const QString& path, QString* error) {
-    *error = QStringLiteral("Cannot open \"%1\": reading files is not available yet.").arg(path);
-    return false;
+namespace {
+const char* const kCannotOpen = "The file \"%1\" could not be opened: %2.";
+const char* const kCannotSave = "The file \"%1\" could not be saved: %2. The file on disk was left as it was.";
+const char* const kMissingFile = "it does not exist";
+const char* const kIsFolder = "it is a folder, not a file";
+const char* const kMissingFolder = "the folder \"%1\" does not exist";
+const char* const kOutOfMemory = "there is not enough memory to hold it";
+
+QString cannotOpen(const QString& path, const QString& reason) { return QString(kCannotOpen).arg(path, reason); }
+QString cannotSave(const QString& path, const QString& reason) { return QString(kCannotSave).arg(path, reason); }
+
+// Passes writes on to the real file, but asks the fault hook first.
+class FaultInjectingWriter : public QIODevice {
+public:
+    FaultInjectingWriter(QIODevice& target, const SaveFaultHook& faults) : target_(target), faults_(faults) {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (const QString reason = faults_(SaveStep::Write, written_); !reason.isEmpty()) {
+            setErrorString(reason);
+            return -1;
+        }
+        const qint64 n = target_.write(data, size);
+        if (n < 0) setErrorString(target_.errorString());
+        if (n > 0) written_ += n;
+        return n;
+    }
+
+private:
+    QIODevice& target_;
+    const SaveFaultHook& faults_;
+    qint64 written_ = 0;
+};
+
+QString askHook(const SaveFaultHook& faults, SaveStep step) { return faults ? faults(step, 0) : QString(); }
+}  // namespace
+
+bool loadDocumentFile(Document& doc, const QString& path, QString* error) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        *error = cannotOpen(path, kMissingFile);
+        return false;
+    }
+    if (info.isDir()) {
+        *error = cannotOpen(path, kIsFolder);
+        return false;
+    }
+    // The archive reads in large chunks of its own: no second buffer.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        *error = cannotOpen(path, file.errorString());
+        return false;
+    }
+    try {
+        Archive ar(Archive::Mode::Load, file);
+        doc.Serialize(ar);
+    } catch (const ArchiveError& e) {
+        *error = cannotOpen(path, QString::fromStdString(e.what()));
+        return false;
+    } catch (const std::bad_alloc&) {
+        *error = cannotOpen(path, kOutOfMemory);
+        return false;
+    }
+    return true;
 }
 
-bool saveDocumentFile(Document&, const QString& path, QString* error) {
-    *error = QStringLiteral("Cannot save \"%1\": writing files is not available yet.").arg(path);
-    return false;
+bool saveDocumentFile(Document& doc, const QString& path, QString* error) {
+    return saveDocumentFile(doc, path, error, SaveFaultHook());
+}
+
+bool saveDocumentFile(Document& doc, const QString& path, QString* error, const SaveFaultHook& faults) {
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        *error = cannotSave(path, kIsFolder);
+        return false;
+    }
+    if (!info.absoluteDir().exists()) {
+        *error = cannotSave(path, QString(kMissingFolder).arg(info.absolutePath()));
+        return false;
+    }
+    QSaveFile file(path);
+    QString reason = askHook(faults, SaveStep::Open);
+    if (reason.isEmpty() && !file.open(QIODevice::WriteOnly)) reason = file.errorString();
+    if (!reason.isEmpty()) {
+        *error = cannotSave(path, reason);
+        return false;
+    }
+
+    std::unique_ptr<FaultInjectingWriter> injector;
+    if (faults) injector = std::make_unique<FaultInjectingWriter>(file, faults);
+    try {
+        Archive ar(Archive::Mode::Store, injector ? static_cast<QIODevice&>(*injector) : file);
+        doc.Serialize(ar);
+        ar.Flush();
+    } catch (const ArchiveError& e) {
+        *error = cannotSave(path, QString::fromStdString(e.what()));
+        return false;
+    } catch (const std::bad_alloc&) {
+        *error = cannotSave(path, kOutOfMemory);
+        return false;
+    }
+
+    // An uncommitted save file removes its temporary file when it goes.
+    reason = askHook(faults, SaveStep::Commit);
+    if (reason.isEmpty() && !file.commit()) reason = file.errorString();
+    if (!reason.isEmpty()) {
+        *error = cannotSave(path, reason);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace fw

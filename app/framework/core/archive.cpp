@@ -1,0 +1,208 @@
+#include "archive.h"
+
+#include <QIODevice>
+#include <memory>
+
+#include "object.h"
+#include "runtimeclass.h"
+
+namespace fw {
+
+namespace {
+// The tags before an object (see the class comment).
+constexpr std::uint16_t kNullTag = 0x0000;
+constexpr std::uint16_t kNewClassTag = 0xFFFF;
+constexpr std::uint16_t kClassTag = 0x8000;         // | the class index
+constexpr std::uint16_t kBigTag = 0x7FFF;           // a 32-bit tag follows
+constexpr std::uint32_t kBigClassTag = 0x80000000;  // | the class index, in a 32-bit tag
+constexpr std::uint32_t kMaxIndex = 0x7FFFFFFF;     // the most a 32-bit tag can name
+// Counts below this take 16 bits; from it on, it is a marker before 32 bits.
+constexpr std::uint16_t kBigCount = 0xFFFF;
+// Class names are read into a small buffer: longer ones are refused.
+constexpr std::size_t kMaxClassName = 63;
+
+// A class name as it may appear in a message: printable ASCII as is, other
+// bytes as \xNN, so a damaged file cannot put control characters on a terminal.
+std::string printableName(const char* data, std::size_t size) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    return out;
+}
+}  // namespace
+
+ArchiveError::ArchiveError(std::uint64_t offset, const std::string& reason)
+    : std::runtime_error(reason + " at byte " + std::to_string(offset)), offset_(offset), reason_(reason) {}
+
+Archive::Archive(Mode mode, QIODevice& device) : mode_(mode), device_(device), buffer_(kBufferSize) {
+    cur_ = buffer_.data();
+    end_ = IsStoring() ? buffer_.data() + buffer_.size() : buffer_.data();
+}
+
+// Nothing is written here: after a failure there is nothing worth writing,
+// and after success Flush() has written it all.
+Archive::~Archive() = default;
+
+void Archive::fail(std::uint64_t offset, const std::string& reason) const { throw ArchiveError(offset, reason); }
+
+void Archive::flushBuffer() {
+    const qint64 size = cur_ - buffer_.data();
+    if (size == 0) return;
+    const qint64 written = device_.write(buffer_.data(), size);
+    if (written != size) fail(base_ + static_cast<std::uint64_t>(written > 0 ? written : 0), device_.errorString().toStdString());
+    base_ += static_cast<std::uint64_t>(size);
+    cur_ = buffer_.data();
+}
+
+void Archive::Flush() {
+    if (IsStoring()) flushBuffer();
+}
+
+void Archive::refill(std::size_t needed) {
+    // Keep the bytes not read yet at the front, then fill up behind them.
+    const std::size_t kept = static_cast<std::size_t>(end_ - cur_);
+    base_ += static_cast<std::uint64_t>(cur_ - buffer_.data());
+    std::memmove(buffer_.data(), cur_, kept);
+    cur_ = buffer_.data();
+    end_ = cur_ + kept;
+    while (static_cast<std::size_t>(end_ - cur_) < needed) {
+        const qint64 got = device_.read(end_, static_cast<qint64>(buffer_.data() + buffer_.size() - end_));
+        if (got < 0) fail(Position() + static_cast<std::uint64_t>(end_ - cur_), device_.errorString().toStdString());
+        if (got == 0) fail(base_ + static_cast<std::uint64_t>(end_ - buffer_.data()), "unexpected end of file");
+        end_ += got;
+    }
+}
+
+void Archive::putBytes(const char* data, std::size_t size) {
+    while (size > 0) {
+        if (cur_ == end_) flushBuffer();
+        const std::size_t n = std::min(size, static_cast<std::size_t>(end_ - cur_));
+        std::memcpy(cur_, data, n);
+        cur_ += n;
+        data += n;
+        size -= n;
+    }
+}
+
+void Archive::getBytes(char* data, std::size_t size) {
+    while (size > 0) {
+        if (cur_ == end_) refill(1);
+        const std::size_t n = std::min(size, static_cast<std::size_t>(end_ - cur_));
+        std::memcpy(data, cur_, n);
+        cur_ += n;
+        data += n;
+        size -= n;
+    }
+}
+
+void Archive::WriteCount(std::uint32_t count) {
+    if (count < kBigCount) {
+        *this << static_cast<std::uint16_t>(count);
+    } else {
+        *this << kBigCount << count;
+    }
+}
+
+std::uint32_t Archive::ReadCount() {
+    std::uint16_t small = 0;
+    *this >> small;
+    if (small != kBigCount) return small;
+    std::uint32_t count = 0;
+    *this >> count;
+    return count;
+}
+
+std::uint32_t Archive::takeIndex(std::uint64_t offset) {
+    if (nextIndex_ > kMaxIndex) fail(offset, "too many objects for one file");
+    return nextIndex_++;
+}
+
+void Archive::WriteObject(Object& object) {
+    const RuntimeClass* cls = object.GetRuntimeClass();
+    const std::uint64_t offset = Position();
+    if (cls->schema == RuntimeClass::kNotStored) fail(offset, std::string("class ") + cls->name + " cannot be stored");
+
+    if (const auto known = storedClasses_.find(cls); known != storedClasses_.end()) {
+        if (known->second < kBigTag) {
+            *this << static_cast<std::uint16_t>(kClassTag | known->second);
+        } else {
+            *this << kBigTag << (kBigClassTag | known->second);
+        }
+    } else {
+        const std::size_t nameSize = std::strlen(cls->name);
+        if (nameSize > kMaxClassName) fail(offset, std::string("class name ") + cls->name + " is too long to store");
+        *this << kNewClassTag << cls->schema << static_cast<std::uint16_t>(nameSize);
+        putBytes(cls->name, nameSize);
+        storedClasses_.emplace(cls, takeIndex(offset));
+    }
+    takeIndex(offset);
+    object.Serialize(*this);
+}
+
+const RuntimeClass* Archive::readNewClass(std::uint64_t tagOffset) {
+    std::uint16_t schema = 0;
+    std::uint16_t nameSize = 0;
+    *this >> schema >> nameSize;
+    if (nameSize > kMaxClassName)
+        fail(tagOffset, "class name of " + std::to_string(nameSize) + " bytes is too long (at most " +
+                            std::to_string(kMaxClassName) + ")");
+    char name[kMaxClassName];
+    getBytes(name, nameSize);
+    const RuntimeClass* cls = ClassRegistry::find(std::string_view(name, nameSize));
+    if (!cls) fail(tagOffset, "unknown object class \"" + printableName(name, nameSize) + "\"");
+    if (schema != cls->schema)
+        fail(tagOffset, "unsupported version " + std::to_string(schema) + " of class " + cls->name +
+                            " (this program reads version " + std::to_string(cls->schema) + ")");
+    loadedClasses_.emplace(takeIndex(tagOffset), cls);
+    return cls;
+}
+
+const RuntimeClass* Archive::knownClass(std::uint32_t index, std::uint64_t tagOffset) const {
+    const auto known = loadedClasses_.find(index);
+    if (known == loadedClasses_.end()) fail(tagOffset, "class index " + std::to_string(index) + " names no class");
+    return known->second;
+}
+
+Object* Archive::ReadObject(const RuntimeClass* expected) {
+    const std::uint64_t tagOffset = Position();
+    const std::string wanted = std::string("a new ") + expected->name;
+    std::uint16_t tag = 0;
+    *this >> tag;
+
+    const RuntimeClass* cls = nullptr;
+    if (tag == kNullTag) {
+        fail(tagOffset, "null object where " + wanted + " was expected");
+    } else if (tag == kNewClassTag) {
+        cls = readNewClass(tagOffset);
+    } else if (tag == kBigTag) {
+        std::uint32_t bigTag = 0;
+        *this >> bigTag;
+        if (!(bigTag & kBigClassTag))
+            fail(tagOffset, "reference to earlier object " + std::to_string(bigTag) + " where " + wanted +
+                                " was expected");
+        cls = knownClass(bigTag & ~kBigClassTag, tagOffset);
+    } else if (tag & kClassTag) {
+        cls = knownClass(tag & ~kClassTag, tagOffset);
+    } else {
+        fail(tagOffset, "reference to earlier object " + std::to_string(tag) + " where " + wanted + " was expected");
+    }
+
+    if (cls != expected)
+        fail(tagOffset, std::string("object of class ") + cls->name + " where " + wanted + " was expected");
+    takeIndex(tagOffset);
+    std::unique_ptr<Object> object(cls->createObject());
+    if (!object) fail(tagOffset, std::string("class ") + cls->name + " cannot be made");
+    object->Serialize(*this);
+    return object.release();
+}
+
+}  // namespace fw
