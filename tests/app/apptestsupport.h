@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/veltrane.h"
+#include "core/commandids.h"
 #include "scene/veltranedoc.h"
 #include "ui/mdichild.h"
 #include "ui/mdiframe.h"

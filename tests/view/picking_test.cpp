@@ -1,0 +1,116 @@
+#include "apptestsupport.h"
+
+namespace {
+
+class Picking : public RunningApp {
+protected:
+    void SetUp() override {
+        start();
+        view = activeView();
+        doc = view->GetDocument();
+        picture(view);   // every sphere has its hit rectangle now
+        for (CSphere* s : doc->m_sphereList) spheres.push_back(s);
+    }
+    void press(int x, int y) { view->OnLButtonDown(0, fw::ClientPoint{x, y}); }
+    int selectedIndex() const {
+        for (std::size_t i = 0; i < spheres.size(); ++i)
+            if (spheres[i] == view->m_pSelected) return static_cast<int>(i);
+        return -1;
+    }
+
+    CVeltraneView* view = nullptr;
+    CVeltraneDoc* doc = nullptr;
+    std::vector<CSphere*> spheres;
+};
+
+TEST_F(Picking, LeftAndTopEdgesAreInsideRightAndBottomOutside) {
+    struct Case {
+        int x, y;
+        bool picked;
+    } cases[] = {{190, 140, true}, {209, 159, true}, {200, 150, true}, {210, 150, false},
+                 {200, 160, false}, {189, 150, false}, {200, 139, false}};
+    for (const Case& c : cases) {
+        for (CSphere* s : spheres) s->m_rect = Rect{-100, -100, -90, -90};
+        spheres[7]->m_rect = Rect{190, 140, 210, 160};
+        press(c.x, c.y);
+        EXPECT_EQ(view->m_pSelected == spheres[7], c.picked) << c.x << "," << c.y;
+        EXPECT_EQ(spheres[7]->m_bSelected, c.picked ? 1 : 0) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(Picking, TheFirstSphereInListOrderWinsWhereRectanglesOverlap) {
+    for (CSphere* s : spheres) s->m_rect = Rect{-100, -100, -90, -90};
+    spheres[12]->m_rect = Rect{0, 0, 50, 50};
+    spheres[30]->m_rect = Rect{0, 0, 50, 50};
+    spheres[30]->m_bSelected = 1;   // beyond the winner: the walk leaves it alone
+    press(10, 10);
+    EXPECT_EQ(selectedIndex(), 12);
+    EXPECT_EQ(spheres[30]->m_bSelected, 1);
+}
+
+TEST_F(Picking, ABackgroundPressClearsEveryFlag) {
+    for (CSphere* s : spheres) s->m_bSelected = 1;
+    press(2, 2);
+    EXPECT_EQ(view->m_pSelected, nullptr);
+    for (CSphere* s : spheres) EXPECT_EQ(s->m_bSelected, 0);
+    EXPECT_EQ(view->m_bLeftDown, 1) << "the press also starts a pan";
+}
+
+TEST_F(Picking, APressOnTheSelectedSphereSelectsItAgain) {
+    const Rect r = spheres[20]->GetRect();
+    press(r.left + 5, r.top + 5);
+    ASSERT_EQ(selectedIndex(), 20);
+    press(r.left + 5, r.top + 5);
+    EXPECT_EQ(selectedIndex(), 20);
+    EXPECT_EQ(spheres[20]->m_bSelected, 1);
+}
+
+TEST_F(Picking, TwoViewsKeepTheirOwnSelectionAndShareTheFlags) {
+    ASSERT_TRUE(frame()->routeCommand(fw::cmd::WindowNew));
+    settle();
+    auto list = children();
+    CVeltraneView* a = view;
+    CVeltraneView* b = viewOf(list[0]) == a ? viewOf(list[1]) : viewOf(list[0]);
+    auto pressIn = [](CVeltraneView* v, const Rect& r) { v->OnLButtonDown(0, fw::ClientPoint{r.left + 1, r.top + 1}); };
+    for (CSphere* s : spheres) s->m_rect = Rect{-100, -100, -90, -90};
+    spheres[10]->m_rect = Rect{10, 10, 30, 30};
+    spheres[30]->m_rect = Rect{40, 40, 60, 60};
+
+    pressIn(a, spheres[30]->m_rect);   // A picks the later sphere
+    pressIn(b, spheres[10]->m_rect);   // B's walk stops before it
+    EXPECT_EQ(spheres[30]->m_bSelected, 1);
+    EXPECT_EQ(spheres[10]->m_bSelected, 1);
+    EXPECT_EQ(a->m_pSelected, spheres[30]);
+    EXPECT_EQ(b->m_pSelected, spheres[10]);
+
+    b->OnLButtonDown(0, fw::ClientPoint{200, 5});   // empty space in B clears every flag
+    for (CSphere* s : spheres) EXPECT_EQ(s->m_bSelected, 0);
+    EXPECT_EQ(a->m_pSelected, spheres[30]) << "A keeps its pointer";
+}
+
+// End to end: a real click in a real window, and the pixels of the view.
+TEST_F(Picking, ARealClickMarksTheSphereWithTheYellowSquare) {
+    CSphere* origin = nullptr;
+    for (CSphere* s : spheres)
+        if (s->m_x == 0.0) origin = s;
+    ASSERT_NE(origin, nullptr);
+    QImage image = picture(view);
+    const QPoint centre(image.width() / 2, image.height() / 2);
+    EXPECT_EQ(countPixels(image, around(centre, 30), isYellow), 0);
+
+    const qreal ratio = view->devicePixelRatioF();
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(int(centre.x() / ratio), int(centre.y() / ratio)));
+    settle();
+    EXPECT_EQ(view->m_pSelected, origin);
+    image = picture(view);
+    EXPECT_GT(countPixels(image, around(centre, 30), isYellow), 20);
+
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(3, 3));
+    settle();
+    EXPECT_EQ(view->m_pSelected, nullptr);
+    image = picture(view);
+    EXPECT_EQ(countPixels(image, around(centre, 30), isYellow), 0);
+    EXPECT_GT(countPixels(image, around(centre, 30), isBlue), 20);
+}
+
+}  // namespace
