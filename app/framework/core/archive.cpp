@@ -131,18 +131,23 @@ void Archive::WriteObject(Object& object) {
     const std::uint64_t offset = Position();
     if (cls->schema == RuntimeClass::kNotStored) fail(offset, std::string("class ") + cls->name + " cannot be stored");
 
-    if (const auto known = storedClasses_.find(cls); known != storedClasses_.end()) {
-        if (known->second < kBigTag) {
-            *this << static_cast<std::uint16_t>(kClassTag | known->second);
-        } else {
-            *this << kBigTag << (kBigClassTag | known->second);
-        }
-    } else {
+    bool isNewClass = false;
+    if (cls != lastClass_) {
+        const auto [entry, inserted] = storedClasses_.try_emplace(cls, 0);
+        if (inserted) entry->second = takeIndex(offset);
+        isNewClass = inserted;
+        lastClass_ = cls;
+        lastClassIndex_ = entry->second;
+    }
+    if (isNewClass) {
         const std::size_t nameSize = std::strlen(cls->name);
         if (nameSize > kMaxClassName) fail(offset, std::string("class name ") + cls->name + " is too long to store");
         *this << kNewClassTag << cls->schema << static_cast<std::uint16_t>(nameSize);
         putBytes(cls->name, nameSize);
-        storedClasses_.emplace(cls, takeIndex(offset));
+    } else if (lastClassIndex_ < kBigTag) {
+        *this << static_cast<std::uint16_t>(kClassTag | lastClassIndex_);
+    } else {
+        *this << kBigTag << (kBigClassTag | lastClassIndex_);
     }
     takeIndex(offset);
     object.Serialize(*this);
@@ -166,38 +171,40 @@ const RuntimeClass* Archive::readNewClass(std::uint64_t tagOffset) {
     return cls;
 }
 
-const RuntimeClass* Archive::knownClass(std::uint32_t index, std::uint64_t tagOffset) const {
+const RuntimeClass* Archive::knownClass(std::uint32_t index, std::uint64_t tagOffset) {
+    if (index == lastClassIndex_ && lastClass_) return lastClass_;   // the usual case: same class as before
     const auto known = loadedClasses_.find(index);
     if (known == loadedClasses_.end()) fail(tagOffset, "class index " + std::to_string(index) + " names no class");
+    lastClassIndex_ = index;
+    lastClass_ = known->second;
     return known->second;
 }
 
 Object* Archive::ReadObject(const RuntimeClass* expected) {
     const std::uint64_t tagOffset = Position();
-    const std::string wanted = std::string("a new ") + expected->name;
+    const auto refuse = [&](const std::string& found) {
+        fail(tagOffset, found + " where a new " + expected->name + " was expected");
+    };
     std::uint16_t tag = 0;
     *this >> tag;
 
     const RuntimeClass* cls = nullptr;
     if (tag == kNullTag) {
-        fail(tagOffset, "null object where " + wanted + " was expected");
+        refuse("null object");
     } else if (tag == kNewClassTag) {
         cls = readNewClass(tagOffset);
     } else if (tag == kBigTag) {
         std::uint32_t bigTag = 0;
         *this >> bigTag;
-        if (!(bigTag & kBigClassTag))
-            fail(tagOffset, "reference to earlier object " + std::to_string(bigTag) + " where " + wanted +
-                                " was expected");
+        if (!(bigTag & kBigClassTag)) refuse("reference to earlier object " + std::to_string(bigTag));
         cls = knownClass(bigTag & ~kBigClassTag, tagOffset);
     } else if (tag & kClassTag) {
         cls = knownClass(tag & ~kClassTag, tagOffset);
     } else {
-        fail(tagOffset, "reference to earlier object " + std::to_string(tag) + " where " + wanted + " was expected");
+        refuse("reference to earlier object " + std::to_string(tag));
     }
 
-    if (cls != expected)
-        fail(tagOffset, std::string("object of class ") + cls->name + " where " + wanted + " was expected");
+    if (cls != expected) refuse(std::string("object of class ") + cls->name);
     takeIndex(tagOffset);
     std::unique_ptr<Object> object(cls->createObject());
     if (!object) fail(tagOffset, std::string("class ") + cls->name + " cannot be made");

@@ -127,7 +127,7 @@ private:
     [[noreturn]] void fail(std::uint64_t offset, const std::string& reason) const;
 
     const RuntimeClass* readNewClass(std::uint64_t tagOffset);
-    const RuntimeClass* knownClass(std::uint32_t index, std::uint64_t tagOffset) const;
+    const RuntimeClass* knownClass(std::uint32_t index, std::uint64_t tagOffset);
     std::uint32_t takeIndex(std::uint64_t offset);
 
     Mode mode_;
@@ -142,6 +142,10 @@ private:
     // kept: references back to them are refused, so nothing needs to find them.
     std::unordered_map<const RuntimeClass*, std::uint32_t> storedClasses_;
     std::unordered_map<std::uint32_t, const RuntimeClass*> loadedClasses_;
+    // The class met last and its index, so that a run of objects of one class
+    // needs no table look-up.
+    const RuntimeClass* lastClass_ = nullptr;
+    std::uint32_t lastClassIndex_ = 0;
 };
 
 }  // namespace fw

@@ -1,0 +1,212 @@
+// The archive on its own: numbers bit for bit in little-endian order, counts
+// in their two forms, chunked buffering, and the object envelope with its
+// shared index counter, including the 32-bit class tags of large files.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "testitems.h"
+
+namespace {
+
+template <class Fn>
+QByteArray stored(Fn write) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    fw::Archive ar(fw::Archive::Mode::Store, buffer);
+    write(ar);
+    ar.Flush();
+    return buffer.data();
+}
+
+// A loading archive over a copy of `bytes`; the buffer lives with it.
+struct Loader {
+    explicit Loader(const QByteArray& bytes) : data(bytes), buffer(&data) { buffer.open(QIODevice::ReadOnly); }
+    QByteArray data;
+    QBuffer buffer;
+    fw::Archive ar{fw::Archive::Mode::Load, buffer};
+};
+
+QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
+
+TEST(ArchiveNumbers, AreLittleEndianAndKeepEveryBit) {
+    const float signallingNan = std::bit_cast<float>(0x7FA00001u);
+    const float negativeNan = std::bit_cast<float>(0xFFC12345u);
+    const double nanPayload = std::bit_cast<double>(0x7FF0000000000001ull);
+    const double denormal = std::numeric_limits<double>::denorm_min();
+    const QByteArray bytes = stored([&](fw::Archive& ar) {
+        ar << 0.02f << -0.0f << signallingNan << negativeNan << std::numeric_limits<float>::infinity();
+        ar << -100.0 << -0.0 << nanPayload << denormal << -std::numeric_limits<double>::infinity();
+        ar << std::int32_t{-2} << std::uint32_t{0x01020304} << std::uint16_t{0xABCD};
+    });
+    EXPECT_EQ(bytes, hex("0AD7A33C 00000080 0100A07F 4523C1FF 0000807F"
+                         "00000000000059C0 0000000000000080 010000000000F07F 0100000000000000 000000000000F0FF"
+                         "FEFFFFFF 04030201 CDAB"));
+
+    Loader in(bytes);
+    float f[5];
+    double d[5];
+    std::int32_t i = 0;
+    std::uint32_t u = 0;
+    std::uint16_t s = 0;
+    in.ar >> f[0] >> f[1] >> f[2] >> f[3] >> f[4] >> d[0] >> d[1] >> d[2] >> d[3] >> d[4] >> i >> u >> s;
+    const float expectedF[] = {0.02f, -0.0f, signallingNan, negativeNan, std::numeric_limits<float>::infinity()};
+    const double expectedD[] = {-100.0, -0.0, nanPayload, denormal, -std::numeric_limits<double>::infinity()};
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(f[k]), std::bit_cast<std::uint32_t>(expectedF[k])) << k;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(d[k]), std::bit_cast<std::uint64_t>(expectedD[k])) << k;
+    }
+    EXPECT_EQ(i, -2);
+    EXPECT_EQ(u, 0x01020304u);
+    EXPECT_EQ(s, 0xABCD);
+}
+
+TEST(ArchiveCounts, TakeSixteenBitsBelowFFFFAndTheLongFormFromThere) {
+    const struct {
+        std::uint32_t count;
+        const char* bytes;
+    } cases[] = {
+        {0, "0000"},
+        {50, "3200"},
+        {0xFFFE, "FEFF"},
+        {0xFFFF, "FFFF FFFF0000"},
+        {70000, "FFFF 70110100"},
+        {0xFFFFFFFF, "FFFF FFFFFFFF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        const QByteArray bytes = stored([&](fw::Archive& ar) { ar.WriteCount(c.count); });
+        EXPECT_EQ(bytes, hex(c.bytes));
+        Loader in(bytes);
+        EXPECT_EQ(in.ar.ReadCount(), c.count);
+        EXPECT_EQ(in.ar.Position(), static_cast<std::uint64_t>(bytes.size()));
+    }
+}
+
+TEST(ArchiveBuffering, ValuesStraddlingChunkBoundariesSurviveBothWays) {
+    // A leading 16-bit value puts every later double across chunk edges.
+    const std::size_t doubles = 3 * fw::Archive::kBufferSize / sizeof(double);
+    const QByteArray bytes = stored([&](fw::Archive& ar) {
+        ar << std::uint16_t{7};
+        for (std::size_t k = 0; k < doubles; ++k) ar << static_cast<double>(k) * 0.5;
+    });
+    ASSERT_EQ(static_cast<std::size_t>(bytes.size()), 2 + doubles * sizeof(double));
+    Loader in(bytes);
+    std::uint16_t first = 0;
+    in.ar >> first;
+    EXPECT_EQ(first, 7);
+    std::size_t wrong = 0;
+    for (std::size_t k = 0; k < doubles; ++k) {
+        double v = 0;
+        in.ar >> v;
+        if (v != static_cast<double>(k) * 0.5) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u);
+    double past = 0;
+    EXPECT_THROW(in.ar >> past, fw::ArchiveError);
+}
+
+TEST(ArchiveErrors, CarryTheOffsetAndAPlainReason) {
+    Loader in(hex("010203"));
+    std::uint16_t a = 0;
+    std::uint32_t b = 0;
+    in.ar >> a;
+    try {
+        in.ar >> b;
+        FAIL() << "read past the end";
+    } catch (const fw::ArchiveError& e) {
+        EXPECT_EQ(e.offset(), 3u);
+        EXPECT_EQ(e.reason(), "unexpected end of file");
+        EXPECT_STREQ(e.what(), "unexpected end of file at byte 3");
+    }
+}
+
+TEST(ArchiveObjects, ShareOneIndexCounterBetweenClassesAndObjects) {
+    TestItem a, b;
+    TestOther c, d;
+    a.value = 1;
+    b.value = 2;
+    c.value = 3;
+    d.value = 4;
+    const QByteArray bytes = stored([&](fw::Archive& ar) {
+        for (fw::Object* o : std::initializer_list<fw::Object*>{&a, &b, &c, &d, &a}) ar.WriteObject(*o);
+    });
+    // TestItem is class 1, a is 2, b is 3, TestOther is 4, c is 5, d is 6;
+    // the same object given again is stored as a new one.
+    EXPECT_EQ(bytes, hex("FFFF 0400 0800 546573744974656D 01000000"
+                         "0180 02000000"
+                         "FFFF 0900 0900 546573744F74686572 03000000"
+                         "0480 04000000"
+                         "0180 01000000"));
+    Loader in(bytes);
+    const fw::RuntimeClass* classes[] = {&TestItem::classRecord, &TestItem::classRecord, &TestOther::classRecord,
+                                         &TestOther::classRecord, &TestItem::classRecord};
+    const std::int32_t values[] = {1, 2, 3, 4, 1};
+    for (int k = 0; k < 5; ++k) {
+        std::unique_ptr<fw::Object> o(in.ar.ReadObject(classes[k]));
+        ASSERT_EQ(o->GetRuntimeClass(), classes[k]);
+        EXPECT_EQ(static_cast<TestItem*>(o.get())->value, values[k]);
+    }
+}
+
+TEST(ArchiveObjects, ClassesIndexedFrom7FFFOnAreNamedByThirtyTwoBitTags) {
+    // 40,000 items push the counter past 0x7FFF before TestOther is first
+    // written, so its later objects need the long class tag.
+    constexpr int kItems = 40000;
+    std::vector<TestItem> items(kItems);
+    TestOther first, second;
+    second.value = 77;
+    const QByteArray bytes = stored([&](fw::Archive& ar) {
+        for (auto& item : items) ar.WriteObject(item);
+        ar.WriteObject(first);
+        ar.WriteObject(second);
+    });
+    const std::uint32_t otherIndex = 1 + kItems + 1;   // after class 1 and 40,000 objects
+    QByteArray tail = hex("FF7F");
+    const std::uint32_t bigTag = 0x80000000u | otherIndex;
+    tail.append(reinterpret_cast<const char*>(&bigTag), 4);   // the test machine is little-endian too
+    tail += hex("4D000000");
+    EXPECT_EQ(bytes.right(tail.size()), tail);
+
+    Loader in(bytes);
+    for (int k = 0; k < kItems + 1; ++k)
+        delete in.ar.ReadObject(k < kItems ? &TestItem::classRecord : &TestOther::classRecord);
+    std::unique_ptr<fw::Object> last(in.ar.ReadObject(&TestOther::classRecord));
+    EXPECT_EQ(static_cast<TestOther*>(last.get())->value, 77);
+}
+
+TEST(ArchiveObjects, ObjectListsStoreTheCountThenEachElementAndLoadInOrder) {
+    fw::TypedPtrList<TestItem> list;
+    TestItem items[3];
+    for (int k = 0; k < 3; ++k) {
+        items[k].value = 10 * k;
+        list.AddTail(&items[k]);
+    }
+    const QByteArray bytes = stored([&](fw::Archive& ar) { fw::SerializeObjectList(ar, list); });
+    EXPECT_EQ(bytes, hex("0300 FFFF 0400 0800 546573744974656D 00000000 0180 0A000000 0180 14000000"));
+
+    Loader in(bytes);
+    fw::TypedPtrList<TestItem> loaded;
+    fw::SerializeObjectList(in.ar, loaded);
+    ASSERT_EQ(loaded.GetCount(), 3u);
+    int k = 0;
+    for (TestItem* item : loaded) EXPECT_EQ(item->value, 10 * k++);
+    while (!loaded.IsEmpty()) delete loaded.RemoveHead();
+}
+
+TEST(ArchiveObjects, ObjectListsKeepWhatWasReadWhenTheFileFailsPartWay) {
+    // Count 3, one good element, then a null: the owner finds the first
+    // element in the list to delete it.
+    Loader in(hex("0300 FFFF 0400 0800 546573744974656D 05000000 0000"));
+    fw::TypedPtrList<TestItem> loaded;
+    EXPECT_THROW(fw::SerializeObjectList(in.ar, loaded), fw::ArchiveError);
+    ASSERT_EQ(loaded.GetCount(), 1u);
+    EXPECT_EQ(loaded.GetHead()->value, 5);
+    delete loaded.RemoveHead();
+}
+
+}  // namespace
