@@ -2,14 +2,89 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
+#include <utility>
+
+#include "dialogids.h"
 
 namespace fw {
 
-int MessageBox(const QString& text, int, int) {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.exec();
-    return 1;
+namespace {
+
+constexpr int kButtonsMask = 0x0F;
+constexpr int kIconMask = 0xF0;
+
+MessageBoxWatcher& watcher() {
+    static MessageBoxWatcher current;
+    return current;
+}
+
+QMessageBox::StandardButtons buttonsOf(int type) {
+    switch (type & kButtonsMask) {
+    case mb::OkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case mb::AbortRetryIgnore:
+        return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    case mb::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case mb::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case mb::RetryCancel:
+        return QMessageBox::Retry | QMessageBox::Cancel;
+    default:
+        return QMessageBox::Ok;
+    }
+}
+
+QMessageBox::Icon iconOf(int type) {
+    switch (type & kIconMask) {
+    case mb::IconError:
+        return QMessageBox::Critical;
+    case mb::IconQuestion:
+        return QMessageBox::Question;
+    case mb::IconWarning:
+        return QMessageBox::Warning;
+    case mb::IconInformation:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+int idOf(int standardButton) {
+    switch (standardButton) {
+    case QMessageBox::Cancel:
+        return button::Cancel;
+    case QMessageBox::Abort:
+        return button::Abort;
+    case QMessageBox::Retry:
+        return button::Retry;
+    case QMessageBox::Ignore:
+        return button::Ignore;
+    case QMessageBox::Yes:
+        return button::Yes;
+    case QMessageBox::No:
+        return button::No;
+    default:
+        return button::Ok;
+    }
+}
+
+}  // namespace
+
+int MessageBox(const QString& text, int type, int) {
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner) owner = QApplication::activeWindow();
+    QMessageBox box(iconOf(type), QApplication::applicationDisplayName(), text, buttonsOf(type), owner);
+    // The watcher runs from the box's own event loop, once the box is shown.
+    QTimer::singleShot(0, &box, [&box] {
+        if (watcher()) watcher()(box);
+    });
+    return idOf(box.exec());
+}
+
+MessageBoxWatcher setMessageBoxWatcher(MessageBoxWatcher newWatcher) {
+    return std::exchange(watcher(), std::move(newWatcher));
 }
 
 }  // namespace fw
