@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+
+#include "ui/dialog.h"
+#include "ui/dialogrect.h"
+#include "ui/sliderctrl.h"
+#include "ui/spinctrl.h"
+
+/// The modal dialog in which the user edits one sphere's colour (three
+/// sliders of 0 to 255 with their numbers and a live swatch) and its radius
+/// (a number from 0 to 1000). The caller fills m_red, m_green, m_blue and
+/// m_radius before the run and reads them back after an OK.
+class CSpherePropDlg : public fw::Dialog {
+    FW_DECLARE_CLASS(CSpherePropDlg)
+public:
+    explicit CSpherePropDlg(QWidget* pParent = nullptr);
+    ~CSpherePropDlg() override;
+
+private:
+    fw::SpinCtrl m_spinRed;
+    fw::SpinCtrl m_spinGreen;
+    fw::SpinCtrl m_spinBlue;
+    fw::SliderCtrl m_sliderRed;
+    fw::SliderCtrl m_sliderGreen;
+    fw::SliderCtrl m_sliderBlue;
+
+public:
+    double m_radius = 1.0;
+    std::int32_t m_red = 0;
+    std::int32_t m_green = 255;
+    std::int32_t m_blue = 0;
+
+private:
+    fw::DialogRect m_swatchRect;   // dialog client pixels, set by OnInitDialog
+
+public:
+    // What the dialog lets the user choose.
+    static constexpr int kColorMin = 0;
+    static constexpr int kColorMax = 255;
+    static constexpr double kRadiusMin = 0.0;
+    static constexpr double kRadiusMax = 1000.0;
+
+    /// Where the swatch is painted during a run.
+    const fw::DialogRect& swatchRect() const { return m_swatchRect; }
+    /// The swatch inside its frame: the frame shrunk on every side by its
+    /// width / 22 (whole pixels, the rest dropped), at top and bottom too.
+    static fw::DialogRect SwatchInside(const fw::DialogRect& frame);
+
+protected:
+    void DoDataExchange(fw::DataExchange& dx) override;
+    int OnInitDialog() override;
+    void OnPaint() override;
+    int OnEraseBkgnd(fw::DialogPaintContext& dc) override;
+    void OnHScroll(fw::ScrollCode code, int position, QAbstractSlider* control) override;
+
+private:
+    /// Shows each slider's position in its number field, through its up-down control.
+    void SyncSpins();
+    void CopySliderPositions();
+};
