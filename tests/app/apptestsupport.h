@@ -25,7 +25,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame()));
         settle();
     }
-    void TearDown() override { theApp.shutdown(); }
+    void TearDown() override;
 
     static void settle() {
         for (int i = 0; i < 5; ++i) {
@@ -56,3 +56,62 @@ protected:
         return QRect(centre - QPoint(radius, radius), QSize(2 * radius, 2 * radius));
     }
 };
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+
+/// The one pending answer to a modal window; a new one replaces it, and
+/// each test ends by cancelling what is left.
+inline QPointer<QTimer>& pendingModalAnswer() {
+    static QPointer<QTimer> timer;
+    return timer;
+}
+inline void cancelModalAnswer() {
+    if (pendingModalAnswer()) delete pendingModalAnswer().data();
+}
+
+/// Answers the next modal window (a message box or a file dialog) from
+/// inside its modal run: `answer` gets the window and must close it.
+inline void whenModalAppears(std::function<void(QWidget*)> answer) {
+    cancelModalAnswer();
+    auto* timer = new QTimer;
+    pendingModalAnswer() = timer;
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        timer->stop();
+        timer->deleteLater();
+        answer(modal);
+    });
+    timer->start(20);
+}
+
+/// Presses a standard button of the next message box and keeps its text.
+inline void answerMessageBox(QMessageBox::StandardButton button, QString* text = nullptr) {
+    whenModalAppears([button, text](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box) return;
+        if (text) *text = box->text();
+        if (QAbstractButton* b = box->button(button)) b->click();
+        else box->done(0);
+    });
+}
+
+inline void RunningApp::TearDown() {
+    cancelModalAnswer();
+    theApp.shutdown();
+}
+
+#include <QProcess>
+
+/// A key sent to another program's window whose window closes on the press
+/// never gets its release; the X server would then repeat it into whatever
+/// window has the focus next. Release it for good.
+inline void releaseReturnKey() {
+    QProcess up;
+    up.start("xdotool", {"keyup", "Return"});
+    up.waitForFinished();
+}

@@ -127,6 +127,7 @@ TEST(ProgramStart, UnopenableFileIsReportedAndTheProgramExitsNonZeroWithoutItsWi
     QProcess key;
     key.start("xdotool", {"key", "--window", ids.front(), "Return"});
     key.waitForFinished();
+    releaseReturnKey();
 
     ASSERT_TRUE(program.waitForFinished(10000));
     EXPECT_NE(program.exitCode(), 0);
