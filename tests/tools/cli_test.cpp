@@ -1,0 +1,291 @@
+// veltrane-scene as a user runs it: a separate process, its output, its exit
+// status, and the files it writes.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <bit>
+#include <limits>
+
+#include "scene/offscreenrender.h"
+#include "scene/veltranedoc.h"
+#include "testsupport.h"
+
+namespace {
+
+constexpr int kToolTimeoutMs = 120000;
+
+struct Result {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Result runTool(const QStringList& args, const QByteArray& input = {}) {
+    QProcess process;
+    process.start(VELTRANE_SCENE_TOOL, args);
+    if (!input.isEmpty()) process.write(input);
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(kToolTimeoutMs));
+    Result r;
+    r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    r.out = process.readAllStandardOutput();
+    r.err = process.readAllStandardError();
+    return r;
+}
+
+struct ScopedDoc {
+    CVeltraneDoc doc;
+    ~ScopedDoc() { doc.DeleteContents(); }
+};
+
+QString temp(const char* name) {
+    const QString path = testsupport::tempDir() + "/" + name;
+    QFile::remove(path);
+    return path;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString saveDefaultScene(const char* name) {
+    ScopedDoc s;
+    s.doc.OnNewDocument();
+    const QString path = temp(name);
+    EXPECT_TRUE(s.doc.OnSaveDocument(path));
+    return path;
+}
+
+// A scene with every kind of value that is hard to carry through text.
+QString saveAwkwardScene(const char* name, int spheres) {
+    ScopedDoc s;
+    CVeltraneDoc& d = s.doc;
+    d.OnNewDocument();
+    d.DeleteContents();
+    d.m_transSpeed = -0.0f;
+    d.m_rotX = std::bit_cast<float>(0x7FA00001u);
+    d.m_rotY = -std::numeric_limits<float>::infinity();
+    d.m_rotZ = std::numeric_limits<float>::denorm_min();
+    d.m_bAxisY = 0;
+    d.m_transX = 0.1f;
+    for (std::uint64_t i = 0; i < static_cast<std::uint64_t>(spheres); ++i)
+        d.m_sphereList.AddTail(new CSphere(std::bit_cast<double>(i * 0x9E3779B97F4A7C15ull), -0.0,
+                                           std::numeric_limits<double>::infinity(),
+                                           std::bit_cast<double>(0x7FF0000000000000ull | (i + 1)), 0.1 + 0.2,
+                                           std::numeric_limits<double>::denorm_min(), 1.0 / (double(i) + 3.0)));
+    const QString path = temp(name);
+    EXPECT_TRUE(d.OnSaveDocument(path));
+    return path;
+}
+
+TEST(ToolInfo, PrintsTheCameraAndTheSphereCount) {
+    const Result r = runTool({"info", saveDefaultScene("info.vlt")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "translation speed: 0.02 units per pixel\n"
+                     "rotation speed: 0.33333334 degrees per pixel\n"
+                     "rotation: x 0, y 0, z 0 degrees\n"
+                     "axis toggle: 1 (turns about Y)\n"
+                     "translation: x 0, y 0, z -15\n"
+                     "spheres: 50\n");
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+}
+
+TEST(ToolInfo, NamesTheByteAndTheFaultOfABadFile) {
+    const QByteArray whole = readAll(saveDefaultScene("whole.vlt"));
+    QByteArray schema3 = whole;
+    schema3[40] = 3;   // the schema of the sphere class record
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;
+    } cases[] = {
+        {"cut short", whole.left(2900), "unexpected end of file at byte 2900."},
+        {"empty", QByteArray(), "unexpected end of file at byte 0."},
+        {"schema 3", schema3, "unsupported version 3 of class CSphere (this program reads version 2) at byte 38."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = testsupport::writeTempFile("bad.vlt", c.bytes);
+        for (const char* command : {"info", "dump"}) {
+            const Result r = runTool({command, path});
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+            EXPECT_EQ(r.err, QString("veltrane-scene: The file \"%1\" could not be opened: %2\n").arg(path, c.reason).toUtf8());
+        }
+    }
+}
+
+TEST(ToolMake, WritesTheNewDocumentsScene) {
+    const QString made = temp("made-default.vlt");
+    const Result r = runTool({"make", "-o", made});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(readAll(made), readAll(saveDefaultScene("reference.vlt")));
+}
+
+TEST(ToolMake, WritesTheAskedNumberOfSpheres) {
+    for (const char* count : {"0", "1", "70000"}) {
+        SCOPED_TRACE(count);
+        const QString made = temp("grid.vlt");
+        const Result r = runTool({"make", "--spheres", count, "-o", made});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        ScopedDoc s;
+        ASSERT_TRUE(s.doc.OnOpenDocument(made)) << s.doc.LastError().toStdString();
+        EXPECT_EQ(s.doc.m_sphereList.GetCount(), QByteArray(count).toULongLong());
+        EXPECT_EQ(s.doc.m_transZ, -15.0f);
+    }
+}
+
+// dump, then make --from, gives back the very same file, through a file or
+// through standard input.
+TEST(ToolDumpAndMake, ReproduceAFileByteForByte) {
+    const struct {
+        const char* name;
+        QString path;
+    } cases[] = {
+        {"default", saveDefaultScene("rt-default.vlt")},
+        {"awkward values", saveAwkwardScene("rt-awkward.vlt", 5)},
+        {"no spheres", saveAwkwardScene("rt-empty.vlt", 0)},
+        {"70,000 spheres", saveAwkwardScene("rt-large.vlt", 70000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result dump = runTool({"dump", c.path});
+        ASSERT_EQ(dump.exitCode, 0) << dump.err.toStdString();
+        const QString json = testsupport::writeTempFile("dump.json", dump.out);
+
+        const QString fromFile = temp("from-file.vlt");
+        const Result make = runTool({"make", "--from", json, "-o", fromFile});
+        ASSERT_EQ(make.exitCode, 0) << make.err.toStdString();
+        EXPECT_EQ(readAll(fromFile), readAll(c.path));
+
+        const QString fromStdin = temp("from-stdin.vlt");
+        const Result piped = runTool({"make", "--from=-", "--output", fromStdin}, dump.out);
+        ASSERT_EQ(piped.exitCode, 0) << piped.err.toStdString();
+        EXPECT_EQ(readAll(fromStdin), readAll(c.path));
+    }
+}
+
+TEST(ToolRender, WritesTheFrameAViewOfThatSizeDraws) {
+    // A turned, moved camera and a red sphere: any step left out would show.
+    ScopedDoc s;
+    s.doc.OnNewDocument();
+    s.doc.m_rotX = 20.0f;
+    s.doc.m_rotY = -35.0f;
+    s.doc.m_transX = 40.0f;
+    s.doc.m_transZ = -60.0f;
+    s.doc.m_sphereList.GetHead()->m_red = 1.0;
+    const QString scene = temp("render.vlt");
+    ASSERT_TRUE(s.doc.OnSaveDocument(scene));
+
+    const struct {
+        QStringList sizeArgs;
+        int width, height;
+    } cases[] = {{{}, 800, 600}, {{"--size", "320x200"}, 320, 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        const QString png = temp("render.png");
+        const Result r = runTool(QStringList{"render", scene, "-o", png} + c.sizeArgs);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QImage picture = QImage(png).convertToFormat(QImage::Format_RGBX8888);
+        ASSERT_EQ(picture.size(), QSize(c.width, c.height));
+
+        ScopedDoc loaded;
+        ASSERT_TRUE(loaded.doc.OnOpenDocument(scene));
+        OffscreenRenderer renderer;
+        std::string error;
+        ASSERT_TRUE(renderer.create(c.width, c.height, &error)) << error;
+        renderer.drawFrame(loaded.doc);
+        const std::vector<std::uint8_t> frame = renderer.pixels();
+        std::size_t differing = 0, lit = 0;
+        for (int y = 0; y < c.height; ++y) {
+            const uchar* line = picture.constScanLine(y);
+            for (int x = 0; x < c.width; ++x) {
+                const std::size_t at = (static_cast<std::size_t>(y) * c.width + x) * 4;
+                bool same = true;
+                for (int k = 0; k < 3; ++k) same &= line[x * 4 + k] == frame[at + k];
+                differing += !same;
+                lit += frame[at] || frame[at + 1] || frame[at + 2];
+            }
+        }
+        EXPECT_EQ(differing, 0u);
+        EXPECT_GT(lit, 100u);   // there is a picture to compare
+    }
+}
+
+TEST(ToolRender, TimesFramesWhenAsked) {
+    const QString png = temp("timed.png");
+    const Result r = runTool({"render", saveDefaultScene("timed.vlt"), "-o", png, "--frames", "3", "--size", "64x48"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(QRegularExpression("^median frame time: [0-9]+\\.[0-9]{3} ms over 3 frames\n$")
+                    .match(QString::fromUtf8(r.out))
+                    .hasMatch())
+        << r.out.toStdString();
+    EXPECT_EQ(QImage(png).size(), QSize(64, 48));
+}
+
+TEST(ToolErrors, GoToStandardErrorWithStatusOneAndWriteNothing) {
+    const QString scene = saveDefaultScene("errors.vlt");
+    const QString badJson = testsupport::writeTempFile("bad.json", R"({"spheres": [{"x": 1, "size": 2}]})");
+    const QString out = temp("should-not-exist");
+    const struct {
+        QStringList args;
+        const char* message;
+    } cases[] = {
+        {{}, "Usage: veltrane-scene COMMAND"},
+        {{"frob"}, "veltrane-scene: unknown command \"frob\""},
+        {{"info"}, "veltrane-scene: info: needs exactly one scene file, got 0"},
+        {{"info", scene, scene}, "needs exactly one scene file, got 2"},
+        {{"info", "--verbose", scene}, "veltrane-scene: info: unknown option --verbose"},
+        {{"dump", testsupport::tempDir() + "/missing.vlt"}, "could not be opened: it does not exist."},
+        {{"dump", testsupport::tempDir()}, "could not be opened: it is a folder, not a file."},
+        {{"make"}, "veltrane-scene: make: needs -o FILE"},
+        {{"make", "-o"}, "option --output needs a value"},
+        {{"make", "--spheres", "many", "-o", out}, "the number of spheres must be a whole number from 0 to 4294967295"},
+        {{"make", "--spheres", "4294967296", "-o", out}, "not \"4294967296\""},
+        {{"make", "--spheres", "3", "--from", badJson, "-o", out}, "give either --spheres or --from, not both"},
+        {{"make", "--from", badJson, "-o", out}, "could not be read: line 1, column 23: unknown sphere value \"size\""},
+        {{"make", "--from", testsupport::tempDir() + "/none.json", "-o", out}, "could not be read"},
+        {{"make", "-o", testsupport::tempDir() + "/no/such/folder.vlt"}, "could not be saved: the folder"},
+        {{"render", scene}, "veltrane-scene: render: needs -o FILE"},
+        {{"render", scene, "-o", out, "--size", "800"}, "--size must be WIDTHxHEIGHT in pixels"},
+        {{"render", scene, "-o", out, "--size", "0x600"}, "the width must be a whole number from 1 to 16384"},
+        {{"render", scene, "-o", out, "--frames", "0"}, "--frames must be a whole number from 1"},
+        {{"render", scene, "-o", out, "-o", out}, "option --output is given twice"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = runTool(c.args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(out));
+    }
+}
+
+TEST(ToolHelp, DescribesTheToolAndEachCommand) {
+    const struct {
+        QStringList args;
+        const char* firstLine;
+    } cases[] = {
+        {{"--help"}, "Usage: veltrane-scene COMMAND ...\n"},
+        {{"help", "make"}, "Usage: veltrane-scene make [--spheres N | --from JSON] -o FILE\n"},
+        {{"info", "--help"}, "Usage: veltrane-scene info FILE\n"},
+        {{"dump", "-h"}, "Usage: veltrane-scene dump FILE\n"},
+        {{"make", "--help"}, "Usage: veltrane-scene make [--spheres N | --from JSON] -o FILE\n"},
+        {{"render", "--help"}, "Usage: veltrane-scene render FILE -o PNG [--size WxH] [--frames N]\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = runTool(c.args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_TRUE(r.out.startsWith(c.firstLine)) << r.out.toStdString();
+        EXPECT_GT(r.out.count('\n'), 3);
+        EXPECT_TRUE(r.err.isEmpty());
+    }
+}
+
+}  // namespace

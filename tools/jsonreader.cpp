@@ -1,0 +1,175 @@
+#include "jsonreader.h"
+
+#include <cctype>
+
+namespace {
+constexpr unsigned kLastAscii = 0x7F;
+constexpr unsigned kLastTwoByte = 0x7FF;
+constexpr unsigned kSurrogateFirst = 0xD800;
+constexpr unsigned kSurrogateLast = 0xDFFF;
+constexpr int kHexDigitsOfEscape = 4;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+void appendUtf8(std::string& out, unsigned code) {
+    if (code <= kLastAscii) {
+        out += static_cast<char>(code);
+    } else if (code <= kLastTwoByte) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+}  // namespace
+
+void JsonReader::failAt(std::size_t pos, const std::string& what) const {
+    std::size_t line = 1, column = 1;
+    for (std::size_t i = 0; i < pos && i < text_.size(); ++i) {
+        if (text_[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    throw JsonError("line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what);
+}
+
+void JsonReader::skipSpace() {
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r'))
+        ++pos_;
+}
+
+bool JsonReader::peekIs(char c) {
+    skipSpace();
+    return pos_ < text_.size() && text_[pos_] == c;
+}
+
+void JsonReader::expect(char c, const char* what) {
+    if (!peekIs(c)) fail(std::string("expected ") + what);
+    ++pos_;
+}
+
+bool JsonReader::takeFirst() {
+    const bool first = firstFlags_.back() == '1';
+    firstFlags_.back() = '0';
+    return first;
+}
+
+void JsonReader::beginObject() {
+    expect('{', "an object ('{')");
+    firstFlags_ += '1';
+}
+
+bool JsonReader::nextMember(std::string* key) {
+    const bool first = takeFirst();
+    if (peekIs('}')) {
+        ++pos_;
+        firstFlags_.pop_back();
+        return false;
+    }
+    if (!first) expect(',', "',' or '}'");
+    if (!peekIs('"')) fail("expected a member name in double quotes");
+    keyStart_ = pos_;
+    *key = readString();
+    expect(':', "':' after the member name");
+    return true;
+}
+
+void JsonReader::beginArray() {
+    expect('[', "an array ('[')");
+    firstFlags_ += '1';
+}
+
+bool JsonReader::nextElement() {
+    const bool first = takeFirst();
+    if (peekIs(']')) {
+        ++pos_;
+        firstFlags_.pop_back();
+        return false;
+    }
+    if (!first) expect(',', "',' or ']'");
+    return true;
+}
+
+JsonScalar JsonReader::readScalar() {
+    skipSpace();
+    valueStart_ = pos_;
+    if (pos_ >= text_.size()) fail("expected a value, found the end of the text");
+    if (text_[pos_] == '"') return {JsonScalar::Kind::String, readString()};
+    if (text_[pos_] == '-' || isDigit(text_[pos_])) return {JsonScalar::Kind::Number, readNumber()};
+    fail("expected a number or a string");
+}
+
+void JsonReader::expectEnd() {
+    skipSpace();
+    if (pos_ != text_.size()) fail("unexpected text after the end of the scene");
+}
+
+std::string JsonReader::readString() {
+    ++pos_;   // the opening quote
+    std::string out;
+    while (true) {
+        if (pos_ >= text_.size()) fail("a string is not closed");
+        const char c = text_[pos_++];
+        if (c == '"') return out;
+        if (static_cast<unsigned char>(c) < 0x20) fail("a control character inside a string");
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (pos_ >= text_.size()) fail("a string is not closed");
+        switch (const char e = text_[pos_++]) {
+        case '"': case '\\': case '/': out += e; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+            if (text_.size() - pos_ < kHexDigitsOfEscape) fail("a \\u escape needs four hex digits");
+            unsigned code = 0;
+            for (int i = 0; i < kHexDigitsOfEscape; ++i) {
+                const char h = text_[pos_++];
+                if (!std::isxdigit(static_cast<unsigned char>(h))) fail("a \\u escape needs four hex digits");
+                code = code * 16 + static_cast<unsigned>(isDigit(h) ? h - '0' : std::tolower(h) - 'a' + 10);
+            }
+            if (code >= kSurrogateFirst && code <= kSurrogateLast) fail("characters outside the basic plane are not supported");
+            appendUtf8(out, code);
+            break;
+        }
+        default: --pos_; fail("an unknown escape in a string");
+        }
+    }
+}
+
+std::string JsonReader::readNumber() {
+    // The JSON grammar: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+    const std::size_t start = pos_;
+    auto digits = [&] {
+        const std::size_t from = pos_;
+        while (pos_ < text_.size() && isDigit(text_[pos_])) ++pos_;
+        return pos_ > from;
+    };
+    if (text_[pos_] == '-') ++pos_;
+    if (pos_ < text_.size() && text_[pos_] == '0') {
+        ++pos_;
+    } else if (!digits()) {
+        fail("a number needs digits");
+    }
+    if (pos_ < text_.size() && text_[pos_] == '.') {
+        ++pos_;
+        if (!digits()) fail("a number needs digits after the decimal point");
+    }
+    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+        ++pos_;
+        if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
+        if (!digits()) fail("a number needs digits in its exponent");
+    }
+    if (pos_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '.'))
+        fail("a malformed number");
+    return std::string(text_.substr(start, pos_ - start));
+}
