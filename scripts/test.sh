@@ -6,6 +6,5 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/debug"
 "$root/scripts/build.sh" "$build" Debug
 cd "$build"
-# One X server for the whole run; every GUI test gets its own window on it.
-xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-  ctest --output-on-failure -j"$(nproc)" --timeout 600 "$@"
+# Every GUI test starts an X server of its own (scripts/xvfb-test.sh).
+ctest --output-on-failure -j"$(nproc)" --timeout 600 "$@"
