@@ -31,7 +31,7 @@ std::string toJsonOf(T value) {
         return std::string("\"") + kNanPrefix + digits + "\"";
     }
     char buffer[kNumberBuffer];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);   // shortest round trip
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);  // shortest round trip
     return std::string(buffer, result.ptr);
 }
 
@@ -70,8 +70,12 @@ std::optional<T> fromJson(const JsonScalar& scalar, const char* typeName, std::s
 std::string toJson(double value) { return toJsonOf(value); }
 std::string toJson(float value) { return toJsonOf(value); }
 
-std::optional<double> toDouble(const JsonScalar& scalar, std::string* why) { return fromJson<double>(scalar, "double", why); }
-std::optional<float> toFloat(const JsonScalar& scalar, std::string* why) { return fromJson<float>(scalar, "float", why); }
+std::optional<double> toDouble(const JsonScalar& scalar, std::string* why) {
+    return fromJson<double>(scalar, "double", why);
+}
+std::optional<float> toFloat(const JsonScalar& scalar, std::string* why) {
+    return fromJson<float>(scalar, "float", why);
+}
 
 std::optional<std::int32_t> toInt32(const JsonScalar& scalar, std::string* why) {
     const std::string& s = scalar.text;

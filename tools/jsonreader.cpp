@@ -8,6 +8,10 @@ constexpr unsigned kLastTwoByte = 0x7FF;
 constexpr unsigned kSurrogateFirst = 0xD800;
 constexpr unsigned kSurrogateLast = 0xDFFF;
 constexpr int kHexDigitsOfEscape = 4;
+constexpr unsigned char kFirstPrintable = 0x20;  // below it, control characters
+// The one-letter escapes of a string and the characters they stand for.
+constexpr std::string_view kEscapeLetters = "\"\\/bfnrt";
+constexpr std::string_view kEscapedChars = "\"\\/\b\f\n\r\t";
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -39,7 +43,8 @@ void JsonReader::failAt(std::size_t pos, const std::string& what) const {
 }
 
 void JsonReader::skipSpace() {
-    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r'))
+    while (pos_ < text_.size() &&
+           (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r'))
         ++pos_;
 }
 
@@ -110,40 +115,42 @@ void JsonReader::expectEnd() {
 }
 
 std::string JsonReader::readString() {
-    ++pos_;   // the opening quote
+    ++pos_;  // the opening quote
     std::string out;
     while (true) {
         if (pos_ >= text_.size()) fail("a string is not closed");
         const char c = text_[pos_++];
         if (c == '"') return out;
-        if (static_cast<unsigned char>(c) < 0x20) fail("a control character inside a string");
+        if (static_cast<unsigned char>(c) < kFirstPrintable) fail("a control character inside a string");
         if (c != '\\') {
             out += c;
             continue;
         }
         if (pos_ >= text_.size()) fail("a string is not closed");
-        switch (const char e = text_[pos_++]) {
-        case '"': case '\\': case '/': out += e; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-            if (text_.size() - pos_ < kHexDigitsOfEscape) fail("a \\u escape needs four hex digits");
-            unsigned code = 0;
-            for (int i = 0; i < kHexDigitsOfEscape; ++i) {
-                const char h = text_[pos_++];
-                if (!std::isxdigit(static_cast<unsigned char>(h))) fail("a \\u escape needs four hex digits");
-                code = code * 16 + static_cast<unsigned>(isDigit(h) ? h - '0' : std::tolower(h) - 'a' + 10);
-            }
-            if (code >= kSurrogateFirst && code <= kSurrogateLast) fail("characters outside the basic plane are not supported");
-            appendUtf8(out, code);
-            break;
+        const char e = text_[pos_++];
+        if (e == 'u') {
+            appendUtf8(out, readEscapedCode());
+            continue;
         }
-        default: --pos_; fail("an unknown escape in a string");
+        const std::size_t which = kEscapeLetters.find(e);
+        if (which == std::string_view::npos) {
+            --pos_;
+            fail("an unknown escape in a string");
         }
+        out += kEscapedChars[which];
     }
+}
+
+unsigned JsonReader::readEscapedCode() {
+    if (text_.size() - pos_ < kHexDigitsOfEscape) fail("a \\u escape needs four hex digits");
+    unsigned code = 0;
+    for (int i = 0; i < kHexDigitsOfEscape; ++i) {
+        const char h = text_[pos_++];
+        if (!std::isxdigit(static_cast<unsigned char>(h))) fail("a \\u escape needs four hex digits");
+        code = code * 16 + static_cast<unsigned>(isDigit(h) ? h - '0' : std::tolower(h) - 'a' + 10);
+    }
+    if (code >= kSurrogateFirst && code <= kSurrogateLast) fail("characters outside the basic plane are not supported");
+    return code;
 }
 
 std::string JsonReader::readNumber() {

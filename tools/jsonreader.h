@@ -15,7 +15,7 @@ public:
 /// digits, so that the caller converts them exactly to the type it needs.
 struct JsonScalar {
     enum class Kind { Number, String } kind = Kind::Number;
-    std::string text;   // a number's digits, or a string's decoded contents
+    std::string text;  // a number's digits, or a string's decoded contents
 };
 
 /// Reads a JSON text piece by piece, without building a tree: the caller says
@@ -49,6 +49,8 @@ private:
     bool peekIs(char c);
     void expect(char c, const char* what);
     std::string readString();
+    // The four hex digits after "\\u".
+    unsigned readEscapedCode();
     std::string readNumber();
     // Whether the member or element about to be read is the first of its container.
     bool takeFirst();

@@ -30,7 +30,7 @@ const char* const kProgram = "veltrane-scene";
 const char* const kStandardStream = "-";
 constexpr int kDefaultWidth = 800;
 constexpr int kDefaultHeight = 600;
-constexpr unsigned long long kMaxSide = 16384;       // beyond what GL buffers commonly allow
+constexpr unsigned long long kMaxSide = 16384;  // beyond what GL buffers commonly allow
 constexpr unsigned long long kMaxFrames = 100000;
 constexpr int kExitFailure = 1;
 
@@ -89,8 +89,8 @@ int runInfo(const ToolArgs& args) {
     load(s.doc, onlyFile(args, "scene file"));
     const CVeltraneDoc& d = s.doc;
     writeOut("translation speed: " + plain(d.m_transSpeed) + " units per pixel\n" +
-             "rotation speed: " + plain(d.m_rotSpeed) + " degrees per pixel\n" +
-             "rotation: x " + plain(d.m_rotX) + ", y " + plain(d.m_rotY) + ", z " + plain(d.m_rotZ) + " degrees\n" +
+             "rotation speed: " + plain(d.m_rotSpeed) + " degrees per pixel\n" + "rotation: x " + plain(d.m_rotX) +
+             ", y " + plain(d.m_rotY) + ", z " + plain(d.m_rotZ) + " degrees\n" +
              "axis toggle: " + std::to_string(d.m_bAxisY) + (d.m_bAxisY ? " (turns about Y)\n" : " (turns about Z)\n") +
              "translation: x " + plain(d.m_transX) + ", y " + plain(d.m_transY) + ", z " + plain(d.m_transZ) + "\n" +
              "spheres: " + std::to_string(d.m_sphereList.GetCount()) + "\n");
@@ -167,8 +167,9 @@ int runRender(const ToolArgs& args) {
     for (unsigned long long i = 0; i < frames; ++i) {
         const auto start = std::chrono::steady_clock::now();
         renderer.drawFrame(s.doc);
-        glFinish();   // the frame is drawn, not just queued
-        milliseconds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        glFinish();  // the frame is drawn, not just queued
+        milliseconds.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     writePng(renderer.pixels(), size, pngPath);
     if (args.has("--frames")) {

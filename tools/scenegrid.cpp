@@ -6,9 +6,9 @@
 #include "scene/veltranedoc.h"
 
 namespace {
-constexpr double kMaxSide = 10.0;        // fits the default view, 15 units away with a 45 degree field
-constexpr double kLooseSpacing = 2.5;    // sphere centres in small grids
-constexpr double kRadiusPerSpacing = 0.4;   // keeps neighbours apart
+constexpr double kMaxSide = 10.0;          // fits the default view, 15 units away with a 45 degree field
+constexpr double kLooseSpacing = 2.5;      // sphere centres in small grids
+constexpr double kRadiusPerSpacing = 0.4;  // keeps neighbours apart
 }  // namespace
 
 void fillGrid(CVeltraneDoc& doc, std::uint32_t count) {

@@ -33,9 +33,8 @@ struct SphereField {
     double CSphere::*value;
 };
 const SphereField kSphereFields[] = {
-    {"x", &CSphere::m_x},         {"y", &CSphere::m_y},       {"z", &CSphere::m_z},
-    {"red", &CSphere::m_red},     {"green", &CSphere::m_green}, {"blue", &CSphere::m_blue},
-    {"radius", &CSphere::m_radius},
+    {"x", &CSphere::m_x},         {"y", &CSphere::m_y},       {"z", &CSphere::m_z},           {"red", &CSphere::m_red},
+    {"green", &CSphere::m_green}, {"blue", &CSphere::m_blue}, {"radius", &CSphere::m_radius},
 };
 
 template <class Field, std::size_t N>
@@ -72,8 +71,10 @@ void readCamera(JsonReader& in, CVeltraneDoc& doc) {
     std::string key;
     while (in.nextMember(&key)) {
         const CameraField& field = fieldFor(in, key, kCameraFields, seen, "camera");
-        if (field.real) doc.*field.real = valueOf(in, exactnumber::toFloat, key);
-        else doc.*field.whole = valueOf(in, exactnumber::toInt32, key);
+        if (field.real)
+            doc.*field.real = valueOf(in, exactnumber::toFloat, key);
+        else
+            doc.*field.whole = valueOf(in, exactnumber::toInt32, key);
     }
 }
 

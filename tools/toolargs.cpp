@@ -10,7 +10,7 @@ ToolArgs parseToolArgs(const std::vector<std::string>& args, std::span<const Too
             parsed.help = true;
             continue;
         }
-        if (arg.size() < 2 || arg[0] != '-') {   // a lone "-" is a name too (standard input)
+        if (arg.size() < 2 || arg[0] != '-') {  // a lone "-" is a name too (standard input)
             parsed.positional.push_back(arg);
             continue;
         }

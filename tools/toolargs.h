@@ -15,8 +15,8 @@ public:
 
 /// An option a command accepts: "--spheres N", "-o FILE" / "--output FILE".
 struct ToolOption {
-    std::string_view name;          // the long form, with its dashes
-    std::string_view shortName;     // "" when there is none
+    std::string_view name;       // the long form, with its dashes
+    std::string_view shortName;  // "" when there is none
     bool takesValue = true;
 };
 

@@ -165,10 +165,10 @@ TEST(ArchiveObjects, ClassesIndexedFrom7FFFOnAreNamedByThirtyTwoBitTags) {
         ar.WriteObject(first);
         ar.WriteObject(second);
     });
-    const std::uint32_t otherIndex = 1 + kItems + 1;   // after class 1 and 40,000 objects
+    const std::uint32_t otherIndex = 1 + kItems + 1;  // after class 1 and 40,000 objects
     QByteArray tail = hex("FF7F");
     const std::uint32_t bigTag = 0x80000000u | otherIndex;
-    tail.append(reinterpret_cast<const char*>(&bigTag), 4);   // the test machine is little-endian too
+    tail.append(reinterpret_cast<const char*>(&bigTag), 4);  // the test machine is little-endian too
     tail += hex("4D000000");
     EXPECT_EQ(bytes.right(tail.size()), tail);
 

@@ -1,12 +1,13 @@
 // Reading and writing document files: clear messages for files that cannot be
 // read, and saves that replace the old file only once the new one is whole.
+#include "core/documentio.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
-#include <unistd.h>
 
-#include "core/documentio.h"
 #include "testitems.h"
 #include "testsupport.h"
 
@@ -30,7 +31,7 @@ TEST(LoadDocumentFile, FilesThatCannotBeReadGetAClearMessageAndLeaveTheDocumentE
     const QString unreadable = folder + "/locked.vlt";
     QFile::copy(testsupport::writeTempFile("seed.vlt", QByteArray::fromHex("0000")), unreadable);
     QFile::setPermissions(unreadable, QFileDevice::WriteOwner);
-    const bool canTestPermissions = geteuid() != 0;   // permissions do not stop root
+    const bool canTestPermissions = geteuid() != 0;  // permissions do not stop root
 
     const struct {
         const char* name;
@@ -87,8 +88,9 @@ TEST(SaveDocumentFile, RefusesAMissingFolderAndAFolderInThePlaceOfTheFile) {
         TestItemDoc doc;
         doc.fill(2);
         EXPECT_FALSE(doc.OnSaveDocument(c.path));
-        EXPECT_EQ(doc.LastError(), QString("The file \"%1\" could not be saved: %2. The file on disk was left as it was.")
-                                       .arg(c.path, c.reason));
+        EXPECT_EQ(doc.LastError(),
+                  QString("The file \"%1\" could not be saved: %2. The file on disk was left as it was.")
+                      .arg(c.path, c.reason));
     }
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
 }
@@ -99,7 +101,7 @@ TEST(SaveDocumentFile, FailingAtAnyStepKeepsTheOldFileAndReportsWhy) {
     const struct {
         const char* name;
         fw::SaveStep step;
-        std::size_t chunk;   // for Write: which chunk fails, from 0
+        std::size_t chunk;  // for Write: which chunk fails, from 0
     } cases[] = {
         {"open", fw::SaveStep::Open, 0},
         {"first chunk", fw::SaveStep::Write, 0},
@@ -115,7 +117,7 @@ TEST(SaveDocumentFile, FailingAtAnyStepKeepsTheOldFileAndReportsWhy) {
         ASSERT_TRUE(doc.OnSaveDocument(path));
         const QByteArray before = readAll(path);
 
-        doc.fill(300000);   // 1.8 MB: several chunks
+        doc.fill(300000);  // 1.8 MB: several chunks
         std::vector<qint64> chunkOffsets;
         const fw::SaveFaultHook faults = [&](fw::SaveStep step, qint64 offset) -> QString {
             if (step == fw::SaveStep::Write) chunkOffsets.push_back(offset);

@@ -25,7 +25,8 @@ void* operator new(std::size_t size) {
     if (g_watching.load(std::memory_order_relaxed)) {
         g_totalRequested += size;
         std::size_t largest = g_largestRequest.load();
-        while (size > largest && !g_largestRequest.compare_exchange_weak(largest, size)) {}
+        while (size > largest && !g_largestRequest.compare_exchange_weak(largest, size)) {
+        }
     }
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
@@ -95,7 +96,7 @@ TEST(SceneFile, TheDefaultSceneHasTheListedBytes) {
         EXPECT_EQ(bytes.mid(at, 2), kLaterSphere);
         EXPECT_EQ(bytes.mid(at + 2, 56), body(-100.0 + 5.0 * i, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0));
     }
-    EXPECT_EQ(bytes.mid(2949 - 56, 8), hex("0000000000206240"));   // 145.0
+    EXPECT_EQ(bytes.mid(2949 - 56, 8), hex("0000000000206240"));  // 145.0
 }
 
 TEST(SceneFile, ADocumentWithoutSpheresHoldsTheCameraAndAnEmptyList) {
@@ -106,7 +107,7 @@ TEST(SceneFile, ADocumentWithoutSpheresHoldsTheCameraAndAnEmptyList) {
 }
 
 TEST(SceneFile, RoundTripsKeepEveryBitAndDropTheSelection) {
-    const float nanF = std::bit_cast<float>(0x7FA00001u);   // signalling, with a payload
+    const float nanF = std::bit_cast<float>(0x7FA00001u);  // signalling, with a payload
     const double nanD = std::bit_cast<double>(0x7FF0000000000001ull);
     const double negNanD = std::bit_cast<double>(0xFFF8DEADBEEF0000ull);
     const double inf = std::numeric_limits<double>::infinity();
@@ -126,8 +127,9 @@ TEST(SceneFile, RoundTripsKeepEveryBitAndDropTheSelection) {
                                        std::numeric_limits<double>::max()));
     // 70,000 spheres need the long form of the count.
     for (std::uint64_t i = 1; i < 70000; ++i)
-        d.m_sphereList.AddTail(new CSphere(std::bit_cast<double>(i * 0x9E3779B97F4A7C15ull), -double(i), 0.1 * double(i),
-                                           1.0 / double(i), -0.0, 255.0, std::bit_cast<double>(0x7FF8000000000000ull | i)));
+        d.m_sphereList.AddTail(new CSphere(std::bit_cast<double>(i * 0x9E3779B97F4A7C15ull), -double(i),
+                                           0.1 * double(i), 1.0 / double(i), -0.0, 255.0,
+                                           std::bit_cast<double>(0x7FF8000000000000ull | i)));
     d.m_sphereList.GetHead()->m_bSelected = 1;
     d.m_sphereList.GetTail()->m_bSelected = 1;
 
@@ -140,8 +142,10 @@ TEST(SceneFile, RoundTripsKeepEveryBitAndDropTheSelection) {
     ScopedDoc l;
     ASSERT_TRUE(l.doc.OnOpenDocument(path)) << l.doc.LastError().toStdString();
     const CVeltraneDoc& r = l.doc;
-    const float sentF[] = {d.m_transSpeed, d.m_rotSpeed, d.m_rotX, d.m_rotY, d.m_rotZ, d.m_transX, d.m_transY, d.m_transZ};
-    const float readF[] = {r.m_transSpeed, r.m_rotSpeed, r.m_rotX, r.m_rotY, r.m_rotZ, r.m_transX, r.m_transY, r.m_transZ};
+    const float sentF[] = {d.m_transSpeed, d.m_rotSpeed, d.m_rotX,   d.m_rotY,
+                           d.m_rotZ,       d.m_transX,   d.m_transY, d.m_transZ};
+    const float readF[] = {r.m_transSpeed, r.m_rotSpeed, r.m_rotX,   r.m_rotY,
+                           r.m_rotZ,       r.m_transX,   r.m_transY, r.m_transZ};
     for (int k = 0; k < 8; ++k) EXPECT_EQ(bitsOf(readF[k]), bitsOf(sentF[k])) << "camera value " << k;
     EXPECT_EQ(r.m_bAxisY, -7);
 
@@ -166,7 +170,7 @@ TEST(SceneFile, RoundTripsKeepEveryBitAndDropTheSelection) {
 // reason and the byte it was found at, and leaves no sphere behind.
 TEST(SceneFile, RefusesEverythingThatIsNotExactlyAScene) {
     const QByteArray sphere = body(1, 2, 3, 0.5, 0.5, 0.5, 1);
-    const QByteArray first = kSphereClass + sphere;   // 69 bytes, from offset 38
+    const QByteArray first = kSphereClass + sphere;  // 69 bytes, from offset 38
     const QByteArray name64(64, 'C');
     const struct {
         const char* name;
@@ -180,15 +184,16 @@ TEST(SceneFile, RefusesEverythingThatIsNotExactlyAScene) {
          "unsupported version 3 of class CSphere (this program reads version 2)", 38},
         {"schema 3 on a later class record", kCamera + hex("0200") + first + hex("FFFF 0300 0700") + "CSphere" + sphere,
          "unsupported version 3 of class CSphere (this program reads version 2)", 107},
-        {"unknown class", kCamera + hex("0100 FFFF 0200 0500") + "CCube" + sphere, "unknown object class \"CCube\"", 38},
+        {"unknown class", kCamera + hex("0100 FFFF 0200 0500") + "CCube" + sphere, "unknown object class \"CCube\"",
+         38},
         {"unknown class with odd bytes", kCamera + hex("0100 FFFF 0200 0300 411B42") + sphere,
          "unknown object class \"A\\x1BB\"", 38},
         {"another stored class", kCamera + hex("0100 FFFF 0200 0A00") + "CTestShape" + sphere,
          "object of class CTestShape where a new CSphere was expected", 38},
         {"name of 64 bytes", kCamera + hex("0100 FFFF 0200 4000") + name64 + sphere,
          "class name of 64 bytes is too long (at most 63)", 38},
-        {"name of 65535 bytes", kCamera + hex("0100 FFFF 0200 FFFF") + name64, "class name of 65535 bytes is too long (at most 63)",
-         38},
+        {"name of 65535 bytes", kCamera + hex("0100 FFFF 0200 FFFF") + name64,
+         "class name of 65535 bytes is too long (at most 63)", 38},
         {"null element", kCamera + hex("0200") + first + hex("0000") + sphere,
          "null object where a new CSphere was expected", 107},
         {"reference back", kCamera + hex("0200") + first + hex("0200"),
@@ -196,14 +201,13 @@ TEST(SceneFile, RefusesEverythingThatIsNotExactlyAScene) {
         {"long reference back", kCamera + hex("0200") + first + hex("FF7F 02000000"),
          "reference to earlier object 2 where a new CSphere was expected", 107},
         {"class index before any class", kCamera + hex("0100 0180") + sphere, "class index 1 names no class", 38},
-        {"class index of an object", kCamera + hex("0200") + first + hex("0280") + sphere, "class index 2 names no class",
-         107},
+        {"class index of an object", kCamera + hex("0200") + first + hex("0280") + sphere,
+         "class index 2 names no class", 107},
         {"long class index of nothing", kCamera + hex("0200") + first + hex("FF7F 09000080") + sphere,
          "class index 9 names no class", 107},
         {"count above the spheres", kCamera + hex("0300") + first + kLaterSphere + sphere, "unexpected end of file",
          36 + 2 + 69 + 58},
-        {"long count above the spheres", kCamera + hex("FFFF 00000100") + first, "unexpected end of file",
-         36 + 6 + 69},
+        {"long count above the spheres", kCamera + hex("FFFF 00000100") + first, "unexpected end of file", 36 + 6 + 69},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,8 +232,9 @@ TEST(SceneFile, EveryTruncationOfAValidFileIsRefusedAtItsEnd) {
         const QString path = testsupport::writeTempFile("cut.vlt", whole.left(size));
         ScopedDoc cut;
         EXPECT_FALSE(cut.doc.OnOpenDocument(path));
-        EXPECT_EQ(cut.doc.LastError(),
-                  QString("The file \"%1\" could not be opened: unexpected end of file at byte %2.").arg(path).arg(size));
+        EXPECT_EQ(
+            cut.doc.LastError(),
+            QString("The file \"%1\" could not be opened: unexpected end of file at byte %2.").arg(path).arg(size));
         EXPECT_TRUE(cut.doc.m_sphereList.IsEmpty());
     }
 }
@@ -237,7 +242,7 @@ TEST(SceneFile, EveryTruncationOfAValidFileIsRefusedAtItsEnd) {
 TEST(SceneFile, ACountOfFourBillionOverThreeSpheresFailsAtTheEndWithLittleMemory) {
     const QByteArray sphere = body(1, 2, 3, 0.5, 0.5, 0.5, 1);
     const QByteArray bytes = kCamera + hex("FFFF 00286BEE") + kSphereClass + sphere + kLaterSphere + sphere +
-                             kLaterSphere + sphere;   // 4,000,000,000 announced
+                             kLaterSphere + sphere;  // 4,000,000,000 announced
     const QString path = testsupport::writeTempFile("four-billion.vlt", bytes);
     ScopedDoc s;
     g_largestRequest = 0;
@@ -246,8 +251,9 @@ TEST(SceneFile, ACountOfFourBillionOverThreeSpheresFailsAtTheEndWithLittleMemory
     const bool opened = s.doc.OnOpenDocument(path);
     g_watching = false;
     EXPECT_FALSE(opened);
-    EXPECT_EQ(s.doc.LastError(),
-              QString("The file \"%1\" could not be opened: unexpected end of file at byte %2.").arg(path).arg(bytes.size()));
+    EXPECT_EQ(
+        s.doc.LastError(),
+        QString("The file \"%1\" could not be opened: unexpected end of file at byte %2.").arg(path).arg(bytes.size()));
     EXPECT_TRUE(s.doc.m_sphereList.IsEmpty());
     // The read buffer is the largest thing made; nothing was sized from the count.
     constexpr std::size_t kLittle = 2 * fw::Archive::kBufferSize;

@@ -85,19 +85,20 @@ QString saveAwkwardScene(const char* name, int spheres) {
 TEST(ToolInfo, PrintsTheCameraAndTheSphereCount) {
     const Result r = runTool({"info", saveDefaultScene("info.vlt")});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, "translation speed: 0.02 units per pixel\n"
-                     "rotation speed: 0.33333334 degrees per pixel\n"
-                     "rotation: x 0, y 0, z 0 degrees\n"
-                     "axis toggle: 1 (turns about Y)\n"
-                     "translation: x 0, y 0, z -15\n"
-                     "spheres: 50\n");
+    EXPECT_EQ(r.out,
+              "translation speed: 0.02 units per pixel\n"
+              "rotation speed: 0.33333334 degrees per pixel\n"
+              "rotation: x 0, y 0, z 0 degrees\n"
+              "axis toggle: 1 (turns about Y)\n"
+              "translation: x 0, y 0, z -15\n"
+              "spheres: 50\n");
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
 }
 
 TEST(ToolInfo, NamesTheByteAndTheFaultOfABadFile) {
     const QByteArray whole = readAll(saveDefaultScene("whole.vlt"));
     QByteArray schema3 = whole;
-    schema3[40] = 3;   // the schema of the sphere class record
+    schema3[40] = 3;  // the schema of the sphere class record
     const struct {
         const char* name;
         QByteArray bytes;
@@ -114,7 +115,9 @@ TEST(ToolInfo, NamesTheByteAndTheFaultOfABadFile) {
             const Result r = runTool({command, path});
             EXPECT_EQ(r.exitCode, 1);
             EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
-            EXPECT_EQ(r.err, QString("veltrane-scene: The file \"%1\" could not be opened: %2\n").arg(path, c.reason).toUtf8());
+            EXPECT_EQ(
+                r.err,
+                QString("veltrane-scene: The file \"%1\" could not be opened: %2\n").arg(path, c.reason).toUtf8());
         }
     }
 }
@@ -212,7 +215,7 @@ TEST(ToolRender, WritesTheFrameAViewOfThatSizeDraws) {
             }
         }
         EXPECT_EQ(differing, 0u);
-        EXPECT_GT(lit, 100u);   // there is a picture to compare
+        EXPECT_GT(lit, 100u);  // there is a picture to compare
     }
 }
 

@@ -1,5 +1,7 @@
 // The scene's JSON form: exact numbers in both directions, a reader that
 // names what is wrong and where, and the grid of `make --spheres`.
+#include "scenejson.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -12,7 +14,6 @@
 #include "scene/offscreenrender.h"
 #include "scene/veltranedoc.h"
 #include "scenegrid.h"
-#include "scenejson.h"
 
 namespace {
 
@@ -30,8 +31,10 @@ JsonScalar scalarOf(const std::string& json) {
 
 template <class T>
 std::optional<T> readBack(const std::string& json, std::string* why) {
-    if constexpr (sizeof(T) == 8) return exactnumber::toDouble(scalarOf(json), why);
-    else return exactnumber::toFloat(scalarOf(json), why);
+    if constexpr (sizeof(T) == 8)
+        return exactnumber::toDouble(scalarOf(json), why);
+    else
+        return exactnumber::toFloat(scalarOf(json), why);
 }
 
 template <class T, class Bits>
@@ -74,10 +77,12 @@ TEST(ExactNumbers, WriteTheShortestFormAndTagsForWhatJsonCannotHold) {
 
 TEST(ExactNumbers, EveryBitPatternReadsBackToItself) {
     // Edge values, then a sweep of random patterns, NaNs and all.
-    for (std::uint64_t bits : {0x0ull, 0x8000000000000000ull, 0x1ull, 0x7FEFFFFFFFFFFFFFull, 0x7FF0000000000000ull,
-                               0xFFF0000000000000ull, 0x7FF8000000000000ull, 0x7FF0000000000001ull, 0x000FFFFFFFFFFFFFull})
+    for (std::uint64_t bits :
+         {0x0ull, 0x8000000000000000ull, 0x1ull, 0x7FEFFFFFFFFFFFFFull, 0x7FF0000000000000ull, 0xFFF0000000000000ull,
+          0x7FF8000000000000ull, 0x7FF0000000000001ull, 0x000FFFFFFFFFFFFFull})
         expectRoundTrip<double>(bits);
-    for (std::uint32_t bits : {0x0u, 0x80000000u, 0x1u, 0x7F7FFFFFu, 0x7F800000u, 0x7FC00000u, 0xFF800001u, 0x3CA3D70Au})
+    for (std::uint32_t bits :
+         {0x0u, 0x80000000u, 0x1u, 0x7F7FFFFFu, 0x7F800000u, 0x7FC00000u, 0xFF800001u, 0x3CA3D70Au})
         expectRoundTrip<float>(bits);
     std::mt19937_64 random(20260101);
     for (int i = 0; i < 20000; ++i) {
@@ -95,15 +100,16 @@ TEST(ExactNumbers, RefuseWhatIsNotANumberOfTheType) {
     } cases[] = {
         {"1e400", false, "the number 1e400 is out of range for a double"},
         {"1e39", true, "the number 1e39 is out of range for a float"},
-        {"\"nan:0x7ff0000000000000\"", false, "is not a double"},   // the bits of infinity
+        {"\"nan:0x7ff0000000000000\"", false, "is not a double"},  // the bits of infinity
         {"\"nan:0x7fc0\"", true, "is not a float"},
-        {"\"nan:0x7fc00000\"", false, "is not a double"},   // a float's digits
+        {"\"nan:0x7fc00000\"", false, "is not a double"},  // a float's digits
         {"\"infinity\"", false, "is not a double"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
         std::string why;
-        const bool read = c.asFloat ? readBack<float>(c.json, &why).has_value() : readBack<double>(c.json, &why).has_value();
+        const bool read =
+            c.asFloat ? readBack<float>(c.json, &why).has_value() : readBack<double>(c.json, &why).has_value();
         EXPECT_FALSE(read);
         EXPECT_NE(why.find(c.why), std::string::npos) << why;
     }
@@ -131,8 +137,9 @@ TEST(SceneJson, ReadsBackWhatItWroteBitForBit) {
 
 TEST(SceneJson, ValuesLeftOutTakeThoseOfANewScene) {
     ScopedDoc s;
-    sceneFromJson(R"({"camera": {"rotY": 30}, "spheres": [{"x": 3}, {}]})", s.doc);
+    sceneFromJson(R"({"camera": {"rotY": 30, "rotZ": "-\u0069nf"}, "spheres": [{"x": 3}, {}]})", s.doc);
     EXPECT_EQ(s.doc.m_rotY, 30.0f);
+    EXPECT_EQ(s.doc.m_rotZ, -std::numeric_limits<float>::infinity());  // escapes are read as well
     EXPECT_EQ(s.doc.m_transZ, -15.0f);
     EXPECT_EQ(s.doc.m_rotSpeed, 1.0f / 3.0f);
     ASSERT_EQ(s.doc.m_sphereList.GetCount(), 2u);
@@ -153,7 +160,8 @@ TEST(SceneJson, NamesWhatIsWrongAndWhere) {
         {"{\"camera\": {\"rotX\": 1, \"rotX\": 2}}", "camera value \"rotX\" is given twice"},
         {"{\"spheres\": [], \"spheres\": []}", "\"spheres\" is given twice"},
         {"{\"scene\": 1}", "unknown member \"scene\" (known: camera, spheres)"},
-        {"{\"spheres\": [{\"x\": 1, \"size\": 2}]}", "unknown sphere value \"size\" (known: x, y, z, red, green, blue, radius)"},
+        {"{\"spheres\": [{\"x\": 1, \"size\": 2}]}",
+         "unknown sphere value \"size\" (known: x, y, z, red, green, blue, radius)"},
         {"{\"spheres\": [{\"x\": \"one\"}]}", "\"x\": \"one\" is not a double"},
         {"{\"camera\": {\"axisY\": 1.5}}", "\"axisY\": 1.5 is not a 32-bit whole number"},
         {"{\"camera\": []}", "expected an object ('{')"},
@@ -193,7 +201,7 @@ TEST(SceneGrid, KeepsEverySphereWithinTheDefaultView) {
         renderer.drawFrame(s.doc);
         std::size_t outside = 0;
         for (CSphere* sphere : s.doc.m_sphereList) {
-            const Rect r = sphere->GetRect();   // 20 by 20 pixels around the centre
+            const Rect r = sphere->GetRect();  // 20 by 20 pixels around the centre
             outside += r.left < 0 || r.top < 0 || r.right > kWidth || r.bottom > kHeight;
             outside += sphere->m_radius <= 0.0 || sphere->m_radius > s.doc.m_defRadius;
         }

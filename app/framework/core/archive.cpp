@@ -25,10 +25,12 @@ constexpr std::size_t kMaxClassName = 63;
 // bytes as \xNN, so a damaged file cannot put control characters on a terminal.
 std::string printableName(const char* data, std::size_t size) {
     static constexpr char kHex[] = "0123456789ABCDEF";
+    constexpr unsigned char kFirstPrintable = 0x20;
+    constexpr unsigned char kDelete = 0x7F;
     std::string out;
     for (std::size_t i = 0; i < size; ++i) {
         const auto c = static_cast<unsigned char>(data[i]);
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
+        if (c >= kFirstPrintable && c < kDelete && c != '\\') {
             out += static_cast<char>(c);
         } else {
             out += "\\x";
@@ -58,7 +60,8 @@ void Archive::flushBuffer() {
     const qint64 size = cur_ - buffer_.data();
     if (size == 0) return;
     const qint64 written = device_.write(buffer_.data(), size);
-    if (written != size) fail(base_ + static_cast<std::uint64_t>(written > 0 ? written : 0), device_.errorString().toStdString());
+    if (written != size)
+        fail(base_ + static_cast<std::uint64_t>(written > 0 ? written : 0), device_.errorString().toStdString());
     base_ += static_cast<std::uint64_t>(size);
     cur_ = buffer_.data();
 }
@@ -172,7 +175,7 @@ const RuntimeClass* Archive::readNewClass(std::uint64_t tagOffset) {
 }
 
 const RuntimeClass* Archive::knownClass(std::uint32_t index, std::uint64_t tagOffset) {
-    if (index == lastClassIndex_ && lastClass_) return lastClass_;   // the usual case: same class as before
+    if (index == lastClassIndex_ && lastClass_) return lastClass_;  // the usual case: same class as before
     const auto known = loadedClasses_.find(index);
     if (known == loadedClasses_.end()) fail(tagOffset, "class index " + std::to_string(index) + " names no class");
     lastClassIndex_ = index;

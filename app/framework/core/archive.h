@@ -101,7 +101,7 @@ private:
     Archive& putScalar(T v) {
         if (static_cast<std::size_t>(end_ - cur_) < sizeof(T)) flushBuffer();
         Bits<T> bits;
-        std::memcpy(&bits, &v, sizeof bits);   // bit for bit: NaN payloads and -0.0 survive
+        std::memcpy(&bits, &v, sizeof bits);  // bit for bit: NaN payloads and -0.0 survive
         bits = qToLittleEndian(bits);
         std::memcpy(cur_, &bits, sizeof bits);
         cur_ += sizeof bits;
@@ -133,11 +133,11 @@ private:
     Mode mode_;
     QIODevice& device_;
     std::vector<char> buffer_;
-    char* cur_ = nullptr;   // next byte to read or write
-    char* end_ = nullptr;   // end of the valid bytes (Load) or of the buffer (Store)
-    std::uint64_t base_ = 0;   // stream offset of buffer_[0]
+    char* cur_ = nullptr;     // next byte to read or write
+    char* end_ = nullptr;     // end of the valid bytes (Load) or of the buffer (Store)
+    std::uint64_t base_ = 0;  // stream offset of buffer_[0]
 
-    std::uint32_t nextIndex_ = 1;   // shared by classes and objects; 0 is null
+    std::uint32_t nextIndex_ = 1;  // shared by classes and objects; 0 is null
     // The classes written or read so far, by their index. Objects are not
     // kept: references back to them are refused, so nothing needs to find them.
     std::unordered_map<const RuntimeClass*, std::uint32_t> storedClasses_;
