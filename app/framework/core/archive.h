@@ -49,8 +49,8 @@ public:
     /// The device must be open for writing (Store) or reading (Load) and
     /// outlive the archive.
     Archive(Mode mode, QIODevice& device);
-    /// A storing archive writes out what it still holds; call Flush() first to
-    /// see write errors, as a destructor cannot report them.
+    /// Writes nothing: a storing archive's last bytes go out with Flush(),
+    /// which can report a write error as a destructor could not.
     ~Archive();
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
