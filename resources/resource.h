@@ -69,3 +69,37 @@ inline constexpr int IDC_SPIN_BLUE = 1019;
 // Styles handed to the framework
 inline constexpr unsigned MAINFRAME_STYLE = 0x00CF8000;   // overlapped window, title shows the document
 inline constexpr unsigned FRAME_ADD_TO_TITLE = 0x00008000;
+
+// Commands that only the string table names: no menu item, key or button carries them
+inline constexpr int ID_EDIT_CLEAR = 57632;
+inline constexpr int ID_EDIT_CLEAR_ALL = 57633;
+inline constexpr int ID_EDIT_FIND = 57636;
+inline constexpr int ID_EDIT_REPEAT = 57640;
+inline constexpr int ID_EDIT_REPLACE = 57641;
+inline constexpr int ID_EDIT_SELECT_ALL = 57642;
+inline constexpr int ID_EDIT_REDO = 57644;
+inline constexpr int ID_WINDOW_TILE_VERT = 57652;
+inline constexpr int ID_WINDOW_SPLIT = 57653;
+
+// Indicators that have a text but no pane
+inline constexpr int ID_INDICATOR_EXT = 59136;
+inline constexpr int ID_INDICATOR_OVR = 59140;
+inline constexpr int ID_INDICATOR_REC = 59141;
+
+// Prompts shown while the user goes through a window's own menu or the list of
+// open windows in the Window menu
+inline constexpr int IDS_WINDOW_SIZE = 61184;
+inline constexpr int IDS_WINDOW_MOVE = 61185;
+inline constexpr int IDS_WINDOW_MINIMIZE = 61186;
+inline constexpr int IDS_WINDOW_MAXIMIZE = 61187;
+inline constexpr int IDS_WINDOW_NEXT = 61188;
+inline constexpr int IDS_WINDOW_PREV = 61189;
+inline constexpr int IDS_WINDOW_CLOSE = 61190;
+inline constexpr int IDS_WINDOW_RESTORE = 61202;
+inline constexpr int IDS_WINDOW_TASKLIST = 61203;
+inline constexpr int IDS_WINDOW_LIST = 61215;
+
+// Toolbar resource format and button size
+inline constexpr int TOOLBAR_VERSION = 1;
+inline constexpr int TOOLBAR_BUTTON_WIDTH = 16;
+inline constexpr int TOOLBAR_BUTTON_HEIGHT = 15;
