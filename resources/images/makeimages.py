@@ -96,7 +96,12 @@ def read_maps(path):
             words = line.split()
             if words[0] == "colour" and len(words) == 4:
                 char, hexrgb, standard = words[1], words[2], words[3]
-                colours[char] = tuple(int(hexrgb[i:i + 2], 16) for i in (0, 2, 4))
+                if len(char) != 1 or standard not in STANDARD_INDEX:
+                    raise PixelMapError(f"{path}: bad colour line '{line}'")
+                try:
+                    colours[char] = tuple(int(hexrgb[i:i + 2], 16) for i in (0, 2, 4))
+                except ValueError:
+                    raise PixelMapError(f"{path}: bad colour '{hexrgb}'") from None
                 fallback[char] = STANDARD_INDEX[standard]
             elif words[0] == "transparent" and len(words) == 2:
                 transparent = words[1]
@@ -256,14 +261,19 @@ def write_preview(path, maps, scale=8, gap=8):
         f.write(png_bytes(width, height, lambda x, y: sheet[y][x]))
 
 
-def maps_by_name(source_dir, file_name):
-    return {m.name: m for m in read_maps(os.path.join(source_dir, file_name))}
+def maps_by_name(source_dir, file_name, names):
+    """The maps of a file by name; each of `names` must be there."""
+    maps = {m.name: m for m in read_maps(os.path.join(source_dir, file_name))}
+    for name in names:
+        if name not in maps:
+            raise PixelMapError(f"{file_name}: there is no map [{name}]")
+    return maps
 
 
 def build(source_dir, output_dir):
     toolbar = read_maps(os.path.join(source_dir, "toolbar.txt"))
-    app = maps_by_name(source_dir, "veltrane.txt")
-    doc = maps_by_name(source_dir, "veltranedoc.txt")
+    app = maps_by_name(source_dir, "veltrane.txt", ("48", "32", "16"))
+    doc = maps_by_name(source_dir, "veltranedoc.txt", ("32", "16"))
 
     os.makedirs(output_dir, exist_ok=True)
     write_bmp(os.path.join(output_dir, "toolbar.bmp"), side_by_side(toolbar))
@@ -292,7 +302,7 @@ def main(argv):
         else:
             sys.stderr.write(__doc__)
             return 2
-    except (OSError, PixelMapError, KeyError) as error:
+    except (OSError, PixelMapError) as error:
         sys.stderr.write(f"makeimages: {error}\n")
         return 1
     return 0

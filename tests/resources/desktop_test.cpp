@@ -27,8 +27,10 @@ QMap<QString, QString> desktopEntry() {
     bool inEntry = false;
     for (const QByteArray& raw : embedded::read(veltrane_resources::DesktopEntryPath).split('\n')) {
         const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.startsWith('[')) inEntry = line == "[Desktop Entry]";
-        else if (inEntry && line.contains('=')) keys.insert(line.section('=', 0, 0), line.section('=', 1));
+        if (line.startsWith('['))
+            inEntry = line == "[Desktop Entry]";
+        else if (inEntry && line.contains('='))
+            keys.insert(line.section('=', 0, 0), line.section('=', 1));
     }
     return keys;
 }
@@ -48,10 +50,14 @@ TEST(MimeType, MatchesTheDocumentTypeString) {
     QString type, comment, glob, icon;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement) continue;
-        if (xml.name() == u"mime-type") type = xml.attributes().value("type").toString();
-        else if (xml.name() == u"comment") comment = xml.readElementText();
-        else if (xml.name() == u"glob") glob = xml.attributes().value("pattern").toString();
-        else if (xml.name() == u"icon") icon = xml.attributes().value("name").toString();
+        if (xml.name() == u"mime-type")
+            type = xml.attributes().value("type").toString();
+        else if (xml.name() == u"comment")
+            comment = xml.readElementText();
+        else if (xml.name() == u"glob")
+            glob = xml.attributes().value("pattern").toString();
+        else if (xml.name() == u"icon")
+            icon = xml.attributes().value("name").toString();
     }
     ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     EXPECT_EQ(type, veltrane_resources::DocumentMimeType);

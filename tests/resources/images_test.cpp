@@ -53,9 +53,9 @@ TEST(ToolBarBitmap, HeaderSaysFourBitsAndOneImagePerButton) {
     EXPECT_EQ(u32(bmp, info), static_cast<quint32>(kInfoHeaderSize));
     EXPECT_EQ(i32(bmp, info + 4), toolBarImageCount() * toolBar().buttonWidth);
     EXPECT_EQ(i32(bmp, info + 8), toolBar().buttonHeight);   // positive: rows stored bottom-up
-    EXPECT_EQ(u16(bmp, info + 12), 1);                         // planes
-    EXPECT_EQ(u16(bmp, info + 14), 4);                         // bits per pixel
-    EXPECT_EQ(u32(bmp, info + 16), 0u);                        // uncompressed
+    EXPECT_EQ(u16(bmp, info + 12), 1);                       // planes
+    EXPECT_EQ(u16(bmp, info + 14), 4);                       // bits per pixel
+    EXPECT_EQ(u32(bmp, info + 16), 0u);                      // uncompressed
     EXPECT_EQ(u32(bmp, kFileHeaderSize - 4), static_cast<quint32>(kFileHeaderSize + kInfoHeaderSize + 16 * 4));
 
     const qsizetype palette = kFileHeaderSize + kInfoHeaderSize;
@@ -73,8 +73,8 @@ TEST(ToolBarBitmap, EveryImageHasTheButtonFaceInItsCorners) {
     const int w = toolBar().buttonWidth, h = toolBar().buttonHeight;
     for (int image = 0; image < toolBarImageCount(); ++image) {
         const int left = image * w;
-        for (const QPoint corner : {QPoint(left, 0), QPoint(left + w - 1, 0), QPoint(left, h - 1),
-                                    QPoint(left + w - 1, h - 1)}) {
+        for (const QPoint corner :
+             {QPoint(left, 0), QPoint(left + w - 1, 0), QPoint(left, h - 1), QPoint(left + w - 1, h - 1)}) {
             EXPECT_EQ(strip.pixelColor(corner), kButtonFace) << "image " << image << " at " << corner.x();
         }
         // Something is drawn on each button.
@@ -161,8 +161,8 @@ TEST(Icons, MasksMarkTheCornerSeeThrough) {
         const QByteArray ico = embedded::read(path);
         for (const IconEntry& e : iconDirectory(ico)) {
             EXPECT_TRUE(maskedOut(ico, e, 0, 0)) << path << " " << e.width << " at " << e.bitCount << " bits";
-            EXPECT_FALSE(maskedOut(ico, e, e.width / 2, e.height / 2)) << path << " " << e.width << " at "
-                                                                       << e.bitCount << " bits";
+            EXPECT_FALSE(maskedOut(ico, e, e.width / 2, e.height / 2))
+                << path << " " << e.width << " at " << e.bitCount << " bits";
         }
     }
 }

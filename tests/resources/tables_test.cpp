@@ -57,8 +57,7 @@ TEST(StringTable, TextsOtherCodeReliesOn) {
     const Case cases[] = {
         {IDS_APP_TITLE, "Veltrane"},
         {IDR_MAINFRAME, "Veltrane"},
-        {IDR_VELTRANETYPE,
-         "\nVeltrane\nVeltrane\nVeltrane Files (*.vlt)\n.vlt\nVeltrane.Document\nVeltrane.Document"},
+        {IDR_VELTRANETYPE, "\nVeltrane\nVeltrane\nVeltrane Files (*.vlt)\n.vlt\nVeltrane.Document\nVeltrane.Document"},
         {ID_EDIT_PROPERTIES, "Change Sphere Properties"},
         {IDS_IDLEMESSAGE, "Ready"},
         {ID_INDICATOR_CAPS, "CAP"},
@@ -196,8 +195,8 @@ TEST(Accelerators, MenuShortcutTextsMatchTheKeys) {
             ++shown;
             const QKeySequence keys = QKeySequence::fromString(text.section('\t', 1), QKeySequence::PortableText);
             ASSERT_EQ(keys.count(), 1) << e.text;
-            EXPECT_TRUE(commandKeys[e.id].count(keys[0].toCombined())) << e.text << " names a key that does not send "
-                                                                       << e.id;
+            EXPECT_TRUE(commandKeys[e.id].count(keys[0].toCombined()))
+                << e.text << " names a key that does not send " << e.id;
         }
     EXPECT_GT(shown, 0);
 }
