@@ -1,7 +1,6 @@
 #include "controlfactory.h"
 
 #include <QFrame>
-#include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -122,7 +121,7 @@ QWidget* makeStatic(const DialogControl& control, QWidget* parent) {
 }
 
 QWidget* makeGroupBox(const DialogControl& control, QWidget* parent) {
-    return new QGroupBox(QString::fromUtf8(control.text ? control.text : ""), parent);
+    return new GroupBoxWidget(QString::fromUtf8(control.text ? control.text : ""), parent);
 }
 
 QWidget* makeButton(const DialogControl& control, QWidget* parent) {
@@ -155,7 +154,7 @@ QWidget* makeWidget(const DialogControl& control, QWidget* parent, QWidget* prev
 // Statics, frames and group boxes only show something: clicks and focus go
 // through them to what lies beneath.
 bool isDecoration(const QWidget* widget) {
-    return qobject_cast<const QFrame*>(widget) || qobject_cast<const QGroupBox*>(widget);
+    return qobject_cast<const QFrame*>(widget) || qobject_cast<const GroupBoxWidget*>(widget);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "controlwidgets.h"
 
 #include <QApplication>
+#include <qdrawutil.h>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -65,6 +66,24 @@ void SliderWidget::paintEvent(QPaintEvent* event) {
         if (tickPosition() & TicksAbove) painter.drawLine(x, 0, x, tickLength - 1);
         if (tickPosition() & TicksBelow) painter.drawLine(x, height() - tickLength, x, height() - 1);
     }
+}
+
+GroupBoxWidget::GroupBoxWidget(const QString& title, QWidget* parent) : QWidget(parent), title_(title) {}
+
+void GroupBoxWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QFontMetrics metrics(font());
+    // The frame's top line runs through the middle of the title.
+    const int top = title_.isEmpty() ? 0 : metrics.height() / 2;
+    qDrawShadeRect(&painter, rect().adjusted(0, top, 0, 0), palette(), true, 1, 0);
+    if (title_.isEmpty()) return;
+    const int gap = metrics.horizontalAdvance(QLatin1Char(' '));
+    const QRect titleRect(metrics.averageCharWidth(), 0,
+                          metrics.horizontalAdvance(QString(title_).remove(QLatin1Char('&'))) + 2 * gap,
+                          metrics.height());
+    painter.fillRect(titleRect, palette().brush(backgroundRole()));
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(titleRect, Qt::AlignCenter | Qt::TextShowMnemonic, title_);
 }
 
 UpDownWidget::UpDownWidget(QWidget* parent) : QWidget(parent) {

@@ -27,6 +27,22 @@ private:
     std::vector<int> tics_;
 };
 
+/// A group box: an etched frame with its title at the top left. Unlike a
+/// QGroupBox under some styles it lays no tint over what the dialog paints
+/// inside it.
+class GroupBoxWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit GroupBoxWidget(const QString& title, QWidget* parent = nullptr);
+    const QString& title() const { return title_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString title_;
+};
+
 /// An up-down control: a pair of arrow buttons holding a position within a
 /// range. With a buddy and the integer style every change of the position is
 /// written as a decimal number into the buddy.

@@ -21,6 +21,7 @@ const char* const kOutOfRange = "Please enter a number between %1 and %2.";
 constexpr std::size_t kDoubleTextCapacity = 32;
 // Exponents beyond this are all the same for a double: far out of range.
 constexpr long long kExponentCap = 1'000'000'000;
+constexpr long long kDecimalBase = 10;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -33,14 +34,15 @@ bool magnitudeAtLeastOne(const std::string& number) {
     long long leadingFractionZeros = 0;
     bool seenSignificant = false;
     while (i < number.size() && isDigit(number[i])) {
-        if (number[i] != '0' || seenSignificant) seenSignificant = true, ++integerDigits;
+        if (number[i] != '0') seenSignificant = true;
+        if (seenSignificant) ++integerDigits;
         ++i;
     }
     if (i < number.size() && number[i] == '.') {
         ++i;
         while (i < number.size() && isDigit(number[i])) {
-            if (!seenSignificant && number[i] == '0') ++leadingFractionZeros;
-            else seenSignificant = true;
+            if (number[i] != '0') seenSignificant = true;
+            if (!seenSignificant) ++leadingFractionZeros;
             ++i;
         }
     }
@@ -50,7 +52,7 @@ bool magnitudeAtLeastOne(const std::string& number) {
         bool negative = false;
         if (i < number.size() && (number[i] == '+' || number[i] == '-')) negative = number[i++] == '-';
         for (; i < number.size() && isDigit(number[i]); ++i)
-            if (exponent < kExponentCap) exponent = exponent * 10 + (number[i] - '0');
+            if (exponent < kExponentCap) exponent = exponent * kDecimalBase + (number[i] - '0');
         if (negative) exponent = -exponent;
     }
     const long long order = integerDigits > 0 ? integerDigits - 1 + exponent : -(leadingFractionZeros + 1) + exponent;
@@ -95,6 +97,8 @@ void DataExchange::fail(const QString& report) {
     if (failed()) return;
     report_ = report;
     failedControl_ = lastEdit_;
+    for (auto undo = restore_.rbegin(); undo != restore_.rend(); ++undo) (*undo)();
+    restore_.clear();
 }
 
 void DataExchange::exchangeText(int id, double& value) {
@@ -112,6 +116,7 @@ void DataExchange::exchangeText(int id, double& value) {
         fail(QString::fromUtf8(kNotANumber));
         return;
     }
+    restore_.push_back([&value, before = value] { value = before; });
     value = *number;
 }
 

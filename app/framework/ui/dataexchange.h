@@ -2,11 +2,12 @@
 
 #include <QPointer>
 #include <QString>
+#include <QWidget>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "core/debug.h"
-
-class QWidget;
 
 namespace fw {
 
@@ -15,7 +16,8 @@ class Dialog;
 /// One exchange of data between a dialog's members and its controls, in one
 /// direction: writing members into the controls, or reading them back with
 /// their checks ("save and validate"). The first failing step ends the
-/// exchange: later steps do nothing, and the dialog shows the one report.
+/// exchange: later steps do nothing, the members read so far get their
+/// values back, and the dialog shows the one report.
 class DataExchange {
 public:
     DataExchange(Dialog& dialog, bool saveAndValidate) : dialog_(dialog), saveAndValidate_(saveAndValidate) {}
@@ -55,6 +57,8 @@ private:
     QPointer<QWidget> lastEdit_;
     QPointer<QWidget> failedControl_;
     QString report_;
+    // Puts back the members changed by this read, for when it fails.
+    std::vector<std::function<void()>> restore_;
 };
 
 /// The decimal text of a number: the shortest form that reads back as the
