@@ -48,9 +48,11 @@ const fw::DialogControl kSpherePropControls[] = {
      0, ""},
 };
 
-// The about box: the application's icon, name and version, and OK.
+// The about box: the application's icon, name and version, and OK. The icon
+// is icon 128 in its 32-pixel rendering, which keeps its transparent parts.
+const char* const kAboutIcon = ":/desktop/icons/hicolor/32x32/apps/veltrane.png";
 const fw::DialogControl kAboutControls[] = {
-    {kNoId, ControlKind::Icon, 11, 17, 20, 20, ws::Child | ws::Visible | ss::Icon, 0, ":/icons/veltrane.ico"},
+    {kNoId, ControlKind::Icon, 11, 17, 20, 20, ws::Child | ws::Visible | ss::Icon, 0, kAboutIcon},
     {kNoId, ControlKind::Static, 40, 10, 119, 8, ws::Child | ws::Visible | ws::Group | ss::NoPrefix, 0,
      "Veltrane Version 1.0"},
     {kNoId, ControlKind::Static, 40, 25, 119, 8, ws::Child | ws::Visible | ws::Group, 0,

@@ -3,11 +3,13 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 
 #include "dialogs/aboutdlg.h"
 #include "dialogtestsupport.h"
 #include "resources/resource.h"
+#include "ui/dialogunits.h"
 
 using namespace dialogtest;
 
@@ -39,6 +41,15 @@ TEST_F(AboutDlgTest, ShowsTheCaptionNameVersionAndDefaultOk) {
         EXPECT_EQ(ok->text(), QStringLiteral("OK"));
         EXPECT_TRUE(ok->isDefault());
         EXPECT_EQ(dlg.focusWidget(), ok);
+        // The application's icon, at the template's place, as large as an icon is.
+        QLabel* icon = nullptr;
+        for (QLabel* label : dlg.findChildren<QLabel*>())
+            if (!label->pixmap().isNull()) icon = label;
+        ASSERT_NE(icon, nullptr);
+        const fw::DialogBaseUnits units = fw::DialogBaseUnits::of(dlg.font());
+        EXPECT_EQ(icon->pos(), QPoint(units.toPixelsX(11), units.toPixelsY(17)));
+        EXPECT_EQ(icon->pixmap().deviceIndependentSize().toSize(), icon->size());
+        EXPECT_EQ(icon->width(), dlg.style()->pixelMetric(QStyle::PM_LargeIconSize));
         clickButton(dlg, IDOK_BUTTON);
     });
     EXPECT_EQ(boxes.count(), 0);

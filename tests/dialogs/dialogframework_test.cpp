@@ -354,6 +354,29 @@ TEST_F(DialogFrameworkTest, TheMessageBoxIsModalWithTheNameAndOneOk) {
     EXPECT_EQ(boxes.withIcon, 0);
 }
 
+TEST_F(DialogFrameworkTest, AMissingIconImageLeavesAnEmptyControlAndTheDialogRuns) {
+    const fw::DialogControl controls[] = {
+        {-1, fw::ControlKind::Icon, 4, 4, 20, 20, fw::ws::Child | fw::ws::Visible | fw::ss::Icon, 0, ":/no/such.png"},
+        {IDOK_BUTTON, fw::ControlKind::Button, 40, 4, 50, 14,
+         fw::ws::Child | fw::ws::Visible | fw::ws::TabStop | fw::bs::DefPushButton, 0, "OK"},
+    };
+    const fw::DialogTemplate dialogs[] = {
+        {7, fw::ws::Popup | fw::ws::Caption | fw::ds::SetFont, 0, 0, 0, 100, 30, "Test", "MS Shell Dlg", 8, controls}};
+    fw::ResourceTables tables{};
+    tables.dialogs = dialogs;
+    fw::setResources(&tables);
+    fw::Dialog dlg(7);
+    const int result = runModal(dlg, [&] {
+        const QList<QLabel*> labels = dlg.findChildren<QLabel*>();
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_TRUE(labels[0]->pixmap().isNull());
+        EXPECT_FALSE(labels[0]->isHidden());
+        QTest::keyClick(dlg.focusWidget(), Qt::Key_Return);
+    });
+    fw::setResources(nullptr);
+    EXPECT_EQ(result, 1);
+}
+
 TEST(DialogBaseUnits, QuarterWidthsAndEighthHeightsRounded) {
     const fw::DialogBaseUnits units{6, 13};
     const struct {

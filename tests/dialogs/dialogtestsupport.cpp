@@ -30,6 +30,8 @@ void PrintTo(const QRect& rect, std::ostream* out) {
 namespace dialogtest {
 
 void useProgramResources() {
+    static const bool imagesRegistered = (initVeltraneResources(), true);
+    (void)imagesRegistered;
     fw::setResources(&veltraneResources());
     const QString name = QString::fromUtf8(fw::findString(IDS_APP_TITLE));
     QApplication::setApplicationName(name);
