@@ -32,7 +32,7 @@ public:
     std::int32_t m_blue = 0;
 
 private:
-    fw::DialogRect m_swatchRect;   // dialog client pixels, set by OnInitDialog
+    fw::DialogRect m_swatchRect;  // dialog client pixels, set by OnInitDialog
 
 public:
     // What the dialog lets the user choose.

@@ -20,7 +20,7 @@ constexpr int kNoId = -1;
 constexpr std::uint32_t kSliderStyle = ws::Child | ws::Visible | ws::TabStop | tbs::NoTicks | tbs::Top;
 constexpr std::uint32_t kNumberStyle =
     ws::Child | ws::Visible | ws::Border | ws::TabStop | es::Number | es::ReadOnly | es::AutoHScroll | es::Right;
-constexpr std::uint32_t kSpinStyle = ws::Child | uds::AutoBuddy | uds::SetBuddyInt;   // not visible
+constexpr std::uint32_t kSpinStyle = ws::Child | uds::AutoBuddy | uds::SetBuddyInt;  // not visible
 constexpr std::uint32_t kLabelStyle = ws::Child | ws::Visible | ws::Group | ss::Left;
 
 const fw::DialogControl kSpherePropControls[] = {
@@ -44,8 +44,8 @@ const fw::DialogControl kSpherePropControls[] = {
     {kNoId, ControlKind::Static, 16, 45, 17, 8, kLabelStyle, 0, "Blue:"},
     {kNoId, ControlKind::GroupBox, 4, 5, 286, 112, ws::Child | ws::Visible | bs::GroupBox, 0, ""},
     {kNoId, ControlKind::Static, 28, 76, 29, 10, kLabelStyle, 0, "Radius:"},
-    {IDC_RADIUS, ControlKind::Edit, 68, 74, 50, 15, ws::Child | ws::Visible | ws::Border | ws::TabStop | es::AutoHScroll,
-     0, ""},
+    {IDC_RADIUS, ControlKind::Edit, 68, 74, 50, 15,
+     ws::Child | ws::Visible | ws::Border | ws::TabStop | es::AutoHScroll, 0, ""},
 };
 
 // The about box: the application's icon, name and version, and OK. The icon

@@ -1,4 +1,6 @@
 // The about box in a real window: what it shows and every way it ends.
+#include "dialogs/aboutdlg.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -6,7 +8,6 @@
 #include <QStyle>
 #include <QTest>
 
-#include "dialogs/aboutdlg.h"
 #include "dialogtestsupport.h"
 #include "resources/resource.h"
 #include "ui/dialogunits.h"
@@ -34,8 +35,8 @@ TEST_F(AboutDlgTest, ShowsTheCaptionNameVersionAndDefaultOk) {
     CAboutDlg dlg;
     runModal(dlg, [&] {
         EXPECT_EQ(dlg.windowTitle(), QStringLiteral("About Veltrane"));
-        EXPECT_EQ(labelTexts(dlg),
-                  (QStringList{QStringLiteral("A wire-frame editor of sphere scenes"), QStringLiteral("Veltrane Version 1.0")}));
+        EXPECT_EQ(labelTexts(dlg), (QStringList{QStringLiteral("A wire-frame editor of sphere scenes"),
+                                                QStringLiteral("Veltrane Version 1.0")}));
         auto* ok = qobject_cast<QPushButton*>(dlg.GetDlgItem(IDOK_BUTTON));
         ASSERT_NE(ok, nullptr);
         EXPECT_EQ(ok->text(), QStringLiteral("OK"));
@@ -90,8 +91,8 @@ TEST_P(AboutDlgEnds, WithTheResultOfTheWay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, AboutDlgEnds,
-                         ::testing::Values(Ending{End::EnterKey, 1}, Ending{End::EscapeKey, 2}, Ending{End::OkButton, 1},
-                                           Ending{End::CloseBox, 2}));
+                         ::testing::Values(Ending{End::EnterKey, 1}, Ending{End::EscapeKey, 2},
+                                           Ending{End::OkButton, 1}, Ending{End::CloseBox, 2}));
 
 TEST_F(AboutDlgTest, RunsAgainAfterARun) {
     CAboutDlg dlg;

@@ -51,7 +51,7 @@ public:
     fw::SpinCtrl spin;
     double radius = 5.0;
     std::vector<Scroll> scrolls;
-    std::string calls;   // 'E' erase, 'P' paint
+    std::string calls;  // 'E' erase, 'P' paint
     int exchanges = 0;
     // Reads the data where no report may come: in painting and slider movement.
     bool readWhilePaintingAndScrolling = false;
@@ -306,9 +306,7 @@ TEST_F(DialogFrameworkTest, TheSpinWritesItsClampedPositionIntoItsBuddy) {
     runModal(dlg, [&] {
         QLineEdit* buddy = editOf(dlg, IDC_EDIT_RED);
         dlg.spin.SetRange(0, 255);
-        const struct {
-            int given, shown;
-        } cases[] = {{42, 42}, {300, 255}, {-5, 0}, {255, 255}};
+        const struct { int given, shown; } cases[] = {{42, 42}, {300, 255}, {-5, 0}, {255, 255}};
         for (const auto& c : cases) {
             dlg.spin.SetPos(c.given);
             EXPECT_EQ(dlg.spin.GetPos(), c.shown);

@@ -4,9 +4,9 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QStringList>
-#include <QRect>
 #include <functional>
 #include <ostream>
 

@@ -1,5 +1,7 @@
 // The sphere properties dialog in a real window: typed radii, the colour
 // sliders under keys and the mouse, the numbers and the swatch on screen.
+#include "dialogs/spherepropdlg.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractSlider>
@@ -10,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/spherepropdlg.h"
 #include "dialogtestsupport.h"
 #include "resources/resource.h"
 
@@ -266,7 +267,7 @@ TEST_F(SpherePropDlgTest, SwatchInsetComesFromTheWidthAlone) {
         int inset;
     };
     const Case cases[] = {
-        {{0, 0, 114, 154}, 5}, {{0, 0, 114, 20}, 5},   {{300, 40, 414, 200}, 5}, {{0, 0, 109, 154}, 4},
+        {{0, 0, 114, 154}, 5},  {{0, 0, 114, 20}, 5}, {{300, 40, 414, 200}, 5}, {{0, 0, 109, 154}, 4},
         {{10, 10, 119, 11}, 4}, {{0, 0, 22, 100}, 1}, {{0, 0, 21, 100}, 0},
     };
     for (const Case& c : cases) {
@@ -283,9 +284,9 @@ TEST_F(SpherePropDlgTest, KeysMoveTheGreenSliderByLinesAndPages) {
         int green;
     };
     const Step steps[] = {
-        {Qt::Key_Left, 245},     {Qt::Key_Left, 235},   {Qt::Key_Down, 225},  {Qt::Key_PageDown, 175},
-        {Qt::Key_PageDown, 125}, {Qt::Key_PageUp, 175}, {Qt::Key_Up, 185},    {Qt::Key_Right, 195},
-        {Qt::Key_End, 255},      {Qt::Key_Right, 255},  {Qt::Key_Home, 0},    {Qt::Key_Left, 0},
+        {Qt::Key_Left, 245},     {Qt::Key_Left, 235},   {Qt::Key_Down, 225}, {Qt::Key_PageDown, 175},
+        {Qt::Key_PageDown, 125}, {Qt::Key_PageUp, 175}, {Qt::Key_Up, 185},   {Qt::Key_Right, 195},
+        {Qt::Key_End, 255},      {Qt::Key_Right, 255},  {Qt::Key_Home, 0},   {Qt::Key_Left, 0},
     };
     CSpherePropDlg dlg;
     setColour(dlg, {40, 255, 60});
@@ -351,8 +352,7 @@ TEST_F(SpherePropDlgTest, TheSwatchAndNumberFollowTheThumbWhileItIsDragged) {
         option.maximum = blue->maximum();
         option.sliderPosition = option.sliderValue = blue->value();
         option.orientation = Qt::Horizontal;
-        const QRect handle =
-            blue->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, blue);
+        const QRect handle = blue->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, blue);
         ASSERT_TRUE(handle.isValid());
 
         QPoint at = handle.center();

@@ -70,7 +70,7 @@ QWidget* makeEdit(const DialogControl& control, QWidget* parent) {
     edit->setReadOnly(has(control.style, es::ReadOnly));
     if (has(control.style, es::Number))
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-    const Qt::Alignment horizontal = has(control.style, es::Right)   ? Qt::AlignRight
+    const Qt::Alignment horizontal = has(control.style, es::Right)     ? Qt::AlignRight
                                      : has(control.style, kEditCenter) ? Qt::AlignHCenter
                                                                        : Qt::AlignLeft;
     edit->setAlignment(horizontal | Qt::AlignVCenter);
@@ -159,8 +159,7 @@ bool isDecoration(const QWidget* widget) {
 
 }  // namespace
 
-QWidget* createControl(const DialogControl& control, QWidget* parent, const DialogBaseUnits& units,
-                       QWidget* previous) {
+QWidget* createControl(const DialogControl& control, QWidget* parent, const DialogBaseUnits& units, QWidget* previous) {
     QWidget* widget = makeWidget(control, parent, previous);
     if (!widget) return nullptr;
 

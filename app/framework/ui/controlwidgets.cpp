@@ -1,7 +1,8 @@
 #include "controlwidgets.h"
 
-#include <QApplication>
 #include <qdrawutil.h>
+
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>

@@ -87,7 +87,8 @@ std::optional<double> parseDouble(const QString& text) {
     if (ptr != end) return std::nullopt;
     if (error == std::errc::result_out_of_range)
         value = magnitudeAtLeastOne(number) ? std::numeric_limits<double>::infinity() : 0.0;
-    else if (error != std::errc()) return std::nullopt;
+    else if (error != std::errc())
+        return std::nullopt;
     return negative ? -value : value;
 }
 

@@ -18,7 +18,9 @@ DialogPaintContext::DialogPaintContext(Dialog& dialog) {
     painter_.begin(&dialog);
 }
 
-void DialogPaintContext::fillSolidRect(const DialogRect& rect, ColorValue color) { fillSolidRect(rect, toQColor(color)); }
+void DialogPaintContext::fillSolidRect(const DialogRect& rect, ColorValue color) {
+    fillSolidRect(rect, toQColor(color));
+}
 
 void DialogPaintContext::fillSolidRect(const DialogRect& rect, const QColor& color) {
     if (isActive() && rect.width() > 0 && rect.height() > 0) painter_.fillRect(rect.toQRect(), color);

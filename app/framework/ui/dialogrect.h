@@ -23,7 +23,9 @@ struct DialogRect {
         bottom -= dy;
     }
     QRect toQRect() const { return QRect(left, top, width(), height()); }
-    static DialogRect fromQRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+    static DialogRect fromQRect(const QRect& r) {
+        return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    }
     friend bool operator==(const DialogRect&, const DialogRect&) = default;
 };
 
