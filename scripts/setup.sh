@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
   libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libgtest-dev libbenchmark-dev
+  libx11-dev
   xvfb xauth xdotool x11-xserver-utils
 )
 if [[ "${VELTRANE_SETUP_EXTRA:-}" != "" ]]; then

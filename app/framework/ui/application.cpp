@@ -41,19 +41,28 @@ QString Application::appName() const {
 }
 
 int Application::Run(int argc, char** argv) {
-    QApplication app(argc, argv);
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    // Printing the version or the usage needs no display.
+    const CommandLineInfo::Action action = CommandLineInfo::parse(arguments).action;
+    const bool windows = action == CommandLineInfo::FileNew || action == CommandLineInfo::FileOpen;
+    std::unique_ptr<QCoreApplication> app =
+        windows ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     int status = 1;
-    if (start(QApplication::arguments().mid(1))) {
-        QApplication::exec();
+    if (start(QCoreApplication::arguments().mid(1))) {
+        QCoreApplication::exec();
         status = ExitInstance();
+    } else {
+        status = startUpExitStatus_;
     }
     shutdown();
     return status;
 }
 
 bool Application::start(const QStringList& arguments) {
-    QApplication::setApplicationName(appName());
+    QCoreApplication::setApplicationName(appName());
     arguments_ = arguments;
+    startUpExitStatus_ = 1;
     return InitInstance();
 }
 

@@ -41,6 +41,9 @@ public:
 
     /// The application's name, from the title string.
     QString appName() const;
+    /// The program's exit status when start-up ends it (1 unless start-up
+    /// sets it, as for a printed version or a file handed to another instance).
+    void setStartUpExitStatus(int status) { startUpExitStatus_ = status; }
 
     // Services for start-up.
     void SetRegistryKey(const QString& company);
@@ -97,6 +100,7 @@ private:
     std::vector<DocTemplate*> templates_;
     MdiFrame* mainFrame_ = nullptr;
     QStringList arguments_;
+    int startUpExitStatus_ = 1;
 };
 
 }  // namespace fw

@@ -3,12 +3,25 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPointer>
+#include <QStatusTipEvent>
+#include <QUrl>
 
 #include "application.h"
+#include "commandactions.h"
+#include "controlbarstyles.h"
 #include "core/commandids.h"
 #include "core/document.h"
 #include "core/resourcetypes.h"
+#include "doctemplate.h"
 #include "mdichild.h"
+#include "menubuilder.h"
+#include "resourceicons.h"
+#include "statusbar.h"
+#include "toolbar.h"
 #include "view.h"
 
 namespace fw {
@@ -21,6 +34,16 @@ constexpr std::uint32_t kAddToTitle = 0x00008000;
 constexpr std::uint32_t kMinimizeBox = 0x00020000;
 constexpr std::uint32_t kMaximizeBox = 0x00010000;
 constexpr QSize kDefaultChildSize(640, 480);
+// The window list of the Window menu gives mnemonics 1 to 9.
+constexpr int kWindowMnemonics = 9;
+
+std::vector<QString> localFiles(const QMimeData* data) {
+    std::vector<QString> files;
+    if (!data || !data->hasUrls()) return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) files.push_back(url.toLocalFile());
+    return files;
+}
 }  // namespace
 
 /// The standard commands of the active document: save, save as, close.
@@ -33,7 +56,7 @@ public:
     }
 };
 
-MdiFrame::MdiFrame() : documentCommands_(new DocumentCommands(this)) {
+MdiFrame::MdiFrame() : documentCommands_(new DocumentCommands(this)), commandActions_(new CommandActions(this)) {
     mdiArea_ = new QMdiArea(this);
     mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -47,12 +70,25 @@ MdiFrame::MdiFrame() : documentCommands_(new DocumentCommands(this)) {
     // The window commands need a document window to act on.
     for (int id : {cmd::WindowNew, cmd::WindowCascade, cmd::WindowTileHorz, cmd::WindowArrange})
         commands.onUpdate(id, [this](CommandState& s) { s.enabled = activeChild() != nullptr; });
+
+    // View > Toolbar and View > Status Bar: the bar whose child id is the
+    // command, checked while it shows.
+    for (int id : {cmd::ViewToolbar, cmd::ViewStatusBar}) {
+        commands.on(id, [this, id] { OnBarCheck(id); });
+        commands.onUpdate(id, [this, id](CommandState& s) {
+            QWidget* bar = controlBar(id);
+            s.enabled = bar != nullptr;
+            s.checkable = true;
+            s.checked = bar && !bar->isHidden();
+        });
+    }
 }
 
 MdiFrame::~MdiFrame() {
     // The MDI area announces its last activation while it is torn down, when
     // this frame is already half gone.
     disconnect(mdiArea_, nullptr, this, nullptr);
+    if (Application* app = Application::instance()) app->onRecentFilesChanged = nullptr;
     delete documentCommands_;
 }
 
@@ -67,6 +103,10 @@ bool MdiFrame::LoadFrame(int resourceId, std::uint32_t style) {
     if (style & kMaximizeBox) flags |= Qt::WindowMaximizeButtonHint;
     setWindowFlags(flags);
     updateFrameTitle();
+    setWindowIcon(loadIcon(resourceId));
+    if (const AcceleratorResource* keys = findAccelerators(resourceId)) commandActions_->addAccelerators(*keys, this);
+    if (Application* app = Application::instance()) app->onRecentFilesChanged = [this] { refreshRecentFiles(); };
+    refreshMenus();
     if (OnCreate() == -1) return false;
     return true;
 }
@@ -137,8 +177,11 @@ std::vector<MdiChild*> MdiFrame::childrenOf(const Document* doc) const {
 
 void MdiFrame::addChild(MdiChild* child) {
     mdiArea_->addSubWindow(child);
+    child->setWindowIcon(loadIcon(menuResourceOf(child)));
     if (Document* doc = child->document())
         doc->onStateChanged = [this, doc] { updateTitles(doc); };
+    // Once the last window is gone the frame's own menu comes back.
+    connect(child, &QObject::destroyed, this, [this] { refreshMenus(); }, Qt::QueuedConnection);
 }
 
 void MdiFrame::showChild(MdiChild* child) {
@@ -186,6 +229,7 @@ void MdiFrame::onSubWindowActivated(QMdiSubWindow* window) {
         lastActive_ = child;
     }
     updateFrameTitle();
+    refreshMenus();
     OnActiveChildChanged();
 }
 
@@ -219,6 +263,142 @@ void MdiFrame::closeEvent(QCloseEvent* event) {
     }
     Application::instance()->closeAllDocuments();
     event->accept();
+}
+
+}  // namespace fw
+
+namespace fw {
+
+// Menus, keys, bars and the desktop.
+
+void MdiFrame::updateCommandStates() { commandActions_->updateStates(); }
+
+int MdiFrame::menuResourceOf(const MdiChild* child) const {
+    if (Application* app = Application::instance())
+        for (DocTemplate* t : app->docTemplates())
+            for (Document* doc : t->documents())
+                if (child && doc == child->document()) return t->resourceId();
+    return resourceId_;
+}
+
+MenuSet* MdiFrame::menuSet(int resourceId) {
+    auto it = menuSets_.find(resourceId);
+    if (it != menuSets_.end()) return it->second;
+    const MenuResource* resource = findMenu(resourceId);
+    if (!resource) return nullptr;
+    auto* set = new MenuSet(*resource, *commandActions_, this);
+    set->onAboutToShow = [this](QMenu* menu) { menuAboutToShow(menu); };
+    if (Application* app = Application::instance()) set->setRecentFiles(app->recentFiles().files());
+    menuSets_[resourceId] = set;
+    return set;
+}
+
+void MdiFrame::refreshMenus() {
+    MdiChild* child = activeChild();
+    MenuSet* wanted = child ? menuSet(menuResourceOf(child)) : nullptr;
+    if (!wanted) wanted = menuSet(resourceId_);
+    if (wanted != currentMenu_) {
+        QMenuBar* bar = menuBar();
+        for (QAction* action : bar->actions()) bar->removeAction(action);
+        if (wanted)
+            for (QMenu* popup : wanted->popups()) bar->addMenu(popup);
+        currentMenu_ = wanted;
+    }
+    updateCommandStates();
+}
+
+void MdiFrame::refreshRecentFiles() {
+    if (Application* app = Application::instance())
+        for (auto& [id, set] : menuSets_) set->setRecentFiles(app->recentFiles().files());
+    updateCommandStates();
+}
+
+void MdiFrame::menuAboutToShow(QMenu* menu) {
+    if (currentMenu_ && menu == currentMenu_->windowMenu()) fillWindowList(menu);
+    updateCommandStates();
+}
+
+void MdiFrame::fillWindowList(QMenu* menu) {
+    for (QAction* action : windowListActions_) delete action;
+    windowListActions_.clear();
+    const auto list = children();
+    if (list.empty()) return;
+    windowListActions_.push_back(menu->addSeparator());
+    const char* prompt = findString(cmd::WindowListPrompt);
+    MdiChild* active = activeChild();
+    int number = 0;
+    for (MdiChild* child : list) {
+        ++number;
+        QString title = child->windowTitle();
+        title.remove(QStringLiteral("[*]"));
+        title.replace(QLatin1Char('&'), QLatin1String("&&"));
+        const QString text = number <= kWindowMnemonics ? QStringLiteral("&%1 %2").arg(number).arg(title)
+                                                        : QStringLiteral("%1 %2").arg(number).arg(title);
+        QAction* action = menu->addAction(text);
+        action->setCheckable(true);
+        action->setChecked(child == active);
+        action->setStatusTip(QString::fromUtf8(prompt ? prompt : ""));
+        QPointer<MdiChild> target(child);
+        connect(action, &QAction::triggered, this, [this, target] {
+            if (target) showChild(target);
+        });
+        windowListActions_.push_back(action);
+    }
+}
+
+QWidget* MdiFrame::controlBar(int id) const {
+    for (QWidget* widget : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (widget->property(ControlBarIdProperty).toInt() == id) return widget;
+    return nullptr;
+}
+
+void MdiFrame::OnBarCheck(int id) {
+    if (QWidget* bar = controlBar(id)) bar->setVisible(bar->isHidden());
+}
+
+void MdiFrame::EnableDocking(std::uint32_t sides) { dockingSides_ = sides & cbrs::AlignAny; }
+
+void MdiFrame::DockControlBar(ToolBar* bar) {
+    // The bar may dock where both it and the frame allow; it starts on the
+    // edge its style aligns it to, the top when that allows no edge.
+    bar->setAllowedAreas(toolBarAreas(bar->dockingSides() & dockingSides_));
+    const std::uint32_t align = bar->barStyle() & cbrs::AlignAny;
+    Qt::ToolBarArea area = Qt::TopToolBarArea;
+    if (align & cbrs::AlignTop)
+        area = Qt::TopToolBarArea;
+    else if (align & cbrs::AlignBottom)
+        area = Qt::BottomToolBarArea;
+    else if (align & cbrs::AlignLeft)
+        area = Qt::LeftToolBarArea;
+    else if (align & cbrs::AlignRight)
+        area = Qt::RightToolBarArea;
+    addToolBar(area, bar);
+}
+
+void MdiFrame::DragAcceptFiles(bool accept) { setAcceptDrops(accept); }
+
+bool MdiFrame::event(QEvent* event) {
+    // Prompts of menu items and buttons go to the message pane of our status
+    // bar; an empty prompt brings back its idle text.
+    if (event->type() == QEvent::StatusTip) {
+        if (auto* bar = findChild<StatusBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+            bar->SetMessageText(static_cast<QStatusTipEvent*>(event)->tip());
+            return true;
+        }
+    }
+    return QMainWindow::event(event);
+}
+
+void MdiFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (!localFiles(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void MdiFrame::dropEvent(QDropEvent* event) {
+    const auto files = localFiles(event->mimeData());
+    if (files.empty()) return;
+    event->acceptProposedAction();
+    activateWindow();
+    for (const QString& path : files) Application::instance()->OpenDocumentFile(path);
 }
 
 }  // namespace fw

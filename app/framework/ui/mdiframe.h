@@ -2,18 +2,26 @@
 
 #include <QMainWindow>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "core/commandtarget.h"
 #include "core/object.h"
 
+class QAction;
+class QDragEnterEvent;
+class QDropEvent;
 class QMdiArea;
+class QMenu;
 class QMdiSubWindow;
 
 namespace fw {
 
+class CommandActions;
 class Document;
 class MdiChild;
+class MenuSet;
+class ToolBar;
 class View;
 
 /// The main window of the multiple-document interface: the document windows
@@ -63,13 +71,43 @@ public:
     void OnWindowTile();
     void OnWindowArrange();
 
+    // Menus, keys, bars and the desktop.
+    /// The actions of the menus, keys and toolbar buttons.
+    CommandActions* commandActions() const { return commandActions_; }
+    /// Brings every menu item's and button's enabled and checked state up to
+    /// date with the command route.
+    void updateCommandStates();
+    /// The menu shown now: the document menu while a document window is
+    /// active, the frame's own otherwise.
+    MenuSet* currentMenu() const { return currentMenu_; }
+    /// The control bar whose child id is `id`, or null.
+    QWidget* controlBar(int id) const;
+    /// The standard View command of a bar: shows it when hidden, hides it when shown.
+    void OnBarCheck(int id);
+    /// The edges (cbrs::Align... bits) on which bars may dock.
+    void EnableDocking(std::uint32_t sides);
+    /// Docks a toolbar at its default place: the edge its style aligns it to.
+    void DockControlBar(ToolBar* bar);
+    /// Files dropped on the window open as documents.
+    void DragAcceptFiles(bool accept = true);
+
 protected:
     /// Runs while the window is made; 0 to go on, -1 to abandon it.
     virtual int OnCreate() { return 0; }
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void onSubWindowActivated(QMdiSubWindow* window);
+    int menuResourceOf(const MdiChild* child) const;
+    MenuSet* menuSet(int resourceId);
+    /// Shows the menu that fits the active window and refreshes the states.
+    void refreshMenus();
+    void refreshRecentFiles();
+    void menuAboutToShow(QMenu* menu);
+    void fillWindowList(QMenu* menu);
 
     QMdiArea* mdiArea_ = nullptr;
     int resourceId_ = 0;
@@ -77,6 +115,11 @@ private:
     MdiChild* lastActive_ = nullptr;
     class DocumentCommands;
     DocumentCommands* documentCommands_ = nullptr;
+    CommandActions* commandActions_ = nullptr;
+    std::map<int, MenuSet*> menuSets_;
+    MenuSet* currentMenu_ = nullptr;
+    std::vector<QAction*> windowListActions_;
+    std::uint32_t dockingSides_ = 0;
 };
 
 }  // namespace fw

@@ -1,0 +1,155 @@
+#include "desktopintegration.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <cstdio>
+
+#include "doctemplate.h"
+
+namespace fw {
+
+namespace {
+// The desktop's cache tools get this long before start-up goes on without them.
+constexpr int kToolTimeoutMs = 10000;
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// Writes `bytes` to `path` unless it holds them already; true when written.
+bool writeIfDifferent(const QString& path, const QByteArray& bytes) {
+    if (QFile::exists(path) && readAll(path) == bytes) return false;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        std::fprintf(stderr, "The desktop file %s could not be written: %s\n", qPrintable(path),
+                     qPrintable(file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+/// Runs a cache tool of the desktop if it is installed; its absence or
+/// failure is no error of ours.
+void runIfPresent(const QString& tool, const QString& folder) {
+    const QString program = QStandardPaths::findExecutable(tool);
+    if (program.isEmpty()) return;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program, {folder});
+    if (process.waitForStarted()) process.waitForFinished(kToolTimeoutMs);
+}
+
+QString xmlEscaped(const QString& text) { return text.toHtmlEscaped(); }
+
+/// A desktop entry argument: quoted when it holds characters the Exec key
+/// reserves.
+QString execArgument(QString path) {
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    path.replace(QLatin1String("%"), QLatin1String("%%"));   // field codes start with %
+    bool quote = false;
+    for (QChar c : path) quote = quote || reserved.contains(c);
+    if (!quote) return path;
+    QString escaped;
+    for (QChar c : path) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    // Inside the quotes a backslash is itself escaped once more by the key's
+    // string rules.
+    escaped.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+}  // namespace
+
+DesktopRegistration registrationFor(const DocTemplate& docTemplate, const QString& baseName, const QString& program,
+                                    const QString& desktopEntryPath, const QString& iconRoot) {
+    DesktopRegistration r;
+    r.baseName = baseName;
+    r.program = program;
+    r.extension = docTemplate.GetDocString(DocTemplate::FilterExt);
+    r.typeId = docTemplate.GetDocString(DocTemplate::RegFileTypeId);
+    r.typeName = docTemplate.GetDocString(DocTemplate::RegFileTypeName);
+    r.desktopEntry = desktopEntryPath;
+    r.iconRoot = iconRoot;
+    return r;
+}
+
+QString mimeTypeFor(const QString& typeId) {
+    QString name = typeId.toLower();
+    name.replace(QLatin1Char('.'), QLatin1Char('-'));
+    return QStringLiteral("application/x-") + name;
+}
+
+QByteArray mimePackage(const DesktopRegistration& r) {
+    const QString type = mimeTypeFor(r.typeId);
+    QString icon = type;
+    icon.replace(QLatin1Char('/'), QLatin1Char('-'));
+    const QString text = QStringLiteral(
+                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                             "  <mime-type type=\"%1\">\n"
+                             "    <comment>%2</comment>\n"
+                             "    <icon name=\"%3\"/>\n"
+                             "    <glob pattern=\"*%4\"/>\n"
+                             "  </mime-type>\n"
+                             "</mime-info>\n")
+                             .arg(xmlEscaped(type), xmlEscaped(r.typeName), xmlEscaped(icon), xmlEscaped(r.extension));
+    return text.toUtf8();
+}
+
+QByteArray desktopEntry(const DesktopRegistration& r) {
+    const QString type = mimeTypeFor(r.typeId);
+    QStringList lines = QString::fromUtf8(readAll(r.desktopEntry)).split(QLatin1Char('\n'));
+    while (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
+    if (lines.isEmpty()) lines << QStringLiteral("[Desktop Entry]") << QStringLiteral("Type=Application");
+    // The program takes one document on its command line.
+    const QString exec = QStringLiteral("Exec=%1 %f").arg(execArgument(r.program));
+    const QString mime = QStringLiteral("MimeType=%1;").arg(type);   // when the entry lists none
+    bool hasExec = false, hasMime = false;
+    for (QString& line : lines) {
+        if (line.startsWith(QLatin1String("Exec="))) {
+            line = exec;
+            hasExec = true;
+        } else if (line.startsWith(QLatin1String("MimeType="))) {
+            if (!line.mid(line.indexOf(QLatin1Char('=')) + 1).split(QLatin1Char(';')).contains(type)) {
+                if (!line.endsWith(QLatin1Char(';')) && !line.endsWith(QLatin1Char('='))) line += QLatin1Char(';');
+                line += type + QLatin1Char(';');
+            }
+            hasMime = true;
+        }
+    }
+    if (!hasExec) lines << exec;
+    if (!hasMime) lines << mime;
+    return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+}
+
+QStringList registerDocumentType(const DesktopRegistration& r, const QString& dataDir) {
+    QStringList written;
+    const QString mimeFile = dataDir + QStringLiteral("/mime/packages/%1.xml").arg(r.baseName);
+    const QString entryFile = dataDir + QStringLiteral("/applications/%1.desktop").arg(r.baseName);
+    if (writeIfDifferent(mimeFile, mimePackage(r))) written << mimeFile;
+    if (writeIfDifferent(entryFile, desktopEntry(r))) written << entryFile;
+    if (!r.iconRoot.isEmpty()) {
+        QDirIterator icons(r.iconRoot, QDir::Files, QDirIterator::Subdirectories);
+        while (icons.hasNext()) {
+            const QString source = icons.next();
+            const QString target = dataDir + QStringLiteral("/icons/") + QDir(r.iconRoot).relativeFilePath(source);
+            if (writeIfDifferent(target, readAll(source))) written << target;
+        }
+    }
+    if (written.contains(mimeFile)) runIfPresent(QStringLiteral("update-mime-database"), dataDir + "/mime");
+    if (written.contains(entryFile)) runIfPresent(QStringLiteral("update-desktop-database"), dataDir + "/applications");
+    return written;
+}
+
+QString userDataDir() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation); }
+
+}  // namespace fw
