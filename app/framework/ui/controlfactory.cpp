@@ -36,12 +36,14 @@ QString staticText(const DialogControl& control) {
     const QString text = QString::fromUtf8(control.text ? control.text : "");
     if (has(control.style, ss::NoPrefix)) return text;
     QString shown;
+    const QChar mark = QLatin1Char('&');
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('&')) {
-            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&')) shown += QLatin1Char('&'), ++i;
-            continue;
+        if (text[i] != mark) {
+            shown += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == mark) {
+            shown += mark;
+            ++i;
         }
-        shown += text[i];
     }
     return shown;
 }
