@@ -1,8 +1,11 @@
 #pragma once
 
 #include "ui/mdiframe.h"
+#include "ui/statusbar.h"
+#include "ui/toolbar.h"
 
-/// The main window.
+/// The main window: the frame of the document windows, with a dockable
+/// toolbar and a status bar.
 class CMainFrame : public fw::MdiFrame {
     Q_OBJECT
     FW_DECLARE_CLASS(CMainFrame)
@@ -13,5 +16,9 @@ public:
     bool PreCreateWindow(std::uint32_t& style) override;
 
 protected:
+    /// Adds the toolbar and the status bar; -1 when either cannot be made.
     int OnCreate() override;
+
+    fw::StatusBar m_statusBar;
+    fw::ToolBar m_toolBar;
 };

@@ -1,13 +1,19 @@
 #include "veltrane.h"
 
+#include <QCoreApplication>
 #include <cstdio>
 
 #include "childfrm.h"
+#include "dialogs/aboutdlg.h"
 #include "mainfrm.h"
 #include "resources/resource.h"
 #include "resources/resources.h"
 #include "scene/veltranedoc.h"
+#include "ui/desktopintegration.h"
 #include "ui/doctemplate.h"
+#include "ui/resourceicons.h"
+#include "ui/singleinstance.h"
+#include "ui/versiontext.h"
 #include "view/veltraneview.h"
 
 namespace {
@@ -20,25 +26,35 @@ CVeltraneApp theApp;
 
 CVeltraneApp::CVeltraneApp() {
     fw::setResources(&veltraneResources());
+    fw::setIconLocator(&veltrane_resources::iconPath);
     commands.on(ID_FILE_NEW, &CVeltraneApp::OnFileNew);
     commands.on(ID_FILE_OPEN, &CVeltraneApp::OnFileOpen);
     commands.on(ID_APP_ABOUT, &CVeltraneApp::OnAppAbout);
 }
 
 bool CVeltraneApp::InitInstance() {
+    initVeltraneResources();
     const fw::CommandLineInfo cmdInfo = ParseCommandLine();
+    if (cmdInfo.action == fw::CommandLineInfo::PrintVersion) {
+        if (const fw::VersionResource* version = fw::resources().version)
+            std::fputs(qPrintable(fw::versionText(*version)), stdout);
+        setStartUpExitStatus(0);
+        return false;
+    }
     if (cmdInfo.action == fw::CommandLineInfo::PrintHelp || cmdInfo.action == fw::CommandLineInfo::Invalid) {
         if (cmdInfo.action == fw::CommandLineInfo::Invalid) std::fprintf(stderr, "veltrane: %s\n", qPrintable(cmdInfo.error));
         std::fprintf(cmdInfo.action == fw::CommandLineInfo::Invalid ? stderr : stdout,
                      "Usage: veltrane [FILE.vlt]\n       veltrane --version\n");
+        if (cmdInfo.action == fw::CommandLineInfo::PrintHelp) setStartUpExitStatus(0);
         return false;
     }
 
     SetRegistryKey(QString::fromUtf8(kCompanyKey));
     LoadStdProfileSettings(kRecentFileCount);
 
-    AddDocTemplate(new fw::DocTemplate(IDR_VELTRANETYPE, &CVeltraneDoc::classRecord, &CChildFrame::classRecord,
-                                       &CVeltraneView::classRecord));
+    auto* docTemplate = new fw::DocTemplate(IDR_VELTRANETYPE, &CVeltraneDoc::classRecord, &CChildFrame::classRecord,
+                                            &CVeltraneView::classRecord);
+    AddDocTemplate(docTemplate);
 
     auto* mainFrame = new CMainFrame;
     if (!mainFrame->LoadFrame(IDR_MAINFRAME, MAINFRAME_STYLE)) {
@@ -47,8 +63,19 @@ bool CVeltraneApp::InitInstance() {
     }
     setMainFrame(mainFrame);
 
-    // Dropped files, open requests from the desktop and the registration of
-    // the document type come here, before the command line is carried out.
+    // Files dropped on the main window open as documents.
+    mainFrame->DragAcceptFiles();
+    // Open requests from the desktop: with a file named while this user's
+    // instance runs, the file goes to that instance and this start ends.
+    if (!fw::EnableShellOpen(*this, cmdInfo)) {
+        setStartUpExitStatus(0);
+        return false;
+    }
+    // The document type, registered with the desktop from its string.
+    const QString desktopIcons = QString::fromUtf8(veltrane_resources::DesktopDataRoot) + QStringLiteral("/icons");
+    fw::registerDocumentType(fw::registrationFor(*docTemplate, appName().toLower(), QCoreApplication::applicationFilePath(),
+                                                 QString::fromUtf8(veltrane_resources::DesktopEntryPath), desktopIcons),
+                             fw::userDataDir());
 
     if (!ProcessShellCommand(cmdInfo)) return false;
 
@@ -58,5 +85,6 @@ bool CVeltraneApp::InitInstance() {
 }
 
 void CVeltraneApp::OnAppAbout() {
-    // Comes with the about box.
+    CAboutDlg aboutDlg;
+    aboutDlg.DoModal();
 }
