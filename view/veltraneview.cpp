@@ -6,16 +6,20 @@
 
 #include "core/debug.h"
 #include "core/resourcetypes.h"
+#include "dialogs/spherepropdlg.h"
 #include "resources/resource.h"
 #include "scene/glscene.h"
 #include "scene/int32math.h"
 #include "scene/veltranedoc.h"
 #include "ui/glformat.h"
+#include "ui/dialogids.h"
+#include "ui/messagebox.h"
 #include "ui/waitcursor.h"
 
 FW_IMPLEMENT_DYNCREATE(CVeltraneView, fw::View)
 
 namespace {
+const char* const kSelectSphere = "Select sphere!";
 constexpr std::uint32_t kClipStyles = fw::ws::ClipSiblings | fw::ws::ClipChildren;
 
 // One navigation step: the pixel difference times the speed, added in double
@@ -241,5 +245,21 @@ void CVeltraneView::OnMouseMove(unsigned flags, fw::ClientPoint point) {
 }
 
 void CVeltraneView::OnEditProperties() {
-    // Comes with the properties dialog.
+    CVeltraneDoc* doc = GetDocument();
+    if (!m_pSelected) {
+        fw::MessageBox(QString::fromUtf8(kSelectSphere), fw::mb::Ok, 0);
+        return;
+    }
+    CSpherePropDlg dlg;
+    dlg.m_red = static_cast<std::int32_t>(m_pSelected->m_red * 255.0);
+    dlg.m_green = static_cast<std::int32_t>(m_pSelected->m_green * 255.0);
+    dlg.m_blue = static_cast<std::int32_t>(m_pSelected->m_blue * 255.0);
+    dlg.m_radius = m_pSelected->m_radius;
+    if (dlg.DoModal() != fw::button::Ok) return;
+    m_pSelected->m_red = dlg.m_red / 255.0;
+    m_pSelected->m_green = dlg.m_green / 255.0;
+    m_pSelected->m_blue = dlg.m_blue / 255.0;
+    m_pSelected->m_radius = dlg.m_radius;
+    Invalidate(true);
+    doc->SetModifiedFlag(true);
 }
