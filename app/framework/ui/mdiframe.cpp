@@ -1,7 +1,9 @@
 #include "mdiframe.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMdiArea>
+#include <QScreen>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -102,6 +104,9 @@ bool MdiFrame::LoadFrame(int resourceId, std::uint32_t style) {
     if (style & kMinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
     if (style & kMaximizeBox) flags |= Qt::WindowMaximizeButtonHint;
     setWindowFlags(flags);
+    // A new main window takes three quarters of the screen, as desktop
+    // programs open theirs; its document windows are sized from it.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) resize(screen->availableSize() * 3 / 4);
     updateFrameTitle();
     setWindowIcon(loadIcon(resourceId));
     if (const AcceleratorResource* keys = findAccelerators(resourceId)) commandActions_->addAccelerators(*keys, this);
