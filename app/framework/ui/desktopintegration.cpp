@@ -17,6 +17,7 @@ namespace {
 constexpr int kToolTimeoutMs = 10000;
 
 QByteArray readAll(const QString& path) {
+    if (path.isEmpty()) return {};
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }

@@ -345,7 +345,9 @@ void MdiFrame::fillWindowList(QMenu* menu) {
         action->setStatusTip(QString::fromUtf8(prompt ? prompt : ""));
         QPointer<MdiChild> target(child);
         connect(action, &QAction::triggered, this, [this, target] {
-            if (target) showChild(target);
+            if (!target) return;
+            if (target->isMinimized()) target->showNormal();
+            showChild(target);
         });
         windowListActions_.push_back(action);
     }
@@ -381,6 +383,11 @@ void MdiFrame::DockControlBar(ToolBar* bar) {
 }
 
 void MdiFrame::DragAcceptFiles(bool accept) { setAcceptDrops(accept); }
+
+QMenu* MdiFrame::createPopupMenu() {
+    // The View menu shows and hides the bars; a right click on them offers nothing.
+    return nullptr;
+}
 
 bool MdiFrame::event(QEvent* event) {
     // Prompts of menu items and buttons go to the message pane of our status

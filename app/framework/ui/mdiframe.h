@@ -96,6 +96,7 @@ protected:
     virtual int OnCreate() { return 0; }
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
+    QMenu* createPopupMenu() override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 

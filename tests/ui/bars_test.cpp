@@ -1,0 +1,312 @@
+#include <QImageReader>
+#include <QLabel>
+#include <QMdiArea>
+#include <QProcess>
+#include <QStyle>
+#include <QToolTip>
+#include <vector>
+
+#include "resources/resources.h"
+#include "uitestsupport.h"
+#include "ui/lockkeys.h"
+
+namespace {
+
+class Bars : public ShellApp {};
+
+TEST_F(Bars, ToolbarIsDockedAtTheTopWithItsButtonsInOrder) {
+    startFresh();
+    QToolBar* bar = toolBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(frame()->toolBarArea(bar), Qt::TopToolBarArea);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_GE(bar->geometry().top(), menuBar()->geometry().bottom());
+    EXPECT_LT(bar->geometry().bottom(), frame()->mdiArea()->geometry().top());
+    EXPECT_TRUE(bar->isMovable());
+    EXPECT_TRUE(bar->isFloatable());
+    EXPECT_EQ(bar->allowedAreas(), Qt::AllToolBarAreas);
+
+    const int expected[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_PROPERTIES, 0, ID_FILE_PRINT, ID_APP_ABOUT};
+    const auto actions = bar->actions();
+    ASSERT_EQ(actions.size(), std::size(expected));
+    int previousRight = -1;
+    for (int i = 0; i < actions.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(actions[i]->isSeparator(), expected[i] == 0);
+        EXPECT_EQ(fw::CommandActions::commandOf(actions[i]), expected[i]);
+        // Left to right in that order, buttons flat with their 16 x 15 image.
+        QWidget* widget = bar->widgetForAction(actions[i]);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_GT(widget->geometry().left(), previousRight);
+        previousRight = widget->geometry().right();
+        if (expected[i] != 0) {
+            auto* b = qobject_cast<QToolButton*>(widget);
+            ASSERT_NE(b, nullptr);
+            EXPECT_TRUE(b->autoRaise());
+            EXPECT_FALSE(actions[i]->icon().isNull());
+        }
+    }
+    EXPECT_EQ(bar->iconSize(), QSize(TOOLBAR_BUTTON_WIDTH, TOOLBAR_BUTTON_HEIGHT));
+}
+
+/// Runs xdotool with real pointer events while this process keeps handling its own.
+void xdotool(const QStringList& args) {
+    QProcess tool;
+    tool.start("xdotool", args);
+    ASSERT_TRUE(tool.waitForStarted());
+    for (int i = 0; i < 500 && tool.state() != QProcess::NotRunning; ++i) QTest::qWait(10);
+    ASSERT_EQ(tool.state(), QProcess::NotRunning);
+    ASSERT_EQ(tool.exitCode(), 0);
+}
+
+/// Drags the toolbar by its gripper to a point of the main window, with the
+/// real pointer, in steps as a hand would.
+void dragToolBarTo(QToolBar* bar, QPoint target) {
+    QWidget* window = bar->parentWidget();
+    // The gripper stands at the start of the bar, inside its frame.
+    const int grip = bar->style()->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, bar) +
+                     bar->style()->pixelMetric(QStyle::PM_ToolBarHandleExtent, nullptr, bar) / 2;
+    const QPoint start = bar->mapToGlobal(bar->orientation() == Qt::Horizontal ? QPoint(grip, bar->height() / 2)
+                                                                                : QPoint(bar->width() / 2, grip));
+    const QPoint end = window->mapToGlobal(target);
+    auto at = [](QPoint p) { return QStringList{"mousemove", QString::number(p.x()), QString::number(p.y())}; };
+    xdotool(at(start));
+    xdotool({"mousedown", "1"});
+    const int steps = 20;
+    for (int i = 1; i <= steps; ++i) xdotool(at(start + (end - start) * i / steps));
+    // A rest over the edge lets the frame open the gap the bar drops into.
+    QTest::qWait(300);
+    xdotool(at(end + QPoint(1, 1)));
+    QTest::qWait(300);
+    xdotool({"mouseup", "1"});
+    QTest::qWait(100);
+}
+
+TEST_F(Bars, ToolbarDocksOnEveryEdgeAndFloatsWhenDraggedByItsGripper) {
+    startFresh();
+    QToolBar* bar = toolBar();
+    const QRect area = frame()->mdiArea()->geometry();
+    const struct {
+        const char* edge;
+        QPoint target;
+        Qt::ToolBarArea dock;
+    } drags[] = {
+        {"bottom", QPoint(area.center().x(), area.bottom() - 2), Qt::BottomToolBarArea},
+        {"left", QPoint(area.left() + 2, area.center().y()), Qt::LeftToolBarArea},
+        {"right", QPoint(area.right() - 2, area.center().y()), Qt::RightToolBarArea},
+        {"top", QPoint(area.center().x(), area.top() + 2), Qt::TopToolBarArea},
+    };
+    for (const auto& d : drags) {
+        SCOPED_TRACE(d.edge);
+        dragToolBarTo(bar, d.target);
+        // The frame slides the bar into place.
+        QTRY_VERIFY(!bar->isFloating() && frame()->toolBarArea(bar) == d.dock);
+        EXPECT_TRUE(bar->isVisible());
+    }
+    dragToolBarTo(bar, area.center());
+    QTRY_VERIFY(bar->isFloating());
+    EXPECT_TRUE(bar->isVisible());
+}
+
+TEST_F(Bars, ButtonImagesAreCutFromTheStripWithTheButtonFaceSeeThrough) {
+    startFresh();
+    const QImage strip(veltrane_resources::ToolBarBitmapPath);
+    ASSERT_EQ(strip.size(), QSize(96, 15));
+    const int buttons[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_EDIT_PROPERTIES, ID_FILE_PRINT, ID_APP_ABOUT};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const QImage image =
+            buttonAction(buttons[i])->icon().pixmap(QSize(16, 15)).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(image.size(), QSize(16, 15));
+        int drawn = 0;
+        for (int y = 0; y < 15; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const QRgb source = strip.pixel(i * 16 + x, y);
+                if (source == qRgb(192, 192, 192)) {
+                    EXPECT_EQ(qAlpha(image.pixel(x, y)), 0) << x << "," << y;
+                } else {
+                    EXPECT_EQ(image.pixel(x, y), source) << x << "," << y;
+                    ++drawn;
+                }
+            }
+        EXPECT_GT(drawn, 0);
+    }
+}
+
+TEST_F(Bars, ButtonsAreEnabledWhileTheirCommandIsAnsweredAndPrintNever) {
+    struct State {
+        int id;
+        bool withDocument;
+        bool withoutDocument;
+    };
+    const State states[] = {
+        {ID_FILE_NEW, true, true},          {ID_FILE_OPEN, true, true},   {ID_FILE_SAVE, true, false},
+        {ID_EDIT_PROPERTIES, true, false},  {ID_FILE_PRINT, false, false}, {ID_APP_ABOUT, true, true},
+    };
+    startFresh();
+    for (const State& s : states) EXPECT_EQ(button(s.id)->isEnabled(), s.withDocument) << s.id;
+    closeAllWindows();
+    for (const State& s : states) EXPECT_EQ(button(s.id)->isEnabled(), s.withoutDocument) << s.id;
+    frame()->routeCommand(ID_FILE_NEW);
+    settle();
+    for (const State& s : states) EXPECT_EQ(button(s.id)->isEnabled(), s.withDocument) << s.id;
+}
+
+TEST_F(Bars, HoveringAButtonShowsItsPromptAndTooltip) {
+    startFresh();
+    EXPECT_EQ(messagePane(), "Ready");
+
+    QToolButton* newButton = button(ID_FILE_NEW);
+    QTest::mouseMove(newButton, newButton->rect().center());
+    QTRY_COMPARE(messagePane(), QStringLiteral("Create a new document"));
+    EXPECT_EQ(newButton->toolTip(), "New");
+    // The tooltip really comes up after the usual rest of the mouse.
+    QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), QStringLiteral("New"), 5000);
+
+    QToolButton* properties = button(ID_EDIT_PROPERTIES);
+    QTest::mouseMove(properties, properties->rect().center());
+    QTRY_COMPARE(messagePane(), QStringLiteral("Change Sphere Properties"));
+    // Its string has no tooltip part, so it has none.
+    EXPECT_TRUE(properties->toolTip().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 5000);
+
+    QTest::mouseMove(frame()->mdiArea(), frame()->mdiArea()->rect().center());
+    QTRY_COMPARE(messagePane(), QStringLiteral("Ready"));
+}
+
+TEST_F(Bars, HoveringAMenuItemShowsItsPrompt) {
+    startFresh();
+    QMenu* file = popupTitled("&File");
+    openPopup(file);
+    QTest::mouseMove(file, file->actionGeometry(itemOf(file, ID_FILE_OPEN)).center());
+    QTRY_COMPARE(messagePane(), QStringLiteral("Open an existing document"));
+    closePopups();
+    QTRY_COMPARE(messagePane(), QStringLiteral("Ready"));
+}
+
+TEST_F(Bars, StatusBarHasTheMessagePaneAndThreeIndicatorsSizedFromTheirStrings) {
+    startFresh();
+    fw::StatusBar* bar = statusBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_GE(bar->geometry().top(), frame()->mdiArea()->geometry().bottom());
+    ASSERT_EQ(bar->paneCount(), 4);
+    const int ids[] = {0, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(bar->paneId(i), ids[i]);
+    // The message pane stretches; the indicators stand right of it, in order,
+    // each wide enough for its text.
+    QLabel* message = bar->paneWidget(0);
+    EXPECT_GT(message->width(), bar->width() / 2);
+    int left = message->geometry().right();
+    for (int i = 1; i < 4; ++i) {
+        QLabel* pane = bar->paneWidget(i);
+        EXPECT_GT(pane->geometry().left(), left);
+        left = pane->geometry().right();
+        EXPECT_GE(pane->contentsRect().width(), pane->fontMetrics().horizontalAdvance(fw::findString(ids[i])));
+    }
+}
+
+/// Presses a key in the X server, as the keyboard would.
+void pressInServer(const char* keysym) {
+    QProcess xdotool;
+    xdotool.start("xdotool", {"key", keysym});
+    ASSERT_TRUE(xdotool.waitForFinished(5000));
+    ASSERT_EQ(xdotool.exitCode(), 0);
+}
+
+TEST_F(Bars, CapsLockPaneShowsCapExactlyWhileTheKeyIsOn) {
+    startFresh();
+    fw::LockKeyReader reader;
+    ASSERT_TRUE(reader.read().has_value()) << "the keyboard's indicators cannot be read";
+    if (reader.read()->capsLock) pressInServer("Caps_Lock");
+    ASSERT_FALSE(reader.read()->capsLock);
+    QTRY_COMPARE(statusBar()->paneText(1), QString());
+
+    pressInServer("Caps_Lock");
+    EXPECT_TRUE(reader.read()->capsLock);
+    QTRY_COMPARE(statusBar()->paneText(1), QStringLiteral("CAP"));
+
+    pressInServer("Caps_Lock");
+    EXPECT_FALSE(reader.read()->capsLock);
+    QTRY_COMPARE(statusBar()->paneText(1), QString());
+}
+
+TEST_F(Bars, NumLockPaneFollowsItsKeyToo) {
+    startFresh();
+    fw::LockKeyReader reader;
+    ASSERT_TRUE(reader.read().has_value());
+    const bool wasOn = reader.read()->numLock;
+    pressInServer("Num_Lock");
+    ASSERT_NE(reader.read()->numLock, wasOn);
+    QTRY_COMPARE(statusBar()->paneText(2), wasOn ? QString() : QStringLiteral("NUM"));
+    pressInServer("Num_Lock");
+    QTRY_COMPARE(statusBar()->paneText(2), wasOn ? QStringLiteral("NUM") : QString());
+}
+
+TEST_F(Bars, WindowsCarryTheirIcons) {
+    startFresh();
+    const struct {
+        QIcon icon;
+        const char* path;
+        std::vector<int> sizes;
+    } cases[] = {
+        {frame()->windowIcon(), veltrane_resources::MainFrameIconPath, {16, 32, 48}},
+        {children().front()->windowIcon(), veltrane_resources::DocumentIconPath, {16, 32}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_FALSE(c.icon.isNull());
+        for (int size : c.sizes) EXPECT_TRUE(c.icon.availableSizes().contains(QSize(size, size))) << size;
+        // The first image of each size in the file is the one drawn.
+        QImageReader reader(c.path);
+        const QImage first = reader.read().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(c.icon.pixmap(first.size()).toImage().convertToFormat(QImage::Format_ARGB32), first);
+    }
+}
+
+// Start-up fails when a bar cannot be made: the trace names the bar, and the
+// main window is never made.
+struct BrokenResource {
+    const char* name;
+    bool toolbarMissing;
+    bool indicatorStringMissing;
+    const char* trace;
+    const char* neverTraced;
+};
+
+const BrokenResource kBroken[] = {
+    // With the indicator string gone too, a status bar attempted would fail
+    // and say so: its silence shows it was never attempted.
+    {"ToolbarResourceMissing", true, true, "Failed to create toolbar", "Failed to create status bar"},
+    {"IndicatorStringMissing", false, true, "Failed to create status bar", "Failed to create toolbar"},
+};
+
+class BarFailure : public RunningApp, public ::testing::WithParamInterface<BrokenResource> {};
+
+TEST_P(BarFailure, EndsStartUpWithoutTheMainWindow) {
+    const BrokenResource& c = GetParam();
+    const fw::ResourceTables& full = veltraneResources();
+    std::vector<fw::StringResource> strings;
+    for (const fw::StringResource& s : full.strings)
+        if (!(c.indicatorStringMissing && s.id == ID_INDICATOR_CAPS)) strings.push_back(s);
+    fw::ResourceTables broken = full;
+    broken.strings = strings;
+    if (c.toolbarMissing) broken.toolbars = {};
+    fw::setResources(&broken);
+
+    ::testing::internal::CaptureStderr();
+    const bool started = theApp.start({});
+    const std::string trace = ::testing::internal::GetCapturedStderr();
+    fw::setResources(&full);
+
+    EXPECT_FALSE(started);
+    EXPECT_EQ(theApp.mainFrame(), nullptr);
+    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<fw::MdiFrame*>(w), nullptr);
+    EXPECT_NE(trace.find("mainfrm.cpp("), std::string::npos) << trace;
+    EXPECT_NE(trace.find(c.trace), std::string::npos) << trace;
+    EXPECT_EQ(trace.find(c.neverTraced), std::string::npos) << trace;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, BarFailure, ::testing::ValuesIn(kBroken),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,364 @@
+#include <QFile>
+#include <QShortcut>
+#include <QTemporaryDir>
+
+#include "core/resourcetypes.h"
+#include "resources/resources.h"
+#include "ui/messagebox.h"
+#include "ui/doctemplate.h"
+#include "uitestsupport.h"
+
+namespace {
+
+// One line of a menu as the user sees it: popup title, item text (null for a
+// separator), command id and whether it is enabled.
+struct MenuLine {
+    const char* popup;
+    const char* text;
+    int id;
+    bool enabled;
+};
+
+// Menu 128, with no document window open and no recent file.
+const MenuLine kFrameMenu[] = {
+    {"&File", "&New\tCtrl+N", ID_FILE_NEW, true},
+    {"&File", "&Open...\tCtrl+O", ID_FILE_OPEN, true},
+    {"&File", nullptr, 0, false},
+    {"&File", "Recent File", ID_FILE_MRU_FILE1, false},
+    {"&File", nullptr, 0, false},
+    {"&File", "&Close", ID_FILE_CLOSE, false},
+    {"&File", "E&xit", ID_APP_EXIT, true},
+    {"&View", "&Toolbar", ID_VIEW_TOOLBAR, true},
+    {"&View", "&Status Bar", ID_VIEW_STATUS_BAR, true},
+    {"&Help", "&About Veltrane...", ID_APP_ABOUT, true},
+};
+
+// Menu 129, with one document window active and no recent file. The window
+// list that follows the Window menu's four items is checked apart.
+const MenuLine kDocumentMenu[] = {
+    {"&File", "&New\tCtrl+N", ID_FILE_NEW, true},
+    {"&File", "&Open...\tCtrl+O", ID_FILE_OPEN, true},
+    {"&File", "&Close", ID_FILE_CLOSE, true},
+    {"&File", "&Save\tCtrl+S", ID_FILE_SAVE, true},
+    {"&File", "Save &As...", ID_FILE_SAVE_AS, true},
+    {"&File", nullptr, 0, false},
+    {"&File", "Recent File", ID_FILE_MRU_FILE1, false},
+    {"&File", nullptr, 0, false},
+    {"&File", "E&xit", ID_APP_EXIT, true},
+    {"&Edit", "Properties", ID_EDIT_PROPERTIES, true},
+    {"&View", "&Toolbar", ID_VIEW_TOOLBAR, true},
+    {"&View", "&Status Bar", ID_VIEW_STATUS_BAR, true},
+    {"&Window", "&New Window", ID_WINDOW_NEW, true},
+    {"&Window", "&Cascade", ID_WINDOW_CASCADE, true},
+    {"&Window", "&Tile", ID_WINDOW_TILE_HORZ, true},
+    {"&Window", "&Arrange Icons", ID_WINDOW_ARRANGE, true},
+    {"&Help", "&About Veltrane...", ID_APP_ABOUT, true},
+};
+
+struct MenuCase {
+    const char* name;
+    int resourceId;
+    bool withDocument;
+    std::span<const MenuLine> lines;
+};
+
+const MenuCase kMenuCases[] = {
+    {"FrameMenuWithoutDocument", IDR_MAINFRAME, false, kFrameMenu},
+    {"DocumentMenuWithDocument", IDR_VELTRANETYPE, true, kDocumentMenu},
+};
+
+class Menus : public ShellApp, public ::testing::WithParamInterface<MenuCase> {};
+
+TEST_P(Menus, EveryItemHasItsTextIdPositionAndEnabledState) {
+    const MenuCase& c = GetParam();
+    startFresh();
+    if (!c.withDocument) closeAllWindows();
+    ASSERT_EQ(children().empty(), !c.withDocument);
+
+    // The resource table says the same as the lines above, entry for entry.
+    const fw::MenuResource* resource = fw::findMenu(c.resourceId);
+    ASSERT_NE(resource, nullptr);
+    std::vector<MenuLine> fromTable;
+    const char* popup = nullptr;
+    for (const fw::MenuEntry& e : resource->entries) {
+        if (e.kind == fw::MenuEntryKind::Popup) popup = e.text;
+        if (e.kind == fw::MenuEntryKind::Item) fromTable.push_back({popup, e.text, e.id, !e.grayed});
+        if (e.kind == fw::MenuEntryKind::Separator) fromTable.push_back({popup, nullptr, 0, false});
+    }
+    ASSERT_EQ(fromTable.size(), c.lines.size());
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+        EXPECT_STREQ(fromTable[i].popup, c.lines[i].popup) << i;
+        EXPECT_STREQ(fromTable[i].text, c.lines[i].text) << i;
+        EXPECT_EQ(fromTable[i].id, c.lines[i].id) << i;
+    }
+
+    // The menu bar shows the popups in order, and each popup its lines.
+    std::vector<QString> titles;
+    for (const MenuLine& line : c.lines)
+        if (titles.empty() || titles.back() != line.popup) titles.push_back(line.popup);
+    const auto shown = popups();
+    ASSERT_EQ(shown.size(), titles.size());
+    std::size_t next = 0;
+    for (std::size_t p = 0; p < shown.size(); ++p) {
+        QMenu* menu = shown[p];
+        EXPECT_EQ(menu->title(), titles[p]);
+        openPopup(menu);
+        const auto items = entries(menu);
+        std::size_t position = 0;
+        for (; next < c.lines.size() && titles[p] == c.lines[next].popup; ++next, ++position) {
+            const MenuLine& line = c.lines[next];
+            ASSERT_LT(position, items.size()) << line.popup << " " << position;
+            QAction* item = items[position];
+            SCOPED_TRACE(QStringLiteral("%1 item %2").arg(line.popup).arg(position).toStdString());
+            if (!line.text) {
+                EXPECT_TRUE(item->isSeparator());
+                continue;
+            }
+            EXPECT_EQ(item->text(), QString::fromUtf8(line.text));
+            EXPECT_EQ(fw::CommandActions::commandOf(item), line.id);
+            EXPECT_EQ(item->isEnabled(), line.enabled);
+        }
+        // After the Window menu's items come the open windows; nothing else anywhere.
+        if (titles[p] == "&Window")
+            EXPECT_EQ(items.size(), position + 1 + children().size());
+        else
+            EXPECT_EQ(items.size(), position);
+        closePopups();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, Menus, ::testing::ValuesIn(kMenuCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class MenuBehaviour : public ShellApp {};
+
+TEST_F(MenuBehaviour, TheMenuFollowsTheActiveWindow) {
+    startFresh();
+    EXPECT_NE(popupTitled("&Edit"), nullptr);
+    EXPECT_NE(popupTitled("&Window"), nullptr);
+    closeAllWindows();
+    EXPECT_EQ(popupTitled("&Edit"), nullptr);
+    EXPECT_EQ(popupTitled("&Window"), nullptr);
+    QAction* close = itemOf(popupTitled("&File"), ID_FILE_CLOSE);
+    ASSERT_NE(close, nullptr);
+    EXPECT_FALSE(close->isEnabled());
+    // A new document by its menu item brings the document menu back.
+    choose(popupTitled("&File"), itemOf(popupTitled("&File"), ID_FILE_NEW));
+    ASSERT_EQ(children().size(), 1u);
+    EXPECT_NE(popupTitled("&Edit"), nullptr);
+}
+
+TEST_F(MenuBehaviour, WindowMenuListsTheWindowsChecksTheActiveOneAndActivatesTheChosen) {
+    startFresh();
+    frame()->routeCommand(ID_WINDOW_NEW);
+    frame()->routeCommand(ID_WINDOW_NEW);
+    settle();
+    const auto list = children();
+    ASSERT_EQ(list.size(), 3u);
+    QMenu* window = popupTitled("&Window");
+    ASSERT_NE(window, nullptr);
+    openPopup(window);
+    auto items = entries(window);
+    ASSERT_EQ(items.size(), 4u + 1u + 3u);
+    EXPECT_TRUE(items[4]->isSeparator());
+    const char* expected[] = {"&1 Veltrane1:1", "&2 Veltrane1:2", "&3 Veltrane1:3"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(items[5 + i]->text(), expected[i]);
+        EXPECT_EQ(items[5 + i]->isChecked(), list[i] == frame()->activeChild()) << i;
+        EXPECT_EQ(items[5 + i]->statusTip(), QString::fromUtf8(fw::findString(IDS_WINDOW_LIST)));
+    }
+    ASSERT_NE(frame()->activeChild(), list[0]);
+    QTest::mouseClick(window, Qt::LeftButton, {}, window->actionGeometry(items[5]).center());
+    settle();
+    EXPECT_EQ(frame()->activeChild(), list[0]);
+
+    // The list follows the windows: one closed, two listed.
+    list[2]->close();
+    settle();
+    openPopup(window);
+    items = entries(window);
+    EXPECT_EQ(items.size(), 4u + 1u + 2u);
+    EXPECT_TRUE(items[5]->isChecked());
+    closePopups();
+}
+
+TEST_F(MenuBehaviour, RecentFilesReplaceThePlaceHolderUpToFourAndItComesBackWhenTheyAreGone) {
+    startFresh();
+    QTemporaryDir dir;
+    QString answer;
+    theApp.promptFileName = [&answer](bool, const QString&) { return answer; };
+    QStringList saved;
+    for (int i = 1; i <= 5; ++i) {
+        answer = dir.filePath(QStringLiteral("scene&%1.vlt").arg(i));
+        ASSERT_TRUE(frame()->routeCommand(ID_FILE_SAVE_AS));
+        saved.prepend(answer);
+    }
+    theApp.promptFileName = nullptr;
+    QMenu* file = popupTitled("&File");
+    openPopup(file);
+    auto items = entries(file);
+    // New, Open, Close, Save, Save As, separator, four files, separator, Exit.
+    ASSERT_EQ(items.size(), 12u);
+    for (int i = 0; i < 4; ++i) {
+        QString shown = saved[i];
+        shown.replace("&", "&&");
+        EXPECT_EQ(items[6 + i]->text(), QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
+        EXPECT_EQ(fw::CommandActions::commandOf(items[6 + i]), ID_FILE_MRU_FILE1 + i);
+        EXPECT_TRUE(items[6 + i]->isEnabled());
+        EXPECT_EQ(items[6 + i]->statusTip(), "Open this document");
+    }
+    closePopups();
+
+    // Choosing an entry opens its file.
+    closeAllWindows();
+    choose(popupTitled("&File"), itemOf(popupTitled("&File"), ID_FILE_MRU_FILE1 + 2));
+    ASSERT_EQ(children().size(), 1u);
+    EXPECT_EQ(docOf(children().front())->GetPathName(), QFileInfo(saved[2]).canonicalFilePath());
+    closeAllWindows();
+
+    // Files that are gone leave the list when chosen; with none left the
+    // grayed place holder is back.
+    for (const QString& path : saved) QFile::remove(path);
+    auto previous = fw::setMessageBoxWatcher([](QMessageBox& box) { box.accept(); });
+    for (int i = 0; i < 4; ++i) choose(popupTitled("&File"), itemOf(popupTitled("&File"), ID_FILE_MRU_FILE1));
+    fw::setMessageBoxWatcher(previous);
+    EXPECT_TRUE(theApp.recentFiles().files().isEmpty());
+    file = popupTitled("&File");
+    openPopup(file);
+    QAction* placeHolder = itemOf(file, ID_FILE_MRU_FILE1);
+    ASSERT_NE(placeHolder, nullptr);
+    EXPECT_EQ(placeHolder->text(), "Recent File");
+    EXPECT_FALSE(placeHolder->isEnabled());
+    closePopups();
+}
+
+TEST_F(MenuBehaviour, ViewMenuHidesAndShowsEachBarAndChecksItWhileVisible) {
+    startFresh();
+    for (int id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}) {
+        SCOPED_TRACE(id);
+        QWidget* bar = frame()->controlBar(id);
+        ASSERT_NE(bar, nullptr);
+        const QRect where = bar->geometry();
+        QMenu* view = popupTitled("&View");
+        openPopup(view);
+        EXPECT_TRUE(itemOf(view, id)->isChecked());
+        closePopups();
+
+        choose(view, itemOf(view, id));
+        EXPECT_FALSE(bar->isVisible());
+        openPopup(view);
+        EXPECT_FALSE(itemOf(view, id)->isChecked());
+        closePopups();
+
+        choose(view, itemOf(view, id));
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_EQ(bar->geometry(), where);
+        openPopup(view);
+        EXPECT_TRUE(itemOf(view, id)->isChecked());
+        closePopups();
+    }
+}
+
+// What a file command did: documents, file names asked for (and whether for
+// saving), files written.
+struct Outcome {
+    std::size_t documents = 0;
+    QStringList asked;
+    bool written = false;
+    bool operator==(const Outcome&) const = default;
+};
+
+struct KeyCase {
+    const char* name;
+    int id;
+    Qt::Key key;
+};
+
+const KeyCase kFileKeys[] = {
+    {"CtrlN", ID_FILE_NEW, Qt::Key_N},
+    {"CtrlO", ID_FILE_OPEN, Qt::Key_O},
+    {"CtrlS", ID_FILE_SAVE, Qt::Key_S},
+};
+
+class FileKeys : public ShellApp, public ::testing::WithParamInterface<KeyCase> {
+protected:
+    /// Starts afresh, makes one scene file to open, runs the command by
+    /// `how` and says what came of it.
+    Outcome run(const std::function<void()>& how) {
+        startFresh();
+        QTemporaryDir dir;
+        const QString existing = dir.filePath("existing.vlt");
+        const QString target = dir.filePath("target.vlt");
+        theApp.promptFileName = [&](bool, const QString&) { return existing; };
+        frame()->routeCommand(ID_FILE_SAVE_AS);
+        closeAllWindows();
+        frame()->routeCommand(ID_FILE_NEW);
+        settle();
+
+        Outcome outcome;
+        theApp.promptFileName = [&](bool save, const QString&) {
+            outcome.asked << (save ? "save" : "open");
+            return save ? target : existing;
+        };
+        how();
+        settle();
+        theApp.promptFileName = nullptr;
+        outcome.documents = theApp.docTemplates().front()->documents().size();
+        outcome.written = QFile::exists(target);
+        theApp.shutdown();
+        return outcome;
+    }
+};
+
+TEST_P(FileKeys, ActExactlyAsTheirMenuItems) {
+    const KeyCase& c = GetParam();
+    const Outcome byMenu = run([&] {
+        QMenu* file = popupTitled("&File");
+        choose(file, itemOf(file, c.id));
+    });
+    const Outcome byKey = run([&] {
+        activate();
+        QTest::keyClick(activeView(), c.key, Qt::ControlModifier);
+    });
+    EXPECT_EQ(byKey, byMenu);
+    // And the command did something.
+    EXPECT_TRUE(byKey.documents == 2 || !byKey.asked.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, FileKeys, ::testing::ValuesIn(kFileKeys),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MenuBehaviour, KeysWithoutAHandlerChangeNothing) {
+    startFresh();
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* portable;
+    };
+    const Key keys[] = {
+        {Qt::Key_C, Qt::ControlModifier, "Ctrl+C"},          {Qt::Key_V, Qt::ControlModifier, "Ctrl+V"},
+        {Qt::Key_X, Qt::ControlModifier, "Ctrl+X"},          {Qt::Key_Z, Qt::ControlModifier, "Ctrl+Z"},
+        {Qt::Key_F6, Qt::NoModifier, "F6"},                  {Qt::Key_Backspace, Qt::AltModifier, "Alt+Backspace"},
+        {Qt::Key_Delete, Qt::ShiftModifier, "Shift+Del"},    {Qt::Key_Insert, Qt::ControlModifier, "Ctrl+Ins"},
+        {Qt::Key_Insert, Qt::ShiftModifier, "Shift+Ins"},    {Qt::Key_F6, Qt::ShiftModifier, "Shift+F6"},
+    };
+    // Every one of them is a key of the frame's table...
+    QStringList shortcuts;
+    for (QShortcut* s : frame()->findChildren<QShortcut*>()) shortcuts << s->key().toString(QKeySequence::PortableText);
+    for (const Key& k : keys) EXPECT_TRUE(shortcuts.contains(k.portable)) << k.portable;
+
+    // ...and pressing it leaves the document and its picture as they were.
+    activate();
+    CVeltraneView* view = activeView();
+    CVeltraneDoc* doc = docOf(children().front());
+    const QImage before = picture(view);
+    for (const Key& k : keys) {
+        QTest::keyClick(view, k.key, k.modifiers);
+        settle();
+        EXPECT_FALSE(doc->IsModified()) << k.portable;
+        EXPECT_EQ(children().size(), 1u) << k.portable;
+        EXPECT_EQ(picture(view), before) << k.portable;
+    }
+}
+
+}  // namespace
