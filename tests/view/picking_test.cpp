@@ -90,27 +90,29 @@ TEST_F(Picking, TwoViewsKeepTheirOwnSelectionAndShareTheFlags) {
 
 // End to end: a real click in a real window, and the pixels of the view.
 TEST_F(Picking, ARealClickMarksTheSphereWithTheYellowSquare) {
+    // The square's outline lies a radius from the centre, some tens of pixels.
+    const int kMarkSearch = std::min(view->width(), view->height()) / 4;
     CSphere* origin = nullptr;
     for (CSphere* s : spheres)
         if (s->m_x == 0.0) origin = s;
     ASSERT_NE(origin, nullptr);
     QImage image = picture(view);
     const QPoint centre(image.width() / 2, image.height() / 2);
-    EXPECT_EQ(countPixels(image, around(centre, 30), isYellow), 0);
+    EXPECT_EQ(countPixels(image, around(centre, kMarkSearch), isYellow), 0);
 
     const qreal ratio = view->devicePixelRatioF();
     QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(int(centre.x() / ratio), int(centre.y() / ratio)));
     settle();
     EXPECT_EQ(view->m_pSelected, origin);
     image = picture(view);
-    EXPECT_GT(countPixels(image, around(centre, 30), isYellow), 20);
+    EXPECT_GT(countPixels(image, around(centre, kMarkSearch), isYellow), 20);
 
     QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(3, 3));
     settle();
     EXPECT_EQ(view->m_pSelected, nullptr);
     image = picture(view);
-    EXPECT_EQ(countPixels(image, around(centre, 30), isYellow), 0);
-    EXPECT_GT(countPixels(image, around(centre, 30), isBlue), 20);
+    EXPECT_EQ(countPixels(image, around(centre, kMarkSearch), isYellow), 0);
+    EXPECT_GT(countPixels(image, around(centre, kMarkSearch), isBlue), 20);
 }
 
 }  // namespace
