@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "resources/resources.h"
-#include "uitestsupport.h"
 #include "ui/lockkeys.h"
+#include "uitestsupport.h"
 
 namespace {
 
@@ -26,7 +26,8 @@ TEST_F(Bars, ToolbarIsDockedAtTheTopWithItsButtonsInOrder) {
     EXPECT_TRUE(bar->isFloatable());
     EXPECT_EQ(bar->allowedAreas(), Qt::AllToolBarAreas);
 
-    const int expected[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_PROPERTIES, 0, ID_FILE_PRINT, ID_APP_ABOUT};
+    const int expected[] = {ID_FILE_NEW, ID_FILE_OPEN,  ID_FILE_SAVE, 0, ID_EDIT_PROPERTIES,
+                            0,           ID_FILE_PRINT, ID_APP_ABOUT};
     const auto actions = bar->actions();
     ASSERT_EQ(actions.size(), std::size(expected));
     int previousRight = -1;
@@ -67,7 +68,7 @@ void dragToolBarTo(QToolBar* bar, QPoint target) {
     const int grip = bar->style()->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, bar) +
                      bar->style()->pixelMetric(QStyle::PM_ToolBarHandleExtent, nullptr, bar) / 2;
     const QPoint start = bar->mapToGlobal(bar->orientation() == Qt::Horizontal ? QPoint(grip, bar->height() / 2)
-                                                                                : QPoint(bar->width() / 2, grip));
+                                                                               : QPoint(bar->width() / 2, grip));
     const QPoint end = window->mapToGlobal(target);
     auto at = [](QPoint p) { return QStringList{"mousemove", QString::number(p.x()), QString::number(p.y())}; };
     xdotool(at(start));
@@ -106,6 +107,10 @@ TEST_F(Bars, ToolbarDocksOnEveryEdgeAndFloatsWhenDraggedByItsGripper) {
     dragToolBarTo(bar, area.center());
     QTRY_VERIFY(bar->isFloating());
     EXPECT_TRUE(bar->isVisible());
+    // Floating, its buttons' prompts still reach the main window's status bar.
+    QToolButton* newButton = button(ID_FILE_NEW);
+    QTest::mouseMove(newButton, newButton->rect().center());
+    QTRY_COMPARE(messagePane(), QStringLiteral("Create a new document"));
 }
 
 TEST_F(Bars, ButtonImagesAreCutFromTheStripWithTheButtonFaceSeeThrough) {
@@ -140,8 +145,8 @@ TEST_F(Bars, ButtonsAreEnabledWhileTheirCommandIsAnsweredAndPrintNever) {
         bool withoutDocument;
     };
     const State states[] = {
-        {ID_FILE_NEW, true, true},          {ID_FILE_OPEN, true, true},   {ID_FILE_SAVE, true, false},
-        {ID_EDIT_PROPERTIES, true, false},  {ID_FILE_PRINT, false, false}, {ID_APP_ABOUT, true, true},
+        {ID_FILE_NEW, true, true},         {ID_FILE_OPEN, true, true},    {ID_FILE_SAVE, true, false},
+        {ID_EDIT_PROPERTIES, true, false}, {ID_FILE_PRINT, false, false}, {ID_APP_ABOUT, true, true},
     };
     startFresh();
     for (const State& s : states) EXPECT_EQ(button(s.id)->isEnabled(), s.withDocument) << s.id;

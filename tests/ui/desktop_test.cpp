@@ -92,9 +92,9 @@ TEST_F(Desktop, StartUpRegistersTheDocumentTypeUnderTheUsersDataDirectory) {
 TEST_F(Desktop, FilesAreWrittenOnceAndOnlyRewrittenWhenDifferent) {
     startFresh();
     const fw::DocTemplate& docTemplate = *theApp.docTemplates().front();
-    const fw::DesktopRegistration registration = fw::registrationFor(
-        docTemplate, "veltrane", QCoreApplication::applicationFilePath(), veltrane_resources::DesktopEntryPath,
-        ":/desktop/icons");
+    const fw::DesktopRegistration registration =
+        fw::registrationFor(docTemplate, "veltrane", QCoreApplication::applicationFilePath(),
+                            veltrane_resources::DesktopEntryPath, ":/desktop/icons");
     EXPECT_TRUE(fw::registerDocumentType(registration, data_.path()).isEmpty());
 
     // A second start finds everything in place and writes nothing.

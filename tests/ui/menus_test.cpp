@@ -4,8 +4,8 @@
 
 #include "core/resourcetypes.h"
 #include "resources/resources.h"
-#include "ui/messagebox.h"
 #include "ui/doctemplate.h"
+#include "ui/messagebox.h"
 #include "uitestsupport.h"
 
 namespace {
@@ -336,11 +336,16 @@ TEST_F(MenuBehaviour, KeysWithoutAHandlerChangeNothing) {
         const char* portable;
     };
     const Key keys[] = {
-        {Qt::Key_C, Qt::ControlModifier, "Ctrl+C"},          {Qt::Key_V, Qt::ControlModifier, "Ctrl+V"},
-        {Qt::Key_X, Qt::ControlModifier, "Ctrl+X"},          {Qt::Key_Z, Qt::ControlModifier, "Ctrl+Z"},
-        {Qt::Key_F6, Qt::NoModifier, "F6"},                  {Qt::Key_Backspace, Qt::AltModifier, "Alt+Backspace"},
-        {Qt::Key_Delete, Qt::ShiftModifier, "Shift+Del"},    {Qt::Key_Insert, Qt::ControlModifier, "Ctrl+Ins"},
-        {Qt::Key_Insert, Qt::ShiftModifier, "Shift+Ins"},    {Qt::Key_F6, Qt::ShiftModifier, "Shift+F6"},
+        {Qt::Key_C, Qt::ControlModifier, "Ctrl+C"},
+        {Qt::Key_V, Qt::ControlModifier, "Ctrl+V"},
+        {Qt::Key_X, Qt::ControlModifier, "Ctrl+X"},
+        {Qt::Key_Z, Qt::ControlModifier, "Ctrl+Z"},
+        {Qt::Key_F6, Qt::NoModifier, "F6"},
+        {Qt::Key_Backspace, Qt::AltModifier, "Alt+Backspace"},
+        {Qt::Key_Delete, Qt::ShiftModifier, "Shift+Del"},
+        {Qt::Key_Insert, Qt::ControlModifier, "Ctrl+Ins"},
+        {Qt::Key_Insert, Qt::ShiftModifier, "Shift+Ins"},
+        {Qt::Key_F6, Qt::ShiftModifier, "Shift+F6"},
     };
     // Every one of them is a key of the frame's table...
     QStringList shortcuts;

@@ -82,7 +82,9 @@ protected:
             if (fw::CommandActions::commandOf(a) == id) return a;
         return nullptr;
     }
-    static QToolButton* button(int id) { return qobject_cast<QToolButton*>(toolBar()->widgetForAction(buttonAction(id))); }
+    static QToolButton* button(int id) {
+        return qobject_cast<QToolButton*>(toolBar()->widgetForAction(buttonAction(id)));
+    }
     static QString messagePane() { return statusBar()->paneText(0); }
 
     /// Closes every document window (none is modified) and waits for the frame's own menu.

@@ -13,14 +13,14 @@ inline constexpr std::uint32_t AlignBottom = 0x8000;
 inline constexpr std::uint32_t AlignAny = AlignLeft | AlignTop | AlignRight | AlignBottom;
 inline constexpr std::uint32_t BorderTop = 0x0200;
 inline constexpr std::uint32_t BorderBottom = 0x0800;
-inline constexpr std::uint32_t Gripper = 0x00400000;   // the user drags the bar by it
-inline constexpr std::uint32_t FlyBy = 0x0020;         // prompts in the message pane under the mouse
-inline constexpr std::uint32_t Tooltips = 0x0010;      // buttons show their tooltips
-inline constexpr std::uint32_t SizeDynamic = 0x0004;   // a floating bar may be reshaped
+inline constexpr std::uint32_t Gripper = 0x00400000;  // the user drags the bar by it
+inline constexpr std::uint32_t FlyBy = 0x0020;        // prompts in the message pane under the mouse
+inline constexpr std::uint32_t Tooltips = 0x0010;     // buttons show their tooltips
+inline constexpr std::uint32_t SizeDynamic = 0x0004;  // a floating bar may be reshaped
 }  // namespace fw::cbrs
 
 namespace fw::tbstyle {
-inline constexpr std::uint32_t Flat = 0x0800;   // flat buttons that rise under the mouse
+inline constexpr std::uint32_t Flat = 0x0800;  // flat buttons that rise under the mouse
 }  // namespace fw::tbstyle
 
 namespace fw {

@@ -53,7 +53,7 @@ QString xmlEscaped(const QString& text) { return text.toHtmlEscaped(); }
 /// reserves.
 QString execArgument(QString path) {
     static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
-    path.replace(QLatin1String("%"), QLatin1String("%%"));   // field codes start with %
+    path.replace(QLatin1String("%"), QLatin1String("%%"));  // field codes start with %
     bool quote = false;
     for (QChar c : path) quote = quote || reserved.contains(c);
     if (!quote) return path;
@@ -113,7 +113,7 @@ QByteArray desktopEntry(const DesktopRegistration& r) {
     if (lines.isEmpty()) lines << QStringLiteral("[Desktop Entry]") << QStringLiteral("Type=Application");
     // The program takes one document on its command line.
     const QString exec = QStringLiteral("Exec=%1 %f").arg(execArgument(r.program));
-    const QString mime = QStringLiteral("MimeType=%1;").arg(type);   // when the entry lists none
+    const QString mime = QStringLiteral("MimeType=%1;").arg(type);  // when the entry lists none
     bool hasExec = false, hasMime = false;
     for (QString& line : lines) {
         if (line.startsWith(QLatin1String("Exec="))) {

@@ -10,13 +10,13 @@ class DocTemplate;
 
 /// What the desktop needs to know of the program and its one document type.
 struct DesktopRegistration {
-    QString baseName;          // names the desktop entry and the MIME package ("veltrane")
-    QString program;           // absolute path of the program that opens the documents
-    QString extension;         // ".vlt"
-    QString typeId;            // the document type's identifier ("Veltrane.Document")
-    QString typeName;          // its readable name
-    QString desktopEntry;      // resource path of the desktop entry; its Exec line is set to `program`
-    QString iconRoot;          // resource folder laid out as icons/ under the data directory
+    QString baseName;      // names the desktop entry and the MIME package ("veltrane")
+    QString program;       // absolute path of the program that opens the documents
+    QString extension;     // ".vlt"
+    QString typeId;        // the document type's identifier ("Veltrane.Document")
+    QString typeName;      // its readable name
+    QString desktopEntry;  // resource path of the desktop entry; its Exec line is set to `program`
+    QString iconRoot;      // resource folder laid out as icons/ under the data directory
 };
 
 /// The registration from a document template's strings (fields 5 to 7).

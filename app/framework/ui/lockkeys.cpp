@@ -12,7 +12,7 @@ constexpr int kIndicatorCount = 3;
 
 struct LockKeyReader::Connection {
     Display* display = nullptr;
-    int index[kIndicatorCount] = {-1, -1, -1};   // bit of each indicator in the state mask
+    int index[kIndicatorCount] = {-1, -1, -1};  // bit of each indicator in the state mask
 };
 
 LockKeyReader::LockKeyReader() {

@@ -1,11 +1,12 @@
 #include "singleinstance.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "application.h"
 #include "commandline.h"
@@ -99,7 +100,9 @@ void SingleInstance::readRequest(QLocalSocket* socket) {
         // not wait for the user.
         socket->write(kAccepted);
         socket->flush();
-        if (onOpenRequest) QMetaObject::invokeMethod(this, [this, path] { onOpenRequest(path); }, Qt::QueuedConnection);
+        if (onOpenRequest)
+            QMetaObject::invokeMethod(
+                this, [this, path] { onOpenRequest(path); }, Qt::QueuedConnection);
     }
 }
 

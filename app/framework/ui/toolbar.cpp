@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QBitmap>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QPixmap>
 #include <QToolButton>
@@ -78,6 +80,13 @@ bool ToolBar::LoadToolBar(int resourceId) {
     }
     frame_->commandActions()->updateStates();
     return true;
+}
+
+bool ToolBar::event(QEvent* event) {
+    // Floating, the bar is a window of its own and its buttons' prompts stop
+    // here: they go on to the frame's message pane.
+    if (event->type() == QEvent::StatusTip && isWindow() && frame_) return QCoreApplication::sendEvent(frame_, event);
+    return QToolBar::event(event);
 }
 
 void ToolBar::EnableDocking(std::uint32_t sides) {

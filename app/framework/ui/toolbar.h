@@ -30,6 +30,9 @@ public:
     std::uint32_t barStyle() const { return style_; }
     std::uint32_t dockingSides() const { return dockingSides_; }
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     MdiFrame* frame_ = nullptr;
     std::uint32_t controlStyle_ = 0;
