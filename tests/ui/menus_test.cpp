@@ -182,6 +182,31 @@ TEST_F(MenuBehaviour, WindowMenuListsTheWindowsChecksTheActiveOneAndActivatesThe
     closePopups();
 }
 
+TEST_F(MenuBehaviour, ArrangeIconsLinesUpTheMinimisedWindowsAlongTheBottom) {
+    startFresh();
+    frame()->routeCommand(ID_WINDOW_NEW);
+    frame()->routeCommand(ID_WINDOW_NEW);
+    settle();
+    auto list = children();
+    ASSERT_EQ(list.size(), 3u);
+    list[0]->showMinimized();
+    list[2]->showMinimized();
+    settle();
+    list[0]->move(150, 40);
+    list[2]->move(10, 90);
+    const QRect normal = list[1]->geometry();
+    settle();
+
+    QMenu* window = popupTitled("&Window");
+    choose(window, itemOf(window, ID_WINDOW_ARRANGE));
+    const int bottom = frame()->mdiArea()->viewport()->height();
+    EXPECT_EQ(list[0]->geometry().bottom() + 1, bottom);
+    EXPECT_EQ(list[2]->geometry().bottom() + 1, bottom);
+    EXPECT_EQ(list[0]->x(), 0);
+    EXPECT_EQ(list[2]->x(), list[0]->geometry().right() + 1);
+    EXPECT_EQ(list[1]->geometry(), normal) << "a window that is not minimised stays where it is";
+}
+
 TEST_F(MenuBehaviour, RecentFilesReplaceThePlaceHolderUpToFourAndItComesBackWhenTheyAreGone) {
     startFresh();
     QTemporaryDir dir;
