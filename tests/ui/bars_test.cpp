@@ -306,9 +306,14 @@ TEST_P(BarFailure, EndsStartUpWithoutTheMainWindow) {
     EXPECT_FALSE(started);
     EXPECT_EQ(theApp.mainFrame(), nullptr);
     for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<fw::MdiFrame*>(w), nullptr);
+#ifdef VELTRANE_DEBUG
+    // Debug builds say why, with the source file and line.
     EXPECT_NE(trace.find("mainfrm.cpp("), std::string::npos) << trace;
     EXPECT_NE(trace.find(c.trace), std::string::npos) << trace;
     EXPECT_EQ(trace.find(c.neverTraced), std::string::npos) << trace;
+#else
+    EXPECT_EQ(trace.find(c.trace), std::string::npos) << "release builds write no trace";
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Shell, BarFailure, ::testing::ValuesIn(kBroken),
