@@ -1,14 +1,26 @@
 #include "sphere.h"
 
 #include "core/archive.h"
+#include "core/debug.h"
 #include "int32math.h"
+#include "slotpool.h"
+#include "spheremesh.h"
 
 FW_IMPLEMENT_SERIAL(CSphere, fw::Object, 2)
 
 namespace {
 constexpr int kHitHalfSize = 10;   // the hit rectangle is 20 by 20 pixels
-constexpr GLint kSlices = 12;
-constexpr GLint kStacks = 12;
+
+// Each sphere starts a cache line, so the fields a pick reads (the flag and
+// the hit rectangle) share one line.
+constexpr std::size_t kCacheLine = 64;
+
+// Made on first use and never destroyed: spheres still alive when the
+// program ends must not find their pool gone.
+SlotPool& spherePool() {
+    static SlotPool* const pool = new SlotPool(sizeof(CSphere), kCacheLine);
+    return *pool;
+}
 }  // namespace
 
 CSphere::CSphere(double x, double y, double z, double red, double green, double blue, double radius)
@@ -22,9 +34,18 @@ void CSphere::Serialize(fw::Archive& ar) {
     }
 }
 
-void CSphere::Draw() {
-    // One quadric per draw, released right after it: nothing outlives the paint.
-    m_pQuadric = gluNewQuadric();
+void* CSphere::operator new(std::size_t size) {
+    FW_ASSERT(size == sizeof(CSphere));
+    (void)size;
+    return spherePool().allocate();
+}
+
+void CSphere::operator delete(void* p) noexcept { spherePool().release(p); }
+
+void CSphere::Draw() { Draw(spheremesh::UnitSphereList()); }
+
+void CSphere::Draw(GLuint sphereList) {
+    m_pQuadric = spheremesh::SharedQuadric();
     glPushMatrix();
     if (m_bSelected == 1) {
         // The mark lies in the plane z = 0, drawn before the sphere is placed.
@@ -37,8 +58,6 @@ void CSphere::Draw() {
                   wrapAdd(y, kHitHalfSize)};
     glTranslated(m_x, m_y, m_z);
     glColor3d(m_red, m_green, m_blue);
-    if (m_pQuadric) gluSphere(m_pQuadric, m_radius, kSlices, kStacks);
+    if (m_pQuadric) spheremesh::DrawSphere(sphereList, m_radius);
     glPopMatrix();
-    if (m_pQuadric) gluDeleteQuadric(m_pQuadric);
-    m_pQuadric = nullptr;
 }

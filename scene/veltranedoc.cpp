@@ -6,11 +6,13 @@
 #include "core/debug.h"
 #include "core/objectlistarchive.h"
 #include "int32math.h"
+#include "spheremesh.h"
 
 FW_IMPLEMENT_DYNCREATE(CVeltraneDoc, fw::Document)
 
 namespace {
 constexpr int kNewSceneSpheres = 50;
+constexpr int kPickPrefetchAhead = 16;   // spheres fetched ahead of the pick walk
 constexpr double kFirstX = -100.0;
 constexpr double kSpacing = 5.0;
 }  // namespace
@@ -64,8 +66,11 @@ void CVeltraneDoc::AssertValid() const { fw::Document::AssertValid(); }
 void CVeltraneDoc::DrawSpheres() {
     // Every sphere of this paint sees the same viewport and matrices: read
     // them once and let each sphere refer to them.
+    // The sphere geometry is made once per context; asking for it once per
+    // paint is enough.
     if (m_sphereList.IsEmpty()) return;
     m_capture.readFromGl();
+    const GLuint sphereList = spheremesh::UnitSphereList();
     for (CSphere* sphere : m_sphereList) {
         m_pCurSphere = sphere;
         sphere->setCapture(&m_capture);
@@ -73,6 +78,27 @@ void CVeltraneDoc::DrawSpheres() {
                    m_capture.viewport, &sphere->m_winX, &m_projWinY, &sphere->m_winZ);
         const std::int32_t height = m_capture.viewport[3];
         sphere->m_winY = static_cast<double>(wrapSub(wrapSub(height, truncateToInt32(m_projWinY)), 1));
-        sphere->Draw();
+        sphere->Draw(sphereList);
     }
+}
+
+CSphere* CVeltraneDoc::SelectSphereAt(Point point) {
+    // A press on empty space reads every sphere: fetch a few ahead of the
+    // walk, and write a flag only where one is set, so that the walk reads
+    // memory at full speed and writes none.
+    auto ahead = m_sphereList.begin();
+    const auto end = m_sphereList.end();
+    for (int i = 0; i < kPickPrefetchAhead && ahead != end; ++i) ++ahead;
+    for (CSphere* sphere : m_sphereList) {
+        if (ahead != end) {
+            __builtin_prefetch(*ahead);
+            ++ahead;
+        }
+        if (sphere->m_bSelected != 0) sphere->m_bSelected = 0;
+        if (sphere->GetRect().contains(point)) {
+            sphere->m_bSelected = 1;
+            return sphere;
+        }
+    }
+    return nullptr;
 }

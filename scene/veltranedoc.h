@@ -22,6 +22,11 @@ public:
     void SetDefaults();
     /// Projects and draws every sphere into the current GL context.
     void DrawSpheres();
+    /// The pick of a left press at `point` (window pixels, rows from the
+    /// top): walks the spheres in list order, clearing each one's selection
+    /// flag, up to the first whose hit rectangle holds the point, which it
+    /// marks selected and returns. Null, every flag cleared, when none does.
+    CSphere* SelectSphereAt(Point point);
 
     double m_defRed = 0.0;
     double m_defGreen = 0.0;

@@ -177,15 +177,7 @@ void CVeltraneView::OnLButtonDown(unsigned flags, fw::ClientPoint point) {
 
     CVeltraneDoc* doc = GetDocument();
     FW_ASSERT(doc != nullptr);
-    const Point p{point.x, point.y};
-    for (CSphere* sphere : doc->m_sphereList) {
-        sphere->m_bSelected = 0;
-        if (sphere->GetRect().contains(p)) {
-            m_pSelected = sphere;
-            sphere->m_bSelected = 1;
-            break;
-        }
-    }
+    m_pSelected = doc->SelectSphereAt(Point{point.x, point.y});
     Invalidate(true);
     fw::View::OnLButtonDown(flags, point);
 }

@@ -1,0 +1,107 @@
+#include "slotpool.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <new>
+
+#include "core/debug.h"
+
+struct SlotPool::Block {
+    Block* prev = nullptr;   // in the list of blocks with a free slot
+    Block* next = nullptr;
+    void* freed = nullptr;   // freed slots of this block, each holding the next
+    std::uint32_t live = 0;  // slots in use
+    std::uint32_t fresh = 0; // slots handed out at least once, in order
+};
+
+namespace {
+std::size_t roundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
+}  // namespace
+
+SlotPool::SlotPool(std::size_t slotSize, std::size_t alignment)
+    : slotSize_(roundUp(slotSize < sizeof(void*) ? sizeof(void*) : slotSize, alignment)),
+      firstSlot_(roundUp(sizeof(Block), alignment)),
+      capacity_(static_cast<std::uint32_t>((kBlockBytes - firstSlot_) / slotSize_)) {}
+
+SlotPool::~SlotPool() {
+    // Blocks still in use belong to objects that outlive the pool: they are
+    // left to the end of the process rather than pulled from under them.
+}
+
+SlotPool::Block* SlotPool::blockOf(void* slot) {
+    return reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(slot) & ~(kBlockBytes - 1));
+}
+
+bool SlotPool::isFull(const Block* b) const { return b->freed == nullptr && b->fresh == capacity_; }
+
+SlotPool::Block* SlotPool::newBlock() {
+    if (Block* b = spare_) {
+        spare_ = nullptr;
+        return new (b) Block;
+    }
+    // Map twice the size and keep the aligned middle, so that a slot finds
+    // its block by rounding its address down.
+    void* raw = mmap(nullptr, 2 * kBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + kBlockBytes - 1) & ~(kBlockBytes - 1);
+    if (aligned > start) munmap(raw, aligned - start);
+    const std::uintptr_t tail = aligned + kBlockBytes;
+    if (start + 2 * kBlockBytes > tail) munmap(reinterpret_cast<void*>(tail), start + 2 * kBlockBytes - tail);
+    // Large pages where the system offers them: a block costs one page fault.
+    madvise(reinterpret_cast<void*>(aligned), kBlockBytes, MADV_HUGEPAGE);
+    ++blocks_;
+    return new (reinterpret_cast<void*>(aligned)) Block;
+}
+
+void SlotPool::link(Block* b) {
+    b->prev = nullptr;
+    b->next = partial_;
+    if (partial_) partial_->prev = b;
+    partial_ = b;
+}
+
+void SlotPool::unlink(Block* b) {
+    if (b->prev) b->prev->next = b->next;
+    else partial_ = b->next;
+    if (b->next) b->next->prev = b->prev;
+    b->prev = b->next = nullptr;
+}
+
+void* SlotPool::allocate() {
+    if (!partial_) link(newBlock());
+    Block* b = partial_;
+    void* slot;
+    if (b->freed) {
+        slot = b->freed;
+        b->freed = *static_cast<void**>(slot);
+    } else {
+        slot = reinterpret_cast<char*>(b) + firstSlot_ + static_cast<std::size_t>(b->fresh) * slotSize_;
+        ++b->fresh;
+    }
+    ++b->live;
+    if (isFull(b)) unlink(b);
+    return slot;
+}
+
+void SlotPool::release(void* slot) noexcept {
+    if (!slot) return;
+    Block* b = blockOf(slot);
+    FW_ASSERT(b->live > 0);
+    const bool wasFull = isFull(b);
+    *static_cast<void**>(slot) = b->freed;
+    b->freed = slot;
+    if (--b->live == 0) {
+        if (!wasFull) unlink(b);
+        b->~Block();
+        if (!spare_) {
+            spare_ = b;
+        } else {
+            munmap(b, kBlockBytes);
+            --blocks_;
+        }
+        return;
+    }
+    if (wasFull) link(b);
+}
