@@ -64,6 +64,29 @@ TEST_F(Files, AFileOnTheCommandLineOpensInAWindowWithItsCameraAndSpheres) {
     EXPECT_EQ(countPixels(image, image.rect(), isBlue), 0);
 }
 
+TEST_F(Files, WindowsOpenedWhileTheMainWindowIsUpStartFromTheDocumentsCamera) {
+    start();
+    const QString file = writeScene(path("camera.vlt"), 0.75f);
+    ASSERT_TRUE(theApp.OpenDocumentFile(file));
+    settle();
+    CVeltraneView* opened = activeView();
+    EXPECT_EQ(opened->m_transX, 0.75f);
+    EXPECT_EQ(opened->m_transZ, -15.0f);
+    EXPECT_EQ(static_cast<CVeltraneDoc*>(opened->GetDocument())->m_transX, 0.75f);
+
+    opened->m_transX = 2.0f;
+    picture(opened);   // the document takes the camera of the view painted last
+    ASSERT_TRUE(frame()->routeCommand(ID_WINDOW_NEW));
+    settle();
+    EXPECT_EQ(activeView()->m_transX, 2.0f);
+    EXPECT_EQ(activeView()->m_rotSpeed, 0.25f);
+
+    theApp.OnFileNew();
+    settle();
+    EXPECT_EQ(activeView()->m_transZ, -15.0f);
+    EXPECT_EQ(activeView()->m_rotSpeed, 1.0f / 3.0f);
+}
+
 TEST_F(Files, SaveAsThroughTheDialogAddsTheExtensionAndClearsTheModifiedMark) {
     start();
     CVeltraneDoc* doc = activeDoc();

@@ -62,7 +62,7 @@ MdiChild* DocTemplate::CreateNewFrame(Document* doc) {
 }
 
 void DocTemplate::InitialUpdateFrame(MdiChild* frame) {
-    frame->view()->OnInitialUpdate();
+    frame->view()->initialUpdate();
     Application::instance()->mainFrame()->showChild(frame);
 }
 

@@ -1,5 +1,7 @@
 #include "view.h"
 
+#include <GL/gl.h>
+
 #include <QMouseEvent>
 #include <cmath>
 
@@ -58,7 +60,22 @@ void View::resizeGL(int w, int h) {
     OnSize(0, static_cast<int>(std::lround(w * ratio)), static_cast<int>(std::lround(h * ratio)));
 }
 
-void View::paintGL() { OnPaint(); }
+void View::paintGL() {
+    // Qt may paint a GL widget as soon as it meets a visible window, before
+    // the view's initial update: such a paint would hand the view's unset
+    // state to the document. Until then the view shows black.
+    if (!initialUpdateDone_) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
+    OnPaint();
+}
+
+void View::initialUpdate() {
+    OnInitialUpdate();
+    initialUpdateDone_ = true;
+}
 
 ClientPoint View::toDevice(const QPointF& p) const {
     const qreal ratio = devicePixelRatioF();

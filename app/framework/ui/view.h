@@ -33,6 +33,8 @@ public:
 
     /// Runs once the view is attached to its document, before it is first shown.
     virtual void OnInitialUpdate() {}
+    /// The framework's initial update: OnInitialUpdate, after which the view paints.
+    void initialUpdate();
     /// Told when its frame becomes or stops being the active document window.
     virtual void OnActivateView(bool activate, View* activated, View* deactivated);
     /// The window goes away: the last chance to release GL resources.
@@ -82,6 +84,7 @@ private:
 
     Document* document_ = nullptr;
     bool contextCreated_ = false;
+    bool initialUpdateDone_ = false;
     bool destroyed_ = false;
 };
 
