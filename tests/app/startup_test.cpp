@@ -98,6 +98,8 @@ TEST_F(Startup, WindowCommandsWorkByIdBeforeAnyMenuExists) {
     list = children();
     EXPECT_NE(list[0]->pos(), list[1]->pos());
     EXPECT_TRUE(list[0]->geometry().intersects(list[1]->geometry()));
+    // Cascaded windows keep a useful size.
+    for (fw::MdiChild* child : list) EXPECT_GE(child->view()->width(), 300);
 }
 
 // The real program, started as a user would.

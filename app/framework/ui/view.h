@@ -54,6 +54,8 @@ public:
     /// the widget is deleted, while the derived view still exists.
     void notifyDestroy();
     bool contextCreated() const { return contextCreated_; }
+    /// A GL widget has no size of its own; cascading uses this one.
+    QSize sizeHint() const override { return kPreferredSize; }
 
 protected:
     // Handlers in the view's own terms; points in device pixels.
@@ -79,6 +81,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    static constexpr QSize kPreferredSize{480, 360};
     ClientPoint toDevice(const QPointF& p) const;
     static unsigned flagsOf(const QMouseEvent* event);
 
