@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 
 #include "core/debug.h"
@@ -40,15 +41,11 @@ SlotPool::Block* SlotPool::newBlock() {
         spare_ = nullptr;
         return new (b) Block;
     }
-    // Map twice the size and keep the aligned middle, so that a slot finds
-    // its block by rounding its address down.
-    void* raw = mmap(nullptr, 2 * kBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) throw std::bad_alloc();
-    const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t aligned = (start + kBlockBytes - 1) & ~(kBlockBytes - 1);
-    if (aligned > start) munmap(raw, aligned - start);
-    const std::uintptr_t tail = aligned + kBlockBytes;
-    if (start + 2 * kBlockBytes > tail) munmap(reinterpret_cast<void*>(tail), start + 2 * kBlockBytes - tail);
+    // Aligned to its size, so that a slot finds its block by rounding its
+    // address down. From malloc, so that the heap's statistics count it.
+    void* raw = std::aligned_alloc(kBlockBytes, kBlockBytes);
+    if (!raw) throw std::bad_alloc();
+    const auto aligned = reinterpret_cast<std::uintptr_t>(raw);
     // Large pages where the system offers them: a block costs one page fault.
     madvise(reinterpret_cast<void*>(aligned), kBlockBytes, MADV_HUGEPAGE);
     ++blocks_;
@@ -98,7 +95,7 @@ void SlotPool::release(void* slot) noexcept {
         if (!spare_) {
             spare_ = b;
         } else {
-            munmap(b, kBlockBytes);
+            std::free(b);
             --blocks_;
         }
         return;

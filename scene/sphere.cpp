@@ -11,6 +11,20 @@ FW_IMPLEMENT_SERIAL(CSphere, fw::Object, 2)
 namespace {
 constexpr int kHitHalfSize = 10;   // the hit rectangle is 20 by 20 pixels
 
+// Under the address sanitizer every sphere is a heap block of its own, so
+// that its leak checker sees each one.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+#else
+constexpr bool kPooled = true;
+#endif
+
 // Each sphere starts a cache line, so the fields a pick reads (the flag and
 // the hit rectangle) share one line.
 constexpr std::size_t kCacheLine = 64;
@@ -36,11 +50,13 @@ void CSphere::Serialize(fw::Archive& ar) {
 
 void* CSphere::operator new(std::size_t size) {
     FW_ASSERT(size == sizeof(CSphere));
-    (void)size;
-    return spherePool().allocate();
+    return kPooled ? spherePool().allocate() : ::operator new(size);
 }
 
-void CSphere::operator delete(void* p) noexcept { spherePool().release(p); }
+void CSphere::operator delete(void* p) noexcept {
+    if (kPooled) spherePool().release(p);
+    else ::operator delete(p);
+}
 
 void CSphere::Draw() { Draw(spheremesh::UnitSphereList()); }
 

@@ -1,0 +1,62 @@
+// A drag over a large scene stays smooth: a mouse move only asks for a
+// paint, so a burst of moves that arrives before the view gets to paint
+// costs one paint, not one per move, and the camera still takes every move.
+#include <QMouseEvent>
+
+#include "apptestsupport.h"
+
+namespace {
+
+constexpr int kExtraSpheres = 1000;
+constexpr int kMoves = 40;
+
+// Counts the paints a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+class LargeSceneDrag : public RunningApp {};
+
+TEST_F(LargeSceneDrag, ABurstOfMovesCostsOnePaint) {
+    start();
+    CVeltraneView* view = activeView();
+    CVeltraneDoc* doc = view->GetDocument();
+    for (int i = 0; i < kExtraSpheres; ++i)
+        doc->m_sphereList.AddTail(new CSphere(-4.0 + 8.0 * (i % 40) / 39.0, -3.0 + 6.0 * (i / 40) / 24.0, 0.0, 1.0,
+                                              0.5, 0.0, 0.05));
+    view->update();
+    settle();
+
+    PaintCounter counter(view);
+    const QPoint from(100, 100);
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    settle();
+    const float startX = view->m_transX;
+    counter.paints = 0;
+    // The moves arrive together, as they do while a paint keeps the view busy.
+    for (int i = 1; i <= kMoves; ++i) {
+        const QPointF at(from + QPoint(i, 0));
+        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+    }
+    EXPECT_EQ(counter.paints, 0) << "a move paints nothing by itself";
+    settle();
+    EXPECT_EQ(counter.paints, 1) << "the burst is painted once";
+
+    // Every move still moved the camera by one pixel's worth.
+    float expectedX = startX;
+    for (int i = 0; i < kMoves; ++i) expectedX = static_cast<float>(static_cast<double>(expectedX) + view->m_transSpeed);
+    EXPECT_EQ(view->m_transX, expectedX);
+    EXPECT_EQ(doc->m_transX, expectedX) << "the one paint handed the final camera to the document";
+    QTest::mouseRelease(view, Qt::LeftButton, {}, from + QPoint(kMoves, 0));
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+// The spheres are drawn from one display list per GL context, scaled to
+// their radius. The picture must stay the one of a fresh gluSphere per
+// sphere: the same pixels at radius 1, the same within rounding at any other
+// radius; and the hit rectangles must stay those of reading the viewport and
+// matrices back for every sphere.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cctype>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scene/glscene.h"
+#include "scene/int32math.h"
+#include "scene/offscreenrender.h"
+#include "scene/spheremesh.h"
+#include "scene/veltranedoc.h"
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+constexpr int kHitHalfSize = 10;
+// Rounding may move a line by a pixel here and there: at most one lit pixel
+// in a thousand may differ.
+constexpr double kRoundingShare = 1e-3;
+
+// A document emptied at the end of the test, as the framework does.
+struct ScopedDoc {
+    CVeltraneDoc doc;
+    ~ScopedDoc() { doc.DeleteContents(); }
+};
+
+// The straightforward way, as a view drew before the sphere list existed:
+// every sphere reads the viewport and both matrices back, projects its centre
+// and is drawn by gluSphere through a quadric made for it alone.
+std::vector<Rect> drawWithGluSphere(const CVeltraneDoc& doc) {
+    std::vector<Rect> rects;
+    glscene::ClearFrame();
+    glPushMatrix();
+    glscene::ApplyCamera(doc.m_transX, doc.m_transY, doc.m_transZ, doc.m_rotX, doc.m_rotY, doc.m_rotZ);
+    for (const CSphere* s : doc.m_sphereList) {
+        GLint viewport[4];
+        GLdouble modelview[16], projection[16];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        double winX = 0.0, winY = 0.0, winZ = 0.0;
+        gluProject(s->m_x, s->m_y, s->m_z, modelview, projection, viewport, &winX, &winY, &winZ);
+        const std::int32_t x = truncateToInt32(winX);
+        const std::int32_t y = truncateToInt32(static_cast<double>(wrapSub(wrapSub(viewport[3], truncateToInt32(winY)), 1)));
+        rects.push_back(Rect{wrapSub(x, kHitHalfSize), wrapSub(y, kHitHalfSize), wrapAdd(x, kHitHalfSize),
+                             wrapAdd(y, kHitHalfSize)});
+
+        GLUquadric* quadric = gluNewQuadric();
+        glPushMatrix();
+        if (s->m_bSelected == 1) {
+            glColor3d(1.0, 1.0, 0.0);
+            glRectd(s->m_x - s->m_radius, s->m_y - s->m_radius, s->m_x + s->m_radius, s->m_y + s->m_radius);
+        }
+        glTranslated(s->m_x, s->m_y, s->m_z);
+        glColor3d(s->m_red, s->m_green, s->m_blue);
+        gluSphere(quadric, s->m_radius, spheremesh::kSlices, spheremesh::kStacks);
+        glPopMatrix();
+        gluDeleteQuadric(quadric);
+    }
+    glPopMatrix();
+    glFlush();
+    return rects;
+}
+
+// Spheres on a grid in front of the default camera, one radius for all (or
+// the radius picked by the index), colours varying.
+void addGrid(CVeltraneDoc& doc, int columns, int rows, int layers, const std::function<double(int)>& radius) {
+    int i = 0;
+    for (int l = 0; l < layers; ++l)
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c, ++i)
+                doc.m_sphereList.AddTail(new CSphere(-6.0 + 12.0 * c / (columns - 1), 4.5 - 9.0 * r / (rows - 1),
+                                                     2.0 - 4.0 * l / std::max(1, layers - 1), (c % 5) / 4.0,
+                                                     (r % 3) / 2.0, 1.0 - (l % 2) * 0.5, radius(i)));
+}
+
+// The default scene with every radius replaced.
+void newSceneOfRadius(CVeltraneDoc& doc, double radius) {
+    doc.OnNewDocument();
+    for (CSphere* s : doc.m_sphereList) s->m_radius = radius;
+}
+
+struct PictureCase {
+    const char* name;
+    void (*make)(CVeltraneDoc&);
+    bool exact;   // radius 1 only: the very same vertices
+};
+
+const PictureCase kCases[] = {
+    {"new document", [](CVeltraneDoc& d) { d.OnNewDocument(); }, true},
+    {"new document, camera turned, one sphere selected",
+     [](CVeltraneDoc& d) {
+         d.OnNewDocument();
+         d.m_rotX = 30.0f, d.m_rotY = -40.0f, d.m_rotZ = 10.0f, d.m_transZ = -12.0f;
+         for (CSphere* s : d.m_sphereList)
+             if (s->m_x == 0.0) s->m_bSelected = 1;
+     },
+     true},
+    {"crowd of radius 1",
+     [](CVeltraneDoc& d) {
+         d.SetDefaults();
+         addGrid(d, 20, 15, 4, [](int) { return 1.0; });
+     },
+     true},
+    {"no radius, negative radius",
+     [](CVeltraneDoc& d) {
+         newSceneOfRadius(d, 0.0);
+         d.m_sphereList.GetHead()->m_radius = -2.0;   // which gluSphere refuses to draw
+     },
+     true},
+    {"row of radius 0.4", [](CVeltraneDoc& d) { newSceneOfRadius(d, 0.4); }, false},
+    {"row of radius 2.5", [](CVeltraneDoc& d) { newSceneOfRadius(d, 2.5); }, false},
+    {"grid of mixed radii",
+     [](CVeltraneDoc& d) {
+         d.SetDefaults();
+         d.m_rotY = 25.0f;
+         const double radii[] = {0.05, 0.3, 1.0, 1.7, 4.0};
+         addGrid(d, 12, 9, 3, [&radii](int i) { return radii[i % 5]; });
+     },
+     false},
+    {"a sphere around the eye",
+     [](CVeltraneDoc& d) {
+         newSceneOfRadius(d, 1.0);
+         d.m_sphereList.GetHead()->m_x = 0.0;
+         d.m_sphereList.GetHead()->m_radius = 1000.0;
+     },
+     false},
+};
+
+void PrintTo(const PictureCase& c, std::ostream* out) { *out << c.name; }
+
+class SpherePicture : public ::testing::TestWithParam<PictureCase> {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(renderer.create(kWidth, kHeight, &error)) << error;
+    }
+    OffscreenRenderer renderer;
+};
+
+TEST_P(SpherePicture, IsGluSpheresPictureWithTheSameHitRectangles) {
+    ScopedDoc s;
+    GetParam().make(s.doc);
+    renderer.drawFrame(s.doc);
+    const std::vector<std::uint8_t> drawn = renderer.pixels();
+    const std::vector<Rect> expectedRects = drawWithGluSphere(s.doc);
+    const std::vector<std::uint8_t> expected = renderer.pixels();
+
+    std::size_t lit = 0, differing = 0;
+    for (std::size_t i = 0; i < expected.size(); i += 4) {
+        const bool isLit = expected[i] || expected[i + 1] || expected[i + 2];
+        lit += isLit ? 1 : 0;
+        differing += expected[i] != drawn[i] || expected[i + 1] != drawn[i + 1] || expected[i + 2] != drawn[i + 2];
+    }
+    if (GetParam().exact) {
+        EXPECT_EQ(differing, 0u) << "of " << lit << " lit pixels";
+    } else {
+        EXPECT_LE(static_cast<double>(differing), kRoundingShare * static_cast<double>(lit)) << "of " << lit;
+    }
+    if (s.doc.m_sphereList.GetHead()->m_radius > 0.0) {
+        EXPECT_GT(lit, 0u);
+    }
+
+    std::size_t i = 0;
+    for (CSphere* sphere : s.doc.m_sphereList) {
+        ASSERT_EQ(sphere->GetRect(), expectedRects[i]) << "sphere " << i;
+        ++i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, SpherePicture, ::testing::ValuesIn(kCases), [](const auto& info) {
+    std::string name;
+    for (const char* c = info.param.name; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+});
+
+TEST(SphereQuadric, EverySphereIsDrawnWithTheOneSharedQuadric) {
+    OffscreenRenderer renderer;
+    std::string error;
+    ASSERT_TRUE(renderer.create(kWidth, kHeight, &error)) << error;
+    ScopedDoc s;
+    s.doc.OnNewDocument();
+    for (const CSphere* sphere : s.doc.m_sphereList) EXPECT_EQ(sphere->m_pQuadric, nullptr) << "before any draw";
+    GLUquadric* shared = spheremesh::SharedQuadric();
+    ASSERT_NE(shared, nullptr);
+    for (int paint = 0; paint < 2; ++paint) {
+        renderer.drawFrame(s.doc);
+        for (const CSphere* sphere : s.doc.m_sphereList) EXPECT_EQ(sphere->m_pQuadric, shared) << "paint " << paint;
+    }
+    EXPECT_EQ(spheremesh::SharedQuadric(), shared) << "made once";
+}
+
+// Display lists belong to a context: each context, a new one made after
+// another went away included, draws the same picture, and a single Draw in
+// a context that has not painted yet makes the list it needs.
+TEST(SphereList, EveryContextDrawsTheSamePicture) {
+    ScopedDoc s;
+    s.doc.OnNewDocument();
+    s.doc.m_rotY = 20.0f;
+    auto first = std::make_unique<OffscreenRenderer>();
+    std::string error;
+    ASSERT_TRUE(first->create(kWidth, kHeight, &error)) << error;
+    first->drawFrame(s.doc);
+    const std::vector<std::uint8_t> picture = first->pixels();
+
+    OffscreenRenderer second;
+    ASSERT_TRUE(second.create(kWidth, kHeight, &error)) << error;
+    second.drawFrame(s.doc);
+    EXPECT_EQ(second.pixels(), picture) << "a second context";
+    first->drawFrame(s.doc);
+    EXPECT_EQ(first->pixels(), picture) << "the first context again";
+
+    first.reset();
+    OffscreenRenderer third;
+    ASSERT_TRUE(third.create(kWidth, kHeight, &error)) << error;
+    third.drawFrame(s.doc);
+    EXPECT_EQ(third.pixels(), picture) << "a context made after one went away";
+
+    // One sphere drawn on its own in a fresh context, straight in front of the eye.
+    OffscreenRenderer fourth;
+    ASSERT_TRUE(fourth.create(kWidth, kHeight, &error)) << error;
+    glscene::ClearFrame();
+    glTranslated(0.0, 0.0, -5.0);
+    CSphere* alone = new CSphere(0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0);
+    s.doc.m_sphereList.AddTail(alone);
+    alone->Draw();
+    glLoadIdentity();
+    const std::vector<std::uint8_t> px = fourth.pixels();
+    const std::uint8_t* centreRow = &px[(static_cast<std::size_t>(kHeight) / 2 * kWidth) * 4];
+    int green = 0;
+    for (int x = 0; x < kWidth; ++x) green += centreRow[x * 4 + 1] > 100 ? 1 : 0;
+    EXPECT_GT(green, 0) << "the sphere drawn alone shows";
+}
+
+}  // namespace
