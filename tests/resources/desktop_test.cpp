@@ -40,7 +40,7 @@ TEST(DesktopEntry, StartsTheProgramWithFilesOfItsType) {
     ASSERT_FALSE(entry.isEmpty());
     EXPECT_EQ(entry.value("Type"), "Application");
     EXPECT_EQ(entry.value("Name"), "Veltrane");
-    EXPECT_EQ(entry.value("Exec"), "veltrane %F");
+    EXPECT_EQ(entry.value("Exec"), "veltrane %f") << "the program opens one file per start";
     EXPECT_EQ(entry.value("Icon"), veltrane_resources::AppIconName);
     EXPECT_TRUE(entry.value("MimeType").split(';', Qt::SkipEmptyParts).contains(veltrane_resources::DocumentMimeType));
 }
