@@ -154,6 +154,16 @@ bool floorSave(const char* path, const FlatScene& scene) {
 // Resident bytes per sphere of the file opened in this fresh process, and
 // of the same spheres held as one flat array of their seven values.
 int measureMemory(const char* path, int count) {
+    // A scene with no spheres saved and opened first, so that the code and
+    // buffers of opening a file are resident before the count starts.
+    {
+        QTemporaryDir dir;
+        const QString emptyPath = dir.filePath("empty.vlt");
+        CVeltraneDoc empty;
+        empty.SetDefaults();
+        CVeltraneDoc reopened;
+        if (!empty.OnSaveDocument(emptyPath) || !reopened.OnOpenDocument(emptyPath)) return 1;
+    }
     const long long before = bench::residentBytes();
     auto* doc = new CVeltraneDoc;
     if (!doc->OnOpenDocument(QString::fromLocal8Bit(path))) {

@@ -31,7 +31,7 @@ mkdir -p -m 700 "$home/config" "$home/data" "$home/cache" "$home/runtime"
 export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
   XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime"
 export QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1
-xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp")
+xvfb=("$root/scripts/xvfb-test.sh")   # an X server of its own for each GUI benchmark
 
 rows="$home/rows"
 : >"$rows"
@@ -62,9 +62,9 @@ awk -F'\t' '
     for (c = 1; c <= 6; c++) { w[c] = length(head[c]); for (r = 1; r <= n; r++) if (length(cell[r, c]) > w[c]) w[c] = length(cell[r, c]) }
     dashes = "--------------------------------------------------------------------------------"
     line = ""; rule = ""
-    for (c = 1; c <= 6; c++) { sep = c < 6 ? "  " : ""; line = line sprintf("%-" w[c] "s" sep, head[c]); rule = rule substr(dashes, 1, w[c]) sep }
-    print line; print rule
-    for (r = 1; r <= n; r++) { line = ""; for (c = 1; c <= 6; c++) line = line sprintf("%-" w[c] "s" (c < 6 ? "  " : ""), cell[r, c]); print line }
+    for (c = 1; c <= 5; c++) { line = line sprintf("%-" w[c] "s  ", head[c]); rule = rule substr(dashes, 1, w[c]) "  " }
+    print line head[6]; print rule substr(dashes, 1, w[6])
+    for (r = 1; r <= n; r++) { line = ""; for (c = 1; c <= 5; c++) line = line sprintf("%-" w[c] "s  ", cell[r, c]); print line cell[r, 6] }
   }' "$rows"
 
 if [[ $failed -ne 0 ]]; then

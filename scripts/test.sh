@@ -8,3 +8,4 @@ build="$root/build/debug"
 cd "$build"
 # Every GUI test starts an X server of its own (scripts/xvfb-test.sh).
 ctest --output-on-failure -j"$(nproc)" --timeout 600 "$@"
+"$root/scripts/bench.sh" --quick   # the benchmark table, small: fails only if a benchmark program fails
