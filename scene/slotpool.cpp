@@ -11,9 +11,9 @@
 struct SlotPool::Block {
     Block* prev = nullptr;   // in the list of blocks with a free slot
     Block* next = nullptr;
-    void* freed = nullptr;   // freed slots of this block, each holding the next
-    std::uint32_t live = 0;  // slots in use
-    std::uint32_t fresh = 0; // slots handed out at least once, in order
+    void* freed = nullptr;     // freed slots of this block, each holding the next
+    std::uint32_t live = 0;    // slots in use
+    std::uint32_t fresh = 0;   // slots handed out at least once, in order
 };
 
 namespace {
@@ -28,6 +28,7 @@ SlotPool::SlotPool(std::size_t slotSize, std::size_t alignment)
 SlotPool::~SlotPool() {
     // Blocks still in use belong to objects that outlive the pool: they are
     // left to the end of the process rather than pulled from under them.
+    if (spare_) std::free(spare_);
 }
 
 SlotPool::Block* SlotPool::blockOf(void* slot) {
