@@ -46,11 +46,10 @@ SlotPool::Block* SlotPool::newBlock() {
     // address down. From malloc, so that the heap's statistics count it.
     void* raw = std::aligned_alloc(kBlockBytes, kBlockBytes);
     if (!raw) throw std::bad_alloc();
-    const auto aligned = reinterpret_cast<std::uintptr_t>(raw);
     // Large pages where the system offers them: a block costs one page fault.
-    madvise(reinterpret_cast<void*>(aligned), kBlockBytes, MADV_HUGEPAGE);
+    madvise(raw, kBlockBytes, MADV_HUGEPAGE);
     ++blocks_;
-    return new (reinterpret_cast<void*>(aligned)) Block;
+    return new (raw) Block;
 }
 
 void SlotPool::link(Block* b) {
