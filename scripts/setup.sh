@@ -11,6 +11,9 @@ packages=(
   libgtest-dev libbenchmark-dev
   libx11-dev
   xvfb xauth xdotool x11-xserver-utils
+  # Quality gates: clang with its sanitizer and libFuzzer runtimes and its
+  # symbolizer, clang-tidy and cppcheck (scripts/sanitize.sh, fuzz.sh, analyze.sh).
+  clang libclang-rt-14-dev llvm-14 clang-tidy cppcheck python3
 )
 if [[ "${VELTRANE_SETUP_EXTRA:-}" != "" ]]; then
   read -r -a extra <<<"$VELTRANE_SETUP_EXTRA"

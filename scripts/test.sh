@@ -8,4 +8,9 @@ build="$root/build/debug"
 cd "$build"
 # Every GUI test starts an X server of its own (scripts/xvfb-test.sh).
 ctest --output-on-failure -j"$(nproc)" --timeout 600 "$@"
+# Quality gates: the whole suite again under ASan and UBSan, the fuzzed
+# readers for a bounded time each, then static analysis of the program's code.
+"$root/scripts/sanitize.sh"
+"$root/scripts/fuzz.sh"
+"$root/scripts/analyze.sh"
 "$root/scripts/bench.sh" --quick   # the benchmark table, small: fails only if a benchmark program fails
