@@ -243,9 +243,11 @@ void CVeltraneView::OnEditProperties() {
         return;
     }
     CSpherePropDlg dlg;
-    dlg.m_red = static_cast<std::int32_t>(m_pSelected->m_red * 255.0);
-    dlg.m_green = static_cast<std::int32_t>(m_pSelected->m_green * 255.0);
-    dlg.m_blue = static_cast<std::int32_t>(m_pSelected->m_blue * 255.0);
+    // Truncated toward zero; a colour a file gave as NaN, an infinity or a
+    // huge number saturates (NaN to 0) instead of being undefined.
+    dlg.m_red = truncateToInt32(m_pSelected->m_red * 255.0);
+    dlg.m_green = truncateToInt32(m_pSelected->m_green * 255.0);
+    dlg.m_blue = truncateToInt32(m_pSelected->m_blue * 255.0);
     dlg.m_radius = m_pSelected->m_radius;
     if (dlg.DoModal() != fw::button::Ok) return;
     m_pSelected->m_red = dlg.m_red / 255.0;
