@@ -1,6 +1,7 @@
 #include "jsonreader.h"
 
 #include <cctype>
+#include <cstdio>
 
 namespace {
 constexpr unsigned kLastAscii = 0x7F;
@@ -14,6 +15,31 @@ constexpr std::string_view kEscapeLetters = "\"\\/bfnrt";
 constexpr std::string_view kEscapedChars = "\"\\/\b\f\n\r\t";
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Names and values from the text stand in messages: their control characters
+// (ASCII, and the C1 ones as UTF-8) are shown as \u escapes, so that a text
+// cannot act on the terminal it is reported on.
+constexpr unsigned char kDeleteChar = 0x7F;
+constexpr unsigned char kC1Lead = 0xC2;           // U+0080 to U+009F are C2 80 to C2 9F
+constexpr unsigned char kContinuationMask = 0xE0;
+constexpr unsigned char kC1Continuation = 0x80;
+std::string printable(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool c1 = c == kC1Lead && i + 1 < text.size() &&
+                        (static_cast<unsigned char>(text[i + 1]) & kContinuationMask) == kC1Continuation;
+        if (c >= kFirstPrintable && c != kDeleteChar && !c1) {
+            out += text[i];
+            continue;
+        }
+        const unsigned code = c1 ? static_cast<unsigned char>(text[++i]) : c;
+        char escape[sizeof "\\u0000"];
+        std::snprintf(escape, sizeof escape, "\\u%04X", code);
+        out += escape;
+    }
+    return out;
+}
 
 void appendUtf8(std::string& out, unsigned code) {
     if (code <= kLastAscii) {
@@ -39,7 +65,7 @@ void JsonReader::failAt(std::size_t pos, const std::string& what) const {
             ++column;
         }
     }
-    throw JsonError("line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what);
+    throw JsonError("line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + printable(what));
 }
 
 void JsonReader::skipSpace() {
