@@ -144,7 +144,8 @@ Size parseSize(const std::string& text) {
 }
 
 void writePng(const std::vector<std::uint8_t>& pixels, Size size, const std::string& path) {
-    const QImage image(pixels.data(), size.width, size.height, size.width * 4, QImage::Format_RGBX8888);
+    const QImage image(pixels.data(), size.width, size.height, qsizetype{size.width} * 4,
+                       QImage::Format_RGBX8888);
     QSaveFile file(pathOf(path));
     if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
         throw ToolError("the picture could not be written to \"" + path + "\": " + file.errorString().toStdString());
@@ -259,7 +260,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         args.erase(args.begin());
-        args.push_back("--help");
+        args.emplace_back("--help");
     }
     const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
                                       [&](const Command& c) { return args.front() == c.name; });

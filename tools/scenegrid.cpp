@@ -20,8 +20,10 @@ void fillGrid(CVeltraneDoc& doc, std::uint32_t count) {
     const double left = -0.5 * (columns - 1) * spacing;
     const double top = 0.5 * (rows - 1) * spacing;
     for (std::uint32_t i = 0; i < count; ++i) {
-        const double x = left + (i % columns) * spacing;
-        const double y = top - (i / columns) * spacing;
+        const std::uint32_t column = i % columns;
+        const std::uint32_t row = i / columns;
+        const double x = left + column * spacing;
+        const double y = top - row * spacing;
         doc.m_sphereList.AddTail(new CSphere(x, y, 0.0, doc.m_defRed, doc.m_defGreen, doc.m_defBlue, radius));
     }
 }

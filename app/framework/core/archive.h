@@ -90,7 +90,7 @@ public:
     std::uint64_t Position() const { return base_ + static_cast<std::uint64_t>(cur_ - buffer_.data()); }
 
     /// Bytes moved between the buffer and the device at once.
-    static constexpr std::size_t kBufferSize = 256 * 1024;
+    static constexpr std::size_t kBufferSize = std::size_t{256} * 1024;
 
 private:
     template <class T>

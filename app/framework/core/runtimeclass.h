@@ -49,10 +49,12 @@ public:                                                         \
 // A record for a class that the framework creates (document, frame, view).
 #define FW_IMPLEMENT_DYNCREATE(cls, basecls)                    \
     const ::fw::RuntimeClass cls::classRecord{#cls, ::fw::RuntimeClass::kNotStored, \
-        []() -> ::fw::Object* { return new cls; }, &basecls::classRecord};
+        []() -> ::fw::Object* { return new cls; /* NOLINT(bugprone-macro-parentheses): a class name */ }, \
+        &basecls::classRecord};
 
 // A record for a class stored in archives: made by name while loading.
 #define FW_IMPLEMENT_SERIAL(cls, basecls, schemaNumber)         \
     const ::fw::RuntimeClass cls::classRecord{#cls, schemaNumber, \
-        []() -> ::fw::Object* { return new cls; }, &basecls::classRecord}; \
+        []() -> ::fw::Object* { return new cls; /* NOLINT(bugprone-macro-parentheses): a class name */ }, \
+        &basecls::classRecord}; \
     static const ::fw::ClassRegistration cls##Registration{&cls::classRecord};

@@ -33,7 +33,7 @@ bool has(std::uint32_t style, std::uint32_t bits) { return (style & bits) == bit
 // Without the no-prefix style "&" marks a mnemonic, which a label on its own
 // cannot use: the marks go and "&&" stands for one ampersand.
 QString staticText(const DialogControl& control) {
-    const QString text = QString::fromUtf8(control.text ? control.text : "");
+    QString text = QString::fromUtf8(control.text ? control.text : "");
     if (has(control.style, ss::NoPrefix)) return text;
     QString shown;
     const QChar mark = QLatin1Char('&');

@@ -117,7 +117,7 @@ void DataExchange::exchangeText(int id, double& value) {
         fail(QString::fromUtf8(kNotANumber));
         return;
     }
-    restore_.push_back([&value, before = value] { value = before; });
+    restore_.emplace_back([&value, before = value] { value = before; });
     value = *number;
 }
 
