@@ -69,8 +69,23 @@ TEST(SlotPool, ReusesFreedSlotsAndGivesEmptyBlocksBack) {
     pool.release(again);
 }
 
+// Under the address sanitizer every sphere is a heap block of its own (see
+// scene/sphere.cpp), so that its leak checker sees each one.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSpheresPooled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSpheresPooled = false;
+#else
+constexpr bool kSpheresPooled = true;
+#endif
+#else
+constexpr bool kSpheresPooled = true;
+#endif
+
 // The spheres of a scene are made in the pool in list order, side by side.
 TEST(SlotPool, TheSpheresOfANewSceneLieSideBySide) {
+    if (!kSpheresPooled) GTEST_SKIP() << "spheres are not pooled under the address sanitizer";
     CVeltraneDoc doc;
     ASSERT_TRUE(doc.OnNewDocument());
     const std::vector<CSphere*> spheres(doc.m_sphereList.begin(), doc.m_sphereList.end());
