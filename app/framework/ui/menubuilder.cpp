@@ -72,7 +72,7 @@ void MenuSet::setRecentFiles(const QStringList& paths) {
     if (!recentPlaceHolder_) return;
     for (QAction* action : recentActions_) delete action;
     recentActions_.clear();
-    const int count = std::min<int>(paths.size(), cmd::FileMruLast - cmd::FileMru1 + 1);
+    const int count = static_cast<int>(std::min<qsizetype>(paths.size(), cmd::FileMruLast - cmd::FileMru1 + 1));
     for (int i = 0; i < count; ++i) {
         QAction* action = actions_.add(cmd::FileMru1 + i, recentFileText(i, paths[i]), recentMenu_);
         recentMenu_->insertAction(recentPlaceHolder_, action);
