@@ -1,9 +1,10 @@
 // The real program against odd file systems and settings: a recent-file list
 // full of garbage or of files that are gone; opening a folder, an unreadable
-// file, an empty one, a link loop, or a file that vanishes between the dialog
-// and the open; saving into a folder that is gone. Each is reported clearly,
+// file, an empty one, a link loop, a named pipe, or a file that vanishes
+// between the dialog and the open; saving into a folder that is gone. Each is reported clearly,
 // and nothing open is lost or changed.
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -213,6 +214,7 @@ TEST_F(OpeningOddFiles, FoldersLinksEmptyFilesAndFilesThatVanish) {
     QFile::link(path("loop-a.vlt"), path("loop-b.vlt"));
     QFile::link(path("nowhere/x.vlt"), path("dangling.vlt"));
     writeScene(path("vanishing.vlt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.vlt")).constData(), 0600), 0);
     const struct {
         const char* name;
         QString path;
@@ -222,6 +224,7 @@ TEST_F(OpeningOddFiles, FoldersLinksEmptyFilesAndFilesThatVanish) {
         {"a folder", path("folder.vlt"), "it is a folder, not a file", nullptr},
         {"empty", path("empty.vlt"), "unexpected end of file at byte 0", nullptr},
         {"a link loop", path("loop-a.vlt"), "it does not exist", nullptr},
+        {"a named pipe nothing writes to", path("pipe.vlt"), "unexpected end of file at byte 0", nullptr},
         {"a link to nothing", path("dangling.vlt"), "it does not exist", nullptr},
         {"a name too long", path(QString(kVeryLongName, 'n') + ".vlt"), "it does not exist", nullptr},
         {"gone between the dialog and the open", path("vanishing.vlt"), "it does not exist",

@@ -1,9 +1,14 @@
 #include "documentio.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -62,10 +67,20 @@ bool loadDocumentFile(Document& doc, const QString& path, QString* error) {
         *error = cannotOpen(path, kIsFolder);
         return false;
     }
+    // A named pipe that nothing writes to would hold the open for ever: open
+    // without waiting for a writer (such a pipe then reads as empty), and read
+    // with waiting as usual.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *error = cannotOpen(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // The archive reads in large chunks of its own: no second buffer.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         *error = cannotOpen(path, file.errorString());
+        ::close(fd);
         return false;
     }
     try {
