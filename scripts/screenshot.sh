@@ -6,7 +6,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(realpath -m "${1:-$root/docs/main-window.png}")
-"$root/scripts/setup.sh"
+# The picture is taken with ImageMagick's import.
+VELTRANE_SETUP_EXTRA=imagemagick "$root/scripts/setup.sh"
 "$root/scripts/build.sh" "$root/build/release" Release -DVELTRANE_TESTS=OFF -DVELTRANE_BENCH=OFF
 export program="$root/build/release/app/veltrane"
 
