@@ -19,6 +19,11 @@ QString iconResourcePath(int id) {
 }
 
 QIcon loadIcon(int id) {
+    // One icon per resource for the whole run: every window of a kind shares
+    // it, so opening windows does not grow Qt's pixmap cache. Never destroyed:
+    // pixmaps must not outlive the Qt application, which goes first.
+    static auto* const loaded = new std::map<int, QIcon>;
+    if (auto it = loaded->find(id); it != loaded->end()) return it->second;
     const QString path = iconResourcePath(id);
     if (path.isEmpty()) return {};
     // An icon file holds several sizes, each at several depths: of each size
@@ -33,6 +38,7 @@ QIcon loadIcon(int id) {
     } while (reader.jumpToNextImage());
     QIcon icon;
     for (const auto& [size, image] : best) icon.addPixmap(QPixmap::fromImage(image));
+    loaded->emplace(id, icon);
     return icon;
 }
 
