@@ -1,5 +1,7 @@
 #include "archive.h"
 
+#include <algorithm>
+
 #include <QIODevice>
 #include <memory>
 
@@ -45,7 +47,20 @@ std::string printableName(const char* data, std::size_t size) {
 ArchiveError::ArchiveError(std::uint64_t offset, const std::string& reason)
     : std::runtime_error(reason + " at byte " + std::to_string(offset)), offset_(offset), reason_(reason) {}
 
-Archive::Archive(Mode mode, QIODevice& device) : mode_(mode), device_(device), buffer_(kBufferSize) {
+namespace {
+// A loading archive needs no more buffer than the file holds: a small file
+// then costs no large allocation. The buffer must still hold any one value.
+std::size_t bufferSizeFor(Archive::Mode mode, const QIODevice& device, std::size_t largest) {
+    constexpr std::size_t kSmallest = 64;
+    if (mode == Archive::Mode::Store || device.isSequential()) return largest;
+    const qint64 left = device.size() - device.pos();
+    if (left <= 0) return kSmallest;
+    return std::clamp(static_cast<std::size_t>(left), kSmallest, largest);
+}
+}  // namespace
+
+Archive::Archive(Mode mode, QIODevice& device)
+    : mode_(mode), device_(device), buffer_(bufferSizeFor(mode, device, kBufferSize)) {
     cur_ = buffer_.data();
     end_ = IsStoring() ? buffer_.data() + buffer_.size() : buffer_.data();
 }
