@@ -15,6 +15,19 @@
 
 extern CVeltraneApp theApp;
 
+/// Counts the paints a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
 /// Starts the real application in this process for one test and shuts it
 /// down after, so every test begins from a fresh start-up.
 class RunningApp : public ::testing::Test {

@@ -219,7 +219,9 @@ TEST(ProgramFiles, ABadFileOnTheCommandLineEndsTheProgramNonZero) {
         }
         program.waitForFinished(50);
     }
-    if (program.state() != QProcess::NotRunning) ASSERT_TRUE(program.waitForFinished(10000));
+    if (program.state() != QProcess::NotRunning) {
+        ASSERT_TRUE(program.waitForFinished(10000));
+    }
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_NE(program.exitCode(), 0);
     EXPECT_TRUE(program.readAllStandardError().contains("bad.vlt"));

@@ -10,19 +10,6 @@ namespace {
 constexpr int kExtraSpheres = 1000;
 constexpr int kMoves = 40;
 
-// Counts the paints a widget receives.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
 class LargeSceneDrag : public RunningApp {};
 
 TEST_F(LargeSceneDrag, ABurstOfMovesCostsOnePaint) {
