@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
-#include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolButton>
 #include <QValidator>
@@ -223,13 +222,7 @@ TEST_F(DialogFrameworkTest, ADragTracksAndEndsWithPositionAndEnd) {
     RecordingDialog dlg;
     runModal(dlg, [&] {
         QAbstractSlider* red = sliderOf(dlg, IDC_SLIDER_RED);
-        QStyleOptionSlider option;
-        option.initFrom(red);
-        option.minimum = red->minimum();
-        option.maximum = red->maximum();
-        option.sliderPosition = option.sliderValue = red->value();
-        option.orientation = Qt::Horizontal;
-        QPoint at = red->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, red).center();
+        QPoint at = sliderHandleRect(red).center();
         QTest::mousePress(red, Qt::LeftButton, {}, at);
         dlg.scrolls.clear();
         for (int step = 0; step < 3; ++step) {

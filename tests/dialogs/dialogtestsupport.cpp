@@ -1,5 +1,9 @@
 #include "dialogtestsupport.h"
 
+#include <QStyleOptionSlider>
+
+#include <QStyle>
+
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QClipboard>
@@ -106,6 +110,16 @@ QImage grabClient(QWidget& window) {
     QScreen* screen = window.screen();
     if (!screen) return {};
     return screen->grabWindow(window.winId()).toImage();
+}
+
+QRect sliderHandleRect(QAbstractSlider* slider) {
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = option.sliderValue = slider->value();
+    option.orientation = Qt::Horizontal;
+    return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
 }
 
 }  // namespace dialogtest

@@ -58,6 +58,8 @@ inline constexpr int kLeftOpen = -100;
 int runModal(fw::Dialog& dialog, const std::function<void()>& whileOpen);
 
 QAbstractSlider* sliderOf(const fw::Dialog& dialog, int id);
+/// Where the slider's thumb is drawn, in the slider's own coordinates.
+QRect sliderHandleRect(QAbstractSlider* slider);
 QLineEdit* editOf(const fw::Dialog& dialog, int id);
 
 /// Replaces an edit's text with real key presses: select all, delete, type.

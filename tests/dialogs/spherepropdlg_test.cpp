@@ -7,7 +7,6 @@
 #include <QAbstractSlider>
 #include <QLineEdit>
 #include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTest>
 #include <string>
 #include <vector>
@@ -346,13 +345,7 @@ TEST_F(SpherePropDlgTest, TheSwatchAndNumberFollowTheThumbWhileItIsDragged) {
     setColour(dlg, {0, 0, 128});
     runModal(dlg, [&] {
         QAbstractSlider* blue = sliderOf(dlg, IDC_SLIDER_BLUE);
-        QStyleOptionSlider option;
-        option.initFrom(blue);
-        option.minimum = blue->minimum();
-        option.maximum = blue->maximum();
-        option.sliderPosition = option.sliderValue = blue->value();
-        option.orientation = Qt::Horizontal;
-        const QRect handle = blue->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, blue);
+        const QRect handle = sliderHandleRect(blue);
         ASSERT_TRUE(handle.isValid());
 
         QPoint at = handle.center();
