@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/veltrane.h"
+#include "guitestsupport.h"
 #include "core/commandids.h"
 #include "scene/veltranedoc.h"
 #include "ui/mdichild.h"
@@ -52,7 +53,9 @@ protected:
     static CVeltraneView* activeView() { return static_cast<CVeltraneView*>(frame()->activeView()); }
     static CVeltraneDoc* docOf(fw::MdiChild* child) { return static_cast<CVeltraneDoc*>(child->document()); }
 
-    /// The view's own picture, painted by its paint handler.
+    /// The view's picture painted on demand by its paint handler (which also
+    /// gives every sphere its hit rectangle). What the screen shows after
+    /// the event loop has run is guitest::onScreen.
     static QImage picture(CVeltraneView* view) { return view->grabFramebuffer().convertToFormat(QImage::Format_RGB32); }
 
     static int countPixels(const QImage& image, QRect area, bool (*match)(QRgb)) {

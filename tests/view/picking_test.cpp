@@ -88,31 +88,37 @@ TEST_F(Picking, TwoViewsKeepTheirOwnSelectionAndShareTheFlags) {
     EXPECT_EQ(a->m_pSelected, spheres[30]) << "A keeps its pointer";
 }
 
-// End to end: a real click in a real window, and the pixels of the view.
-TEST_F(Picking, ARealClickMarksTheSphereWithTheYellowSquare) {
-    // The square's outline lies a radius from the centre, some tens of pixels.
+// End to end: a real click in a real window, and what the screen shows once
+// the event loop has run: the press asks for the repaint that shows the mark.
+TEST_F(Picking, ARealClickMarksTheSphereWithTheYellowSquareOnScreen) {
+    // The square's outline lies a radius from the centre, some tens of points.
     const int kMarkSearch = std::min(view->width(), view->height()) / 4;
     CSphere* origin = nullptr;
     for (CSphere* s : spheres)
         if (s->m_x == 0.0) origin = s;
     ASSERT_NE(origin, nullptr);
-    QImage image = picture(view);
-    const QPoint centre(image.width() / 2, image.height() / 2);
-    EXPECT_EQ(countPixels(image, around(centre, kMarkSearch), isYellow), 0);
-
+    const QPoint centre(view->width() / 2, view->height() / 2);
+    const QRect middle = around(centre, kMarkSearch);
+    // In device pixels, as the screen hands them.
     const qreal ratio = view->devicePixelRatioF();
-    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(int(centre.x() / ratio), int(centre.y() / ratio)));
-    settle();
+    const QRect shownMiddle(middle.topLeft() * ratio, middle.size() * ratio);
+    auto yellow = [&](const QImage& image) { return countPixels(image, shownMiddle, isYellow); };
+    auto blue = [&](const QImage& image) { return countPixels(image, shownMiddle, isBlue); };
+
+    QImage image = guitest::waitForScreen(view, [&](const QImage& i) { return blue(i) > 20; });
+    ASSERT_GT(blue(image), 20) << "the scene is on screen";
+    EXPECT_EQ(yellow(image), 0);
+
+    QTest::mouseClick(view, Qt::LeftButton, {}, centre);
     EXPECT_EQ(view->m_pSelected, origin);
-    image = picture(view);
-    EXPECT_GT(countPixels(image, around(centre, kMarkSearch), isYellow), 20);
+    image = guitest::waitForScreen(view, [&](const QImage& i) { return yellow(i) > 20; });
+    EXPECT_GT(yellow(image), 20) << "the mark shows on screen";
 
     QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(3, 3));
-    settle();
     EXPECT_EQ(view->m_pSelected, nullptr);
-    image = picture(view);
-    EXPECT_EQ(countPixels(image, around(centre, kMarkSearch), isYellow), 0);
-    EXPECT_GT(countPixels(image, around(centre, kMarkSearch), isBlue), 20);
+    image = guitest::waitForScreen(view, [&](const QImage& i) { return yellow(i) == 0; });
+    EXPECT_EQ(yellow(image), 0) << "a press on the background takes the mark away on screen";
+    EXPECT_GT(blue(image), 20);
 }
 
 }  // namespace

@@ -94,7 +94,20 @@ TEST_F(Properties, AcceptingUnchangedValuesSendsTheColourThroughTheByteScale) {
     EXPECT_EQ(origin->m_bSelected, 1);
 }
 
-TEST_F(Properties, AnAcceptedChangeShowsInTheView) {
+TEST_F(Properties, AnAcceptedChangeShowsOnScreen) {
+    const QPoint centre(view->width() / 2, view->height() / 2);
+    const qreal ratio = view->devicePixelRatioF();
+    // The middle sphere with its mark, whose outline lies a radius out.
+    const int reach = std::min(view->width(), view->height()) / 4;
+    const QRect middle(around(centre, reach).topLeft() * ratio, QSize(2 * reach, 2 * reach) * ratio);
+    auto red = [&](const QImage& image) {
+        return countPixels(image, middle, [](QRgb c) { return qRed(c) > 200 && qGreen(c) == 0 && qBlue(c) == 0; });
+    };
+    // The pick is on screen first, so no paint of its own is still to come.
+    QImage image = guitest::waitForScreen(view, [&](const QImage& i) { return countPixels(i, middle, isYellow) > 20; });
+    ASSERT_GT(countPixels(image, middle, isYellow), 20);
+    ASSERT_EQ(red(image), 0);
+
     runProperties([&](fw::Dialog& d) {
         // Real keys: the slider ends.
         QTest::keyClick(d.GetDlgItem(IDC_SLIDER_RED), Qt::Key_End);
@@ -103,11 +116,9 @@ TEST_F(Properties, AnAcceptedChangeShowsInTheView) {
     });
     EXPECT_EQ(origin->m_red, 1.0);
     EXPECT_EQ(origin->m_blue, 0.0);
-    settle();
-    const QImage image = picture(view);
-    const int red = countPixels(image, around({image.width() / 2, image.height() / 2}, 30),
-                                [](QRgb c) { return qRed(c) > 200 && qGreen(c) == 0 && qBlue(c) == 0; });
-    EXPECT_GT(red, 20);
+    image = guitest::waitForScreen(view, [&](const QImage& i) { return red(i) > 20; });
+    EXPECT_GT(red(image), 20) << "the accepted colour is on screen";
+    EXPECT_EQ(countPixels(image, middle, isBlue), 0) << "no trace of the old colour";
 }
 
 TEST_F(Properties, CancelLeavesEverythingAsItWas) {
