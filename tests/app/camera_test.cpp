@@ -1,0 +1,200 @@
+// The camera a user leaves in a window is the one the file keeps: pan,
+// dolly, rotate and the axis toggle with the mouse in the running program,
+// File > Save, then the file read back by the scene loader, by the tool in a
+// process of its own and by the program opening it again. The document gets
+// a view's camera only when that view paints, so with two views the file
+// holds the camera of the view painted last.
+#include <QFile>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <ostream>
+
+#include "apptestsupport.h"
+#include "core/documentio.h"
+#include "resources/resource.h"
+
+namespace {
+
+// The nine values of the camera state, in the order the views hold them.
+struct Camera {
+    float rotX = 0, rotY = 0, rotZ = 0;
+    int axisY = 0;
+    float transX = 0, transY = 0, transZ = 0, transSpeed = 0, rotSpeed = 0;
+    bool operator==(const Camera&) const = default;
+};
+
+template <class T>
+Camera cameraOf(const T& c) {
+    return {c.m_rotX, c.m_rotY, c.m_rotZ, c.m_bAxisY, c.m_transX, c.m_transY, c.m_transZ, c.m_transSpeed, c.m_rotSpeed};
+}
+
+void PrintTo(const Camera& c, std::ostream* out) {
+    *out << "rot " << c.rotX << " " << c.rotY << " " << c.rotZ << ", axisY " << c.axisY << ", trans " << c.transX
+         << " " << c.transY << " " << c.transZ << ", speeds " << c.transSpeed << " " << c.rotSpeed;
+}
+
+// Speeds a user's file may hold, other than a new scene's and exact in
+// binary, so that every move below lands on a round number.
+constexpr float kTransSpeed = 0.0625f;   // units per pixel
+constexpr float kRotSpeed = 0.5f;        // degrees per pixel
+
+/// Numbers the paints of the widgets it watches in the order they come.
+class PaintOrder : public QObject {
+public:
+    void watch(QWidget* w) { w->installEventFilter(this); }
+    int lastPaintOf(const QWidget* w) const { return last_.value(w, 0); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Paint) last_[watched] = ++count_;
+        return false;
+    }
+
+private:
+    int count_ = 0;
+    QHash<const QObject*, int> last_;
+};
+
+class CameraSave : public RunningApp {
+protected:
+    void SetUp() override {
+        file = dir.filePath("camera.vlt");
+        CVeltraneDoc doc;
+        doc.OnNewDocument();
+        doc.m_transSpeed = kTransSpeed;
+        doc.m_rotSpeed = kRotSpeed;
+        QString error;
+        ASSERT_TRUE(fw::saveDocumentFile(doc, file, &error)) << error.toStdString();
+        doc.DeleteContents();
+        start({file});
+        ASSERT_EQ(children().size(), 1u);
+    }
+
+    // The mouse as the window system hands it to the main window, which
+    // passes it to the view under the pointer (and makes double-clicks).
+    static QWindow* windowOf(CVeltraneView* view) { return view->window()->windowHandle(); }
+    static QPoint inWindow(CVeltraneView* view, QPoint p) { return view->mapTo(view->window(), p); }
+    static void press(CVeltraneView* v, Qt::MouseButton b, QPoint p) {
+        QTest::mousePress(windowOf(v), b, {}, inWindow(v, p));
+    }
+    static void release(CVeltraneView* v, Qt::MouseButton b, QPoint p) {
+        QTest::mouseRelease(windowOf(v), b, {}, inWindow(v, p));
+    }
+    static void move(CVeltraneView* v, QPoint p) { QTest::mouseMove(windowOf(v), inWindow(v, p)); }
+    static void doubleClick(CVeltraneView* v, Qt::MouseButton b, QPoint p) {
+        QTest::mouseDClick(windowOf(v), b, {}, inWindow(v, p));
+    }
+
+    /// Both buttons down, a move by `by`, both up.
+    static void rotate(CVeltraneView* v, QPoint from, QPoint by) {
+        press(v, Qt::LeftButton, from);
+        press(v, Qt::RightButton, from);
+        move(v, from + by);
+        release(v, Qt::RightButton, from + by);
+        release(v, Qt::LeftButton, from + by);
+    }
+    static void drag(CVeltraneView* v, Qt::MouseButton b, QPoint from, QPoint by) {
+        press(v, b, from);
+        move(v, from + by);
+        release(v, b, from + by);
+    }
+
+    /// Every value of the camera moved from the file's, by the mouse alone.
+    /// Returns the camera the moves give from the file's camera.
+    static Camera navigate(CVeltraneView* v) {
+        const QPoint at(v->width() / 2, v->height() / 2);
+        rotate(v, at, {6, 4});               // about Y and X
+        doubleClick(v, Qt::RightButton, at);   // the horizontal part now turns about Z
+        rotate(v, at, {-4, 0});
+        drag(v, Qt::LeftButton, at, {32, -16});   // pan right and up
+        drag(v, Qt::RightButton, at, {0, -32});   // dolly nearer
+        // dx, dy in pixels times the speed; the first rotate turns about Y.
+        return {4 * kRotSpeed /* rotX: 4 px down */, 6 * kRotSpeed, -4 * kRotSpeed, 0,
+                32 * kTransSpeed, 16 * kTransSpeed, -15.0f + 32 * kTransSpeed, kTransSpeed, kRotSpeed};
+    }
+
+    static void save() {
+        ASSERT_TRUE(frame()->routeCommand(ID_FILE_SAVE));
+    }
+
+    /// The camera in the file, through the program's own loader.
+    Camera loaded() const {
+        CVeltraneDoc doc;
+        QString error;
+        EXPECT_TRUE(fw::loadDocumentFile(doc, file, &error)) << error.toStdString();
+        doc.DeleteContents();
+        return cameraOf(doc);
+    }
+
+    /// The camera in the file, as the tool reads it in a process of its own.
+    Camera dumped() const {
+        QProcess tool;
+        tool.start(VELTRANE_SCENE_TOOL, {"dump", file});
+        EXPECT_TRUE(tool.waitForFinished(guitest::kPatienceMs));
+        EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        const QJsonObject c = QJsonDocument::fromJson(tool.readAllStandardOutput()).object()["camera"].toObject();
+        auto f = [&c](const char* name) { return static_cast<float>(c[name].toDouble()); };
+        return {f("rotX"), f("rotY"), f("rotZ"), c["axisY"].toInt(-1), f("transX"), f("transY"), f("transZ"),
+                f("transSpeed"), f("rotSpeed")};
+    }
+
+    QTemporaryDir dir;
+    QString file;
+};
+
+TEST_F(CameraSave, EveryValueTheMouseChangedIsInTheSavedFile) {
+    CVeltraneView* view = activeView();
+    PaintCounter paints(view);
+    const Camera expected = navigate(view);
+    ASSERT_EQ(cameraOf(*view), expected) << "the mouse reached the view";
+    // The camera reaches the document when the view paints.
+    ASSERT_TRUE(guitest::waitUntil([&] { return paints.paints > 0; }));
+    EXPECT_FALSE(docOf(children().front())->IsModified()) << "navigation changes no data";
+    save();
+
+    EXPECT_EQ(loaded(), expected);
+    EXPECT_EQ(dumped(), expected);
+
+    // Opened again, the program's view starts from the saved camera.
+    theApp.shutdown();
+    start({file});
+    ASSERT_EQ(children().size(), 1u);
+    EXPECT_EQ(cameraOf(*viewOf(children().front())), expected);
+}
+
+TEST_F(CameraSave, TwoViewsOfOneDocumentSaveTheCameraOfTheViewPaintedLast) {
+    CVeltraneView* first = activeView();
+    PaintOrder order;
+    order.watch(first);
+    const Camera firstCamera = navigate(first);
+    ASSERT_TRUE(guitest::waitUntil([&] { return order.lastPaintOf(first) > 0; }));
+
+    ASSERT_TRUE(frame()->routeCommand(ID_WINDOW_NEW));
+    ASSERT_EQ(children().size(), 2u);
+    CVeltraneView* second = activeView();
+    ASSERT_NE(second, first);
+    order.watch(second);
+    EXPECT_EQ(cameraOf(*second), firstCamera) << "a new view starts from the document's camera";
+    // The second view, on top, pans back the other way and dollies out.
+    const QPoint at(second->width() / 2, second->height() / 2);
+    drag(second, Qt::LeftButton, at, {-48, 16});
+    drag(second, Qt::RightButton, at, {0, 16});
+    const Camera secondCamera = cameraOf(*second);
+    ASSERT_NE(secondCamera, firstCamera);
+    ASSERT_EQ(cameraOf(*first), firstCamera) << "each view has a camera of its own";
+
+    ASSERT_TRUE(guitest::waitUntil([&] { return order.lastPaintOf(second) > order.lastPaintOf(first); }));
+    save();
+    EXPECT_EQ(loaded(), secondCamera) << "the second view painted last";
+
+    first->update();
+    ASSERT_TRUE(guitest::waitUntil([&] { return order.lastPaintOf(first) > order.lastPaintOf(second); }));
+    save();
+    EXPECT_EQ(loaded(), firstCamera) << "the first view painted last";
+    EXPECT_EQ(dumped(), firstCamera);
+}
+
+}  // namespace
