@@ -25,7 +25,9 @@ TEST_F(LargeSceneDrag, ABurstOfMovesCostsOnePaint) {
     PaintCounter counter(view);
     const QPoint from(100, 100);
     QTest::mousePress(view, Qt::LeftButton, {}, from);
-    settle();
+    // The press's own repaint (it picks) is behind us once the posted
+    // events are delivered; a repaint the view asks for is one of them.
+    QCoreApplication::sendPostedEvents();
     const float startX = view->m_transX;
     counter.paints = 0;
     // The moves arrive together, as they do while a paint keeps the view busy.
@@ -35,7 +37,7 @@ TEST_F(LargeSceneDrag, ABurstOfMovesCostsOnePaint) {
         QApplication::sendEvent(view, &move);
     }
     EXPECT_EQ(counter.paints, 0) << "a move paints nothing by itself";
-    settle();
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(counter.paints, 1) << "the burst is painted once";
 
     // Every move still moved the camera by one pixel's worth.

@@ -1,5 +1,6 @@
 #include <QImageReader>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QProcess>
 #include <QStyle>
@@ -55,15 +56,31 @@ void xdotool(const QStringList& args) {
     QProcess tool;
     tool.start("xdotool", args);
     ASSERT_TRUE(tool.waitForStarted());
-    for (int i = 0; i < 500 && tool.state() != QProcess::NotRunning; ++i) QTest::qWait(10);
-    ASSERT_EQ(tool.state(), QProcess::NotRunning);
+    ASSERT_TRUE(guitest::waitUntil([&] { return tool.state() == QProcess::NotRunning; }));
     ASSERT_EQ(tool.exitCode(), 0);
 }
 
+/// Whether the main window has opened a gap for the toolbar along `edge`:
+/// the document area gives room there that it had before the drag.
+bool gapOpenAt(Qt::ToolBarArea edge, QRect before, QRect now) {
+    switch (edge) {
+    case Qt::TopToolBarArea: return now.top() > before.top();
+    case Qt::BottomToolBarArea: return now.bottom() < before.bottom();
+    case Qt::LeftToolBarArea: return now.left() > before.left();
+    case Qt::RightToolBarArea: return now.right() < before.right();
+    default: return false;
+    }
+}
+
 /// Drags the toolbar by its gripper to a point of the main window, with the
-/// real pointer, in steps as a hand would.
-void dragToolBarTo(QToolBar* bar, QPoint target) {
-    QWidget* window = bar->parentWidget();
+/// real pointer, in steps as a hand would. The button goes up once the frame
+/// shows it is ready to take the bar at `dock` (a gap opened at that edge),
+/// or, for no area, once the bar floats under the pointer.
+void dragToolBarTo(QToolBar* bar, QPoint target, Qt::ToolBarArea dock) {
+    auto* window = qobject_cast<QMainWindow*>(bar->parentWidget());
+    ASSERT_NE(window, nullptr);
+    QWidget* documents = window->centralWidget();
+    const QRect before = documents->geometry();
     // The gripper stands at the start of the bar, inside its frame.
     const int grip = bar->style()->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, bar) +
                      bar->style()->pixelMetric(QStyle::PM_ToolBarHandleExtent, nullptr, bar) / 2;
@@ -75,12 +92,15 @@ void dragToolBarTo(QToolBar* bar, QPoint target) {
     xdotool({"mousedown", "1"});
     const int steps = 20;
     for (int i = 1; i <= steps; ++i) xdotool(at(start + (end - start) * i / steps));
-    // A rest over the edge lets the frame open the gap the bar drops into.
-    QTest::qWait(300);
     xdotool(at(end + QPoint(1, 1)));
-    QTest::qWait(300);
+    if (dock == Qt::NoToolBarArea) {
+        EXPECT_TRUE(guitest::waitUntil([&] { return bar->isWindow() && bar->geometry().contains(end); }))
+            << "the bar floats under the pointer";
+    } else {
+        EXPECT_TRUE(guitest::waitUntil([&] { return gapOpenAt(dock, before, documents->geometry()); }))
+            << "the frame opens a gap for the bar";
+    }
     xdotool({"mouseup", "1"});
-    QTest::qWait(100);
 }
 
 TEST_F(Bars, ToolbarDocksOnEveryEdgeAndFloatsWhenDraggedByItsGripper) {
@@ -99,18 +119,18 @@ TEST_F(Bars, ToolbarDocksOnEveryEdgeAndFloatsWhenDraggedByItsGripper) {
     };
     for (const auto& d : drags) {
         SCOPED_TRACE(d.edge);
-        dragToolBarTo(bar, d.target);
+        dragToolBarTo(bar, d.target, d.dock);
         // The frame slides the bar into place.
-        QTRY_VERIFY(!bar->isFloating() && frame()->toolBarArea(bar) == d.dock);
+        EXPECT_TRUE(guitest::waitUntil([&] { return !bar->isFloating() && frame()->toolBarArea(bar) == d.dock; }));
         EXPECT_TRUE(bar->isVisible());
     }
-    dragToolBarTo(bar, area.center());
-    QTRY_VERIFY(bar->isFloating());
+    dragToolBarTo(bar, area.center(), Qt::NoToolBarArea);
+    EXPECT_TRUE(guitest::waitUntil([&] { return bar->isFloating(); }));
     EXPECT_TRUE(bar->isVisible());
     // Floating, its buttons' prompts still reach the main window's status bar.
     QToolButton* newButton = button(ID_FILE_NEW);
     QTest::mouseMove(newButton, newButton->rect().center());
-    QTRY_COMPARE(messagePane(), QStringLiteral("Create a new document"));
+    EXPECT_TRUE(guitest::becomes(messagePane, QStringLiteral("Create a new document")));
 }
 
 TEST_F(Bars, ButtonImagesAreCutFromTheStripWithTheButtonFaceSeeThrough) {
@@ -159,24 +179,25 @@ TEST_F(Bars, ButtonsAreEnabledWhileTheirCommandIsAnsweredAndPrintNever) {
 
 TEST_F(Bars, HoveringAButtonShowsItsPromptAndTooltip) {
     startFresh();
+    activate();   // tooltips come up in the active window only
     EXPECT_EQ(messagePane(), "Ready");
 
     QToolButton* newButton = button(ID_FILE_NEW);
     QTest::mouseMove(newButton, newButton->rect().center());
-    QTRY_COMPARE(messagePane(), QStringLiteral("Create a new document"));
+    EXPECT_TRUE(guitest::becomes(messagePane, QStringLiteral("Create a new document")));
     EXPECT_EQ(newButton->toolTip(), "New");
     // The tooltip really comes up after the usual rest of the mouse.
-    QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), QStringLiteral("New"), 5000);
+    EXPECT_TRUE(guitest::becomes(QToolTip::text, QStringLiteral("New")));
 
     QToolButton* properties = button(ID_EDIT_PROPERTIES);
     QTest::mouseMove(properties, properties->rect().center());
-    QTRY_COMPARE(messagePane(), QStringLiteral("Change Sphere Properties"));
+    EXPECT_TRUE(guitest::becomes(messagePane, QStringLiteral("Change Sphere Properties")));
     // Its string has no tooltip part, so it has none.
     EXPECT_TRUE(properties->toolTip().isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 5000);
+    EXPECT_TRUE(guitest::waitUntil([] { return !QToolTip::isVisible(); }));
 
     QTest::mouseMove(frame()->mdiArea(), frame()->mdiArea()->rect().center());
-    QTRY_COMPARE(messagePane(), QStringLiteral("Ready"));
+    EXPECT_TRUE(guitest::becomes(messagePane, QStringLiteral("Ready")));
 }
 
 TEST_F(Bars, HoveringAMenuItemShowsItsPrompt) {
@@ -184,9 +205,9 @@ TEST_F(Bars, HoveringAMenuItemShowsItsPrompt) {
     QMenu* file = popupTitled("&File");
     openPopup(file);
     QTest::mouseMove(file, file->actionGeometry(itemOf(file, ID_FILE_OPEN)).center());
-    QTRY_COMPARE(messagePane(), QStringLiteral("Open an existing document"));
+    EXPECT_TRUE(guitest::becomes(messagePane, QStringLiteral("Open an existing document")));
     closePopups();
-    QTRY_COMPARE(messagePane(), QStringLiteral("Ready"));
+    EXPECT_TRUE(guitest::becomes(messagePane, QStringLiteral("Ready")));
 }
 
 TEST_F(Bars, StatusBarHasTheMessagePaneAndThreeIndicatorsSizedFromTheirStrings) {
@@ -214,7 +235,7 @@ TEST_F(Bars, StatusBarHasTheMessagePaneAndThreeIndicatorsSizedFromTheirStrings) 
 void pressInServer(const char* keysym) {
     QProcess xdotool;
     xdotool.start("xdotool", {"key", keysym});
-    ASSERT_TRUE(xdotool.waitForFinished(5000));
+    ASSERT_TRUE(xdotool.waitForFinished(guitest::kPatienceMs));
     ASSERT_EQ(xdotool.exitCode(), 0);
 }
 
@@ -224,15 +245,16 @@ TEST_F(Bars, CapsLockPaneShowsCapExactlyWhileTheKeyIsOn) {
     ASSERT_TRUE(reader.read().has_value()) << "the keyboard's indicators cannot be read";
     if (reader.read()->capsLock) pressInServer("Caps_Lock");
     ASSERT_FALSE(reader.read()->capsLock);
-    QTRY_COMPARE(statusBar()->paneText(1), QString());
+    auto capsPane = [] { return statusBar()->paneText(1); };
+    EXPECT_TRUE(guitest::becomes(capsPane, QString()));
 
     pressInServer("Caps_Lock");
     EXPECT_TRUE(reader.read()->capsLock);
-    QTRY_COMPARE(statusBar()->paneText(1), QStringLiteral("CAP"));
+    EXPECT_TRUE(guitest::becomes(capsPane, QStringLiteral("CAP")));
 
     pressInServer("Caps_Lock");
     EXPECT_FALSE(reader.read()->capsLock);
-    QTRY_COMPARE(statusBar()->paneText(1), QString());
+    EXPECT_TRUE(guitest::becomes(capsPane, QString()));
 }
 
 TEST_F(Bars, NumLockPaneFollowsItsKeyToo) {
@@ -242,9 +264,10 @@ TEST_F(Bars, NumLockPaneFollowsItsKeyToo) {
     const bool wasOn = reader.read()->numLock;
     pressInServer("Num_Lock");
     ASSERT_NE(reader.read()->numLock, wasOn);
-    QTRY_COMPARE(statusBar()->paneText(2), wasOn ? QString() : QStringLiteral("NUM"));
+    auto numPane = [] { return statusBar()->paneText(2); };
+    EXPECT_TRUE(guitest::becomes(numPane, wasOn ? QString() : QStringLiteral("NUM")));
     pressInServer("Num_Lock");
-    QTRY_COMPARE(statusBar()->paneText(2), wasOn ? QStringLiteral("NUM") : QString());
+    EXPECT_TRUE(guitest::becomes(numPane, wasOn ? QStringLiteral("NUM") : QString()));
 }
 
 TEST_F(Bars, WindowsCarryTheirIcons) {

@@ -98,12 +98,17 @@ TEST_F(Desktop, FilesAreWrittenOnceAndOnlyRewrittenWhenDifferent) {
     EXPECT_TRUE(fw::registerDocumentType(registration, data_.path()).isEmpty());
 
     // A second start finds everything in place and writes nothing.
+    // Its time is set far back, so that any rewrite shows in it.
     const QString entry = data("applications/veltrane.desktop");
-    const QDateTime written = QFileInfo(entry).lastModified();
+    const QDateTime written(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+    {
+        QFile f(entry);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(written, QFileDevice::FileModificationTime));
+    }
     theApp.shutdown();
-    QTest::qWait(20);
     startFresh();
-    EXPECT_EQ(QFileInfo(entry).lastModified(), written);
+    EXPECT_EQ(QFileInfo(entry).lastModified().toUTC(), written);
 
     // A file changed by someone else is put right, and only that one.
     {
@@ -159,8 +164,7 @@ int runProgram(const QStringList& args, QByteArray* out = nullptr, const QProces
     if (!env.isEmpty()) program.setProcessEnvironment(env);
     program.start(VELTRANE_BINARY, args);
     if (!program.waitForStarted()) return -1;
-    for (int i = 0; i < 1000 && program.state() != QProcess::NotRunning; ++i) QTest::qWait(20);
-    if (program.state() != QProcess::NotRunning) {
+    if (!guitest::waitUntil([&] { return program.state() == QProcess::NotRunning; })) {
         program.kill();
         program.waitForFinished();
         return -2;
@@ -181,7 +185,7 @@ TEST_F(Desktop, ASecondStartHandsItsFileToTheRunningInstanceAndEnds) {
               QFile::Permissions());
 
     EXPECT_EQ(runProgram({path}), 0);
-    QTRY_COMPARE(children().size(), std::size_t(1));
+    EXPECT_TRUE(guitest::becomes([] { return children().size(); }, std::size_t(1)));
     EXPECT_EQ(docOf(children().front())->GetPathName(), QFileInfo(path).canonicalFilePath());
     EXPECT_TRUE(frame()->isVisible());
 }

@@ -59,8 +59,7 @@ protected:
     /// Opens a popup of the menu bar with a real click on its title.
     static void openPopup(QMenu* menu) {
         QTest::mouseClick(menuBar(), Qt::LeftButton, {}, menuBar()->actionGeometry(menu->menuAction()).center());
-        for (int i = 0; i < 100 && !menu->isVisible(); ++i) QTest::qWait(10);
-        ASSERT_TRUE(menu->isVisible());
+        ASSERT_TRUE(guitest::waitUntil([menu] { return menu->isVisible(); })) << menu->title().toStdString();
         settle();
     }
     static void closePopups() {

@@ -122,25 +122,28 @@ TEST_F(Navigation, ReleaseDuringATwoButtonDragEndsAllDragging) {
     EXPECT_EQ(view->m_transX, 1.0f);
 }
 
+// A repaint the view asks for is a posted request: once the posted events
+// are delivered, every paint asked for has happened, and none other.
 TEST_F(Navigation, MovesRepaintOnlyWhileDragging) {
     PaintCounter counter(view);
     settle();
+    QCoreApplication::sendPostedEvents();
     const float before[] = {view->m_rotX, view->m_rotY, view->m_rotZ, view->m_transX, view->m_transY, view->m_transZ};
     counter.paints = 0;
     run({{Ev::Move, 50, 50}, {Ev::Move, 80, 20}});
-    settle();
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(counter.paints, 0) << "no flag set: no repaint";
     const float after[] = {view->m_rotX, view->m_rotY, view->m_rotZ, view->m_transX, view->m_transY, view->m_transZ};
     EXPECT_TRUE(std::equal(std::begin(before), std::end(before), std::begin(after)));
 
     // A dolly that moves only sideways changes nothing, yet repaints.
     run({{Ev::RDown, 50, 50}});
-    settle();
+    QCoreApplication::sendPostedEvents();
     counter.paints = 0;
     run({{Ev::Move, 90, 50}});
-    settle();
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(view->m_transZ, -15.0f);
-    EXPECT_GE(counter.paints, 1);
+    EXPECT_EQ(counter.paints, 1);
 }
 
 TEST_F(Navigation, DragsKeepGoingWhenTheReleaseIsLost) {
