@@ -123,6 +123,14 @@ inline void RunningApp::TearDown() {
 
 #include <QProcess>
 
+/// The ids of a program's windows that the X server shows now.
+inline QStringList visibleWindowsOf(const QProcess& program) {
+    QProcess search;
+    search.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(program.processId()), "--name", "."});
+    search.waitForFinished(guitest::kPatienceMs);
+    return QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
 /// A key sent to another program's window whose window closes on the press
 /// never gets its release; the X server would then repeat it into whatever
 /// window has the focus next. Release it for good.

@@ -206,22 +206,16 @@ TEST(ProgramFiles, ABadFileOnTheCommandLineEndsTheProgramNonZero) {
     program.start(VELTRANE_BINARY, {bad});
     ASSERT_TRUE(program.waitForStarted());
     // Dismiss the report as soon as it shows.
-    for (int i = 0; i < 200 && program.state() == QProcess::Running; ++i) {
-        QProcess search;
-        search.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(program.processId()), "--name", "."});
-        search.waitForFinished();
-        const QString id = QString::fromUtf8(search.readAllStandardOutput()).trimmed().section('\n', 0, 0);
-        if (!id.isEmpty()) {
+    ASSERT_TRUE(guitest::waitUntil([&] {
+        if (program.state() == QProcess::NotRunning) return true;
+        for (const QString& id : visibleWindowsOf(program).mid(0, 1)) {
             QProcess key;
             key.start("xdotool", {"key", "--window", id, "Return"});
-            key.waitForFinished();
+            key.waitForFinished(guitest::kPatienceMs);
             releaseReturnKey();
         }
-        program.waitForFinished(50);
-    }
-    if (program.state() != QProcess::NotRunning) {
-        ASSERT_TRUE(program.waitForFinished(10000));
-    }
+        return false;
+    })) << "the program did not end";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_NE(program.exitCode(), 0);
     EXPECT_TRUE(program.readAllStandardError().contains("bad.vlt"));

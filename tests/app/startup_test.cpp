@@ -111,16 +111,9 @@ TEST(ProgramStart, UnopenableFileIsReportedAndTheProgramExitsNonZeroWithoutItsWi
     ASSERT_TRUE(program.waitForStarted());
 
     // Wait for the report, check it is the only window, then dismiss it.
-    QString windows;
-    for (int i = 0; i < 200 && windows.isEmpty(); ++i) {
-        QProcess search;
-        search.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(program.processId()), "--name", "."});
-        search.waitForFinished();
-        windows = QString::fromUtf8(search.readAllStandardOutput()).trimmed();
-        if (windows.isEmpty()) QTest::qWait(50);
-    }
-    ASSERT_FALSE(windows.isEmpty()) << "no report appeared";
-    const QStringList ids = windows.split('\n');
+    QStringList ids;
+    ASSERT_TRUE(guitest::waitUntil([&] { return !(ids = visibleWindowsOf(program)).isEmpty(); }))
+        << "no report appeared";
     ASSERT_EQ(ids.size(), 1) << "only the report is shown";
     QProcess name;
     name.start("xdotool", {"getwindowname", ids.front()});
@@ -131,7 +124,7 @@ TEST(ProgramStart, UnopenableFileIsReportedAndTheProgramExitsNonZeroWithoutItsWi
     key.waitForFinished();
     releaseReturnKey();
 
-    ASSERT_TRUE(program.waitForFinished(10000));
+    ASSERT_TRUE(program.waitForFinished(guitest::kPatienceMs));
     EXPECT_NE(program.exitCode(), 0);
     const QString err = QString::fromUtf8(program.readAllStandardError());
     EXPECT_TRUE(err.contains("nothing-here.vlt")) << err.toStdString();

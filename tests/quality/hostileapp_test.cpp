@@ -179,16 +179,15 @@ TEST_F(OddViews, AViewOfNoWidthOrHeightDrawsNothingAndRecovers) {
     for (const auto& squeeze : squeezes) {
         SCOPED_TRACE(std::to_string(squeeze.width) + " by " + std::to_string(squeeze.height));
         view->setMaximumSize(squeeze.width, squeeze.height);
-        settle();
-        ASSERT_TRUE(view->width() == 0 || view->height() == 0) << view->width() << "x" << view->height();
+        ASSERT_TRUE(guitest::waitUntil([view] { return view->width() == 0 || view->height() == 0; }))
+            << view->width() << "x" << view->height();
         view->UpdateWindow();
         QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(0, 0));
         EXPECT_EQ(view->m_pSelected, nullptr);
         dragEveryWay(view);
 
         view->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        settle();
-        ASSERT_GT(view->width() * view->height(), 0);
+        ASSERT_TRUE(guitest::waitUntil([view] { return view->width() * view->height() > 0; }));
         const QImage image = picture(view);
         EXPECT_GT(countPixels(image, image.rect(), isBlue), 0);
     }

@@ -3,6 +3,8 @@
 // hit rectangle follows the rule whatever its centre projected to.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cmath>
 #include <cstdint>
 
 #include "hostilescenes.h"
@@ -70,6 +72,94 @@ TEST_P(HostileRender, EverySphereIsProjectedAndDrawnAndTheOrdinaryOnesStillShow)
 
 INSTANTIATE_TEST_SUITE_P(Values, HostileRender, ::testing::ValuesIn(hostile::scenes()),
                          [](const auto& info) { return info.param.name(); });
+
+// What a camera of hostile numbers shows, against the same scene seen from an
+// ordinary camera: values that are as good as zero show the very picture of
+// a zero camera; a NaN or an infinity turns every vertex into NaN, and values
+// too large to project put everything out of sight: nothing is drawn then,
+// and the hit rectangles are where the rule puts them.
+enum class CameraOutcome { AsZero, NotANumber, OutOfSight };
+
+CameraOutcome outcomeOf(float value) {
+    if (std::isnan(value) || std::isinf(value)) return CameraOutcome::NotANumber;
+    return std::fabs(value) > 1.0f ? CameraOutcome::OutOfSight : CameraOutcome::AsZero;
+}
+
+struct Frame {
+    std::vector<std::uint8_t> pixels;
+    std::vector<Rect> rects;
+    std::vector<double> winX;
+};
+
+Frame drawCamera(OffscreenRenderer& renderer, const hostile::Value& value) {
+    ScopedDoc s;
+    hostile::fill(s.doc, {value, hostile::Place::Camera});
+    renderer.drawFrame(s.doc);
+    Frame f{renderer.pixels(), {}, {}};
+    for (CSphere* sphere : s.doc.m_sphereList) {
+        f.rects.push_back(sphere->GetRect());
+        f.winX.push_back(sphere->m_winX);
+    }
+    return f;
+}
+
+std::size_t litPixels(const std::vector<std::uint8_t>& rgba) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < rgba.size(); i += kBytesPerPixel) n += rgba[i] || rgba[i + 1] || rgba[i + 2];
+    return n;
+}
+
+bool outsideTheViewport(const Rect& r) { return r.right <= 0 || r.left >= kWidth || r.bottom <= 0 || r.top >= kHeight; }
+
+class HostileCamera : public ::testing::TestWithParam<hostile::Value> {};
+}  // namespace
+
+namespace hostile {
+void PrintTo(const Value& v, std::ostream* out) { *out << v.name; }
+}  // namespace hostile
+
+namespace {
+
+TEST_P(HostileCamera, ShowsWhatItsNumbersAmountTo) {
+    OffscreenRenderer renderer;
+    std::string error;
+    ASSERT_TRUE(renderer.create(kWidth, kHeight, &error)) << error;
+    const Frame zero = drawCamera(renderer, {"zero", 0.0f, 0.0});
+    ASSERT_GT(litPixels(zero.pixels), 0u) << "the scene seen from a zero camera shows its spheres";
+    const Frame hostile = drawCamera(renderer, GetParam());
+    ASSERT_EQ(hostile.rects.size(), zero.rects.size());
+
+    switch (outcomeOf(GetParam().asFloat)) {
+    case CameraOutcome::AsZero:
+        EXPECT_TRUE(hostile.pixels == zero.pixels) << "not the zero camera's picture";
+        // The sphere in front of the eye lands where it does for zero; the
+        // one at the eye projects through a w of (next to) zero either way.
+        EXPECT_EQ(hostile.rects.back(), zero.rects.back());
+        break;
+    case CameraOutcome::NotANumber:
+        EXPECT_EQ(litPixels(hostile.pixels), 0u);
+        // A centre that projects to NaN counts as column 0 of the bottom row.
+        for (std::size_t i = 0; i < hostile.rects.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(std::isnan(hostile.winX[i]));
+            EXPECT_EQ(hostile.rects[i], (Rect{-kHitHalfSize, kHeight - 1 - kHitHalfSize, kHitHalfSize,
+                                              kHeight - 1 + kHitHalfSize}));
+        }
+        break;
+    case CameraOutcome::OutOfSight:
+        EXPECT_EQ(litPixels(hostile.pixels), 0u);
+        // Nothing can be picked inside the view either.
+        for (const Rect& r : hostile.rects) EXPECT_TRUE(outsideTheViewport(r)) << r.left << "," << r.top;
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, HostileCamera, ::testing::ValuesIn(hostile::values()), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return n;
+});
 
 // A viewport of no width or no height draws nothing and projects every
 // sphere without a fault; the next real size draws again.

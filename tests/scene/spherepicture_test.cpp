@@ -115,10 +115,12 @@ const PictureCase kCases[] = {
          addGrid(d, 20, 15, 4, [](int) { return 1.0; });
      },
      true},
-    {"no radius, negative radius",
+    {"no radius, negative radius, one ordinary sphere",
      [](CVeltraneDoc& d) {
          newSceneOfRadius(d, 0.0);
          d.m_sphereList.GetHead()->m_radius = -2.0;   // which gluSphere refuses to draw
+         // Something both ways must draw, so that two empty pictures cannot pass.
+         d.m_sphereList.AddTail(new CSphere(0.0, 3.0, 0.0, 0.0, 1.0, 0.0, 1.0));
      },
      true},
     {"row of radius 0.4", [](CVeltraneDoc& d) { newSceneOfRadius(d, 0.4); }, false},
@@ -170,9 +172,7 @@ TEST_P(SpherePicture, IsGluSpheresPictureWithTheSameHitRectangles) {
     } else {
         EXPECT_LE(static_cast<double>(differing), kRoundingShare * static_cast<double>(lit)) << "of " << lit;
     }
-    if (s.doc.m_sphereList.GetHead()->m_radius > 0.0) {
-        EXPECT_GT(lit, 0u);
-    }
+    EXPECT_GT(lit, 0u) << "every scene shows something";
 
     std::size_t i = 0;
     for (CSphere* sphere : s.doc.m_sphereList) {
@@ -186,6 +186,38 @@ INSTANTIATE_TEST_SUITE_P(Scenes, SpherePicture, ::testing::ValuesIn(kCases), [](
     for (const char* c = info.param.name; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
     return name;
 });
+
+// A sphere of no radius or of a negative one adds nothing to the picture:
+// exactly the picture of the ordinary spheres alone, which is not empty.
+TEST(SpherePictureOfNoRadius, AddsNothingToThePicture) {
+    OffscreenRenderer renderer;
+    std::string error;
+    ASSERT_TRUE(renderer.create(kWidth, kHeight, &error)) << error;
+    // The ordinary spheres, with spheres of the given radius among them (in
+    // the middle, before the others, and in front of one of them) or none.
+    auto scene = [](CVeltraneDoc& d, const double* radius) {
+        d.SetDefaults();
+        if (radius) d.m_sphereList.AddTail(new CSphere(0.0, 0.0, 0.0, 1.0, 1.0, 1.0, *radius));
+        d.m_sphereList.AddTail(new CSphere(-4.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0));
+        d.m_sphereList.AddTail(new CSphere(4.0, 0.0, 0.0, 1.0, 0.0, 0.0, 1.0));
+        if (radius) d.m_sphereList.AddTail(new CSphere(4.0, 0.0, 2.0, 1.0, 1.0, 1.0, *radius));
+    };
+    ScopedDoc alone;
+    scene(alone.doc, nullptr);
+    renderer.drawFrame(alone.doc);
+    const std::vector<std::uint8_t> reference = renderer.pixels();
+    std::size_t lit = 0;
+    for (std::size_t i = 0; i < reference.size(); i += 4) lit += reference[i] || reference[i + 1] || reference[i + 2];
+    ASSERT_GT(lit, 0u);
+
+    for (const double radius : {0.0, -2.0, -0.0}) {
+        SCOPED_TRACE(radius);
+        ScopedDoc with;
+        scene(with.doc, &radius);
+        renderer.drawFrame(with.doc);
+        EXPECT_TRUE(renderer.pixels() == reference);
+    }
+}
 
 TEST(SphereQuadric, EverySphereIsDrawnWithTheOneSharedQuadric) {
     OffscreenRenderer renderer;
