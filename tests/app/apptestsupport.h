@@ -36,7 +36,7 @@ protected:
     void start(const QStringList& args = {}) {
         ASSERT_TRUE(theApp.start(args));
         frame()->resize(900, 700);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame(), guitest::kPatienceMs));
         settle();
     }
     void TearDown() override;
@@ -90,17 +90,22 @@ inline void cancelModalAnswer() {
 }
 
 /// Answers the next modal window (a message box or a file dialog) from
-/// inside its modal run: `answer` gets the window and must close it.
+/// inside its modal run, once it is on screen as a user would see it first:
+/// `answer` gets the window and must close it.
 inline void whenModalAppears(std::function<void(QWidget*)> answer) {
     cancelModalAnswer();
     auto* timer = new QTimer;
     pendingModalAnswer() = timer;
     QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        QWidget* modal = QApplication::activeModalWidget();
+        QPointer<QWidget> modal = QApplication::activeModalWidget();
         if (!modal) return;
         timer->stop();
         timer->deleteLater();
-        answer(modal);
+        // A window shown is painted as it is exposed: only then can a user
+        // click into it (the properties dialog, for one, takes its colour
+        // from its sliders when it paints).
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(modal, guitest::kPatienceMs));
+        if (modal) answer(modal);
     });
     timer->start(20);
 }

@@ -17,6 +17,7 @@
 
 #include "core/resourcetypes.h"
 #include "dialogtestsupport.h"
+#include "guitestsupport.h"
 #include "resources/resource.h"
 #include "ui/controlwidgets.h"
 #include "ui/dataexchange.h"
@@ -318,7 +319,7 @@ TEST_F(DialogFrameworkTest, AVisibleUpDownStepsWithItsArrows) {
     upDown->setBuddyInteger(true);
     upDown->setRange(0, 2);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, guitest::kPatienceMs));
     const QList<QToolButton*> arrows = upDown->findChildren<QToolButton*>();
     ASSERT_EQ(arrows.size(), 2);
     QToolButton* up = arrows[0]->arrowType() == Qt::UpArrow ? arrows[0] : arrows[1];

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "guitestsupport.h"
 #include "resources/resource.h"
 #include "resources/resources.h"
 
@@ -63,7 +64,7 @@ int runModal(fw::Dialog& dialog, const std::function<void()>& whileOpen) {
     bool ran = false;
     QTimer::singleShot(0, &dialog, [&] {
         ran = true;
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog, guitest::kPatienceMs));
         whileOpen();
         if (dialog.isVisible()) {
             ADD_FAILURE() << "the dialog is still open after the steps";

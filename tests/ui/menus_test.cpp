@@ -169,8 +169,7 @@ TEST_F(MenuBehaviour, WindowMenuListsTheWindowsChecksTheActiveOneAndActivatesThe
     }
     ASSERT_NE(frame()->activeChild(), list[0]);
     QTest::mouseClick(window, Qt::LeftButton, {}, window->actionGeometry(items[5]).center());
-    settle();
-    EXPECT_EQ(frame()->activeChild(), list[0]);
+    EXPECT_TRUE(guitest::becomes([] { return frame()->activeChild(); }, list[0]));
 
     // The list follows the windows: one closed, two listed.
     list[2]->close();

@@ -26,7 +26,7 @@ protected:
     /// reach the frame's shortcuts only then.
     static void activate() {
         frame()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame(), guitest::kPatienceMs));
         if (frame()->activeView()) frame()->activeView()->setFocus();
         settle();
     }
