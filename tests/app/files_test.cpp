@@ -58,9 +58,13 @@ TEST_F(Files, AFileOnTheCommandLineOpensInAWindowWithItsCameraAndSpheres) {
     CVeltraneView* view = viewOf(children().front());
     EXPECT_EQ(view->m_transX, 0.5f);
     EXPECT_EQ(view->m_rotSpeed, 0.25f);
-    const QImage image = picture(view);
-    // The camera moved right by half a unit: the red sphere sits right of centre.
-    EXPECT_GT(countPixels(image, around({image.width() / 2 + 10, image.height() / 2}, 40), isRed), 30);
+    // On screen once the window has painted by itself. The camera moved
+    // right by half a unit: the red sphere sits right of centre.
+    auto redRightOfCentre = [](const QImage& i) {
+        return countPixels(i, around({i.width() / 2 + 10, i.height() / 2}, 40), isRed);
+    };
+    const QImage image = guitest::waitForScreen(view, [&](const QImage& i) { return redRightOfCentre(i) > 30; });
+    EXPECT_GT(redRightOfCentre(image), 30);
     EXPECT_EQ(countPixels(image, image.rect(), isBlue), 0);
 }
 

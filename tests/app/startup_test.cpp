@@ -19,9 +19,10 @@ TEST_F(Startup, WithoutArgumentsShowsOneWindowWithTheDefaultScene) {
     EXPECT_EQ(frame()->windowTitle(), QStringLiteral("Veltrane - Veltrane1"));
     EXPECT_EQ(view->m_transZ, -15.0f);   // the camera came from the document
 
-    const QImage image = picture(view);
-    const QPoint centre(image.width() / 2, image.height() / 2);
-    EXPECT_GT(countPixels(image, around(centre, 40), isBlue), 50);
+    // On screen once the window has painted by itself.
+    auto blueInTheMiddle = [](const QImage& i) { return countPixels(i, around({i.width() / 2, i.height() / 2}, 40), isBlue); };
+    const QImage image = guitest::waitForScreen(view, [&](const QImage& i) { return blueInTheMiddle(i) > 50; });
+    EXPECT_GT(blueInTheMiddle(image), 50);
     EXPECT_TRUE(isBlack(image.pixel(2, 2)));
 }
 
