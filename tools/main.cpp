@@ -2,6 +2,7 @@
 // the same loader, writer and renderer as the application.
 #include <GL/gl.h>
 
+#include <QCommandLineParser>
 #include <QFile>
 #include <QImage>
 #include <QSaveFile>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/archive.h"
 #include "exactnumber.h"
 #include "jsonreader.h"
 #include "scene/offscreenrender.h"
@@ -32,7 +34,9 @@ constexpr int kDefaultWidth = 800;
 constexpr int kDefaultHeight = 600;
 constexpr unsigned long long kMaxSide = 16384;  // beyond what GL buffers commonly allow
 constexpr unsigned long long kMaxFrames = 100000;
+constexpr int kDefaultThumbnailSize = 256;  // the freedesktop "large" thumbnail
 constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;  // the command line does not fit the usage
 
 /// A failure to report as it is, with exit status 1.
 class ToolError : public std::runtime_error {
@@ -48,7 +52,38 @@ struct Scene {
 
 QString pathOf(const std::string& arg) { return QFile::decodeName(QByteArray::fromStdString(arg)); }
 
+/// Reads a scene from standard input, through the same archive and Serialize
+/// as a file.
+void loadStandardInput(CVeltraneDoc& doc) {
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw ToolError("standard input could not be read: " + in.errorString().toStdString());
+    try {
+        fw::Archive ar(fw::Archive::Mode::Load, in);
+        doc.Serialize(ar);
+    } catch (const fw::ArchiveError& e) {
+        doc.DeleteContents();
+        throw ToolError(std::string("the scene on standard input could not be read: ") + e.what() + ".");
+    }
+}
+
+/// Writes a scene to standard output, whole, as a file would hold it.
+void saveStandardOutput(CVeltraneDoc& doc) {
+    QFile out;
+    try {
+        if (!out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered))
+            throw fw::ArchiveError(0, out.errorString().toStdString());
+        fw::Archive ar(fw::Archive::Mode::Store, out);
+        doc.Serialize(ar);
+        ar.Flush();
+    } catch (const fw::ArchiveError& e) {
+        throw ToolError(std::string("the scene could not be written to standard output: ") + e.what() + ".");
+    }
+}
+
+/// Reads a scene file, or standard input for "-".
 void load(CVeltraneDoc& doc, const std::string& path) {
+    if (path == kStandardStream) return loadStandardInput(doc);
     if (!doc.OnOpenDocument(pathOf(path))) throw ToolError(doc.LastError().toStdString());
 }
 
@@ -125,7 +160,8 @@ int runMake(const ToolArgs& args) {
             throw ToolError("the scene in \"" + source + "\" could not be read: " + e.what());
         }
     }
-    if (!s.doc.OnSaveDocument(pathOf(path))) throw ToolError(s.doc.LastError().toStdString());
+    if (path == kStandardStream) saveStandardOutput(s.doc);
+    else if (!s.doc.OnSaveDocument(pathOf(path))) throw ToolError(s.doc.LastError().toStdString());
     return 0;
 }
 
@@ -146,17 +182,21 @@ Size parseSize(const std::string& text) {
 void writePng(const std::vector<std::uint8_t>& pixels, Size size, const std::string& path) {
     const QImage image(pixels.data(), size.width, size.height, qsizetype{size.width} * 4,
                        QImage::Format_RGBX8888);
+    if (path == kStandardStream) {
+        QFile out;
+        if (!out.open(stdout, QIODevice::WriteOnly) || !image.save(&out, "PNG") || !out.flush())
+            throw ToolError("the picture could not be written to standard output");
+        return;
+    }
     QSaveFile file(pathOf(path));
     if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
         throw ToolError("the picture could not be written to \"" + path + "\": " + file.errorString().toStdString());
 }
 
-int runRender(const ToolArgs& args) {
-    const std::string& scenePath = onlyFile(args, "scene file");
-    const std::string& pngPath = output(args);
-    const Size size = args.has("--size") ? parseSize(args.value("--size")) : Size{};
-    const auto frames = args.has("--frames") ? parseWholeNumber(args.value("--frames"), 1, kMaxFrames, "--frames") : 1;
-
+/// Draws the scene of `scenePath` into a PNG of `size`, `frames` times, and
+/// returns the time of each frame in milliseconds.
+std::vector<double> renderScene(const std::string& scenePath, Size size, unsigned long long frames,
+                                const std::string& pngPath) {
     Scene s;
     load(s.doc, scenePath);
     OffscreenRenderer renderer;
@@ -173,6 +213,15 @@ int runRender(const ToolArgs& args) {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     writePng(renderer.pixels(), size, pngPath);
+    return milliseconds;
+}
+
+int runRender(const ToolArgs& args) {
+    const std::string& scenePath = onlyFile(args, "scene file");
+    const std::string& pngPath = output(args);
+    const Size size = args.has("--size") ? parseSize(args.value("--size")) : Size{};
+    const auto frames = args.has("--frames") ? parseWholeNumber(args.value("--frames"), 1, kMaxFrames, "--frames") : 1;
+    std::vector<double> milliseconds = renderScene(scenePath, size, frames, pngPath);
     if (args.has("--frames")) {
         std::sort(milliseconds.begin(), milliseconds.end());
         const std::size_t mid = milliseconds.size() / 2;
@@ -185,10 +234,40 @@ int runRender(const ToolArgs& args) {
     return 0;
 }
 
-const ToolOption kOutput{"--output", "-o", true};
+/// The picture of a file manager's thumbnail: the scene as the default view
+/// shows it, scaled so that its longer side is `longest` pixels.
+Size thumbnailSize(int longest) {
+    const Size view;
+    const long long longer = std::max(view.width, view.height);
+    const auto scaled = [&](int side) { return std::max(1, static_cast<int>((side * longest + longer / 2) / longer)); };
+    return {scaled(view.width), scaled(view.height)};
+}
+
+int runThumbnail(const ToolArgs& args) {
+    if (args.positional.size() != 2)
+        throw UsageError("needs the scene file and the PNG to write, got " + std::to_string(args.positional.size()) +
+                         " names");
+    const int longest = args.has("--size") ? static_cast<int>(parseWholeNumber(args.value("--size"), 1, kMaxSide,
+                                                                              "the thumbnail size"))
+                                           : kDefaultThumbnailSize;
+    renderScene(args.positional[0], thumbnailSize(longest), 1, args.positional[1]);
+    return 0;
+}
+
 const std::array kNoOptions = std::array<ToolOption, 0>{};
-const std::array kMakeOptions = {ToolOption{"--spheres", "", true}, ToolOption{"--from", "", true}, kOutput};
-const std::array kRenderOptions = {kOutput, ToolOption{"--size", "", true}, ToolOption{"--frames", "", true}};
+const std::array kMakeOptions = {
+    ToolOption{"--spheres", "", "N", "Writes N spheres (0 to 4294967295) on a grid the default camera sees whole."},
+    ToolOption{"--from", "", "JSON", "Writes the scene of a JSON file as dump prints it; \"-\" reads standard input."},
+    ToolOption{"--output", "-o", "FILE", "The scene file to write; \"-\" writes to standard output."},
+};
+const std::array kRenderOptions = {
+    ToolOption{"--output", "-o", "PNG", "The picture to write; \"-\" writes to standard output."},
+    ToolOption{"--size", "", "WxH", "The size of the picture in pixels (default 800x600, up to 16384 a side)."},
+    ToolOption{"--frames", "", "N", "Draws N frames and prints the median time of one."},
+};
+const std::array kThumbnailOptions = {
+    ToolOption{"--size", "-s", "N", "The longer side of the picture in pixels (default 256)."},
+};
 
 struct Command {
     const char* name;
@@ -200,44 +279,47 @@ struct Command {
 
 const Command kCommands[] = {
     {"info", "info FILE",
-     "Prints the camera state and the number of spheres of a scene file. A file that\n"
-     "cannot be read is reported with the byte where it went wrong and why.\n",
+     "Prints the camera state and the number of spheres of a scene file (\"-\" reads\n"
+     "it from standard input). A file that cannot be read is reported with the byte\n"
+     "where it went wrong and why.\n",
      kNoOptions, runInfo},
     {"dump", "dump FILE",
-     "Prints the whole scene as JSON: the camera, then every sphere's seven values.\n"
-     "Numbers are exact: a finite value is the shortest decimal that reads back to\n"
-     "the same bits; infinities are the strings \"inf\" and \"-inf\", a NaN is\n"
-     "\"nan:0x\" and all its bits in hex. `make --from` turns the text back into the\n"
-     "very same file.\n",
+     "Prints the whole scene of a file (\"-\" reads it from standard input) as JSON:\n"
+     "the camera, then every sphere's seven values. Numbers are exact: a finite\n"
+     "value is the shortest decimal that reads back to the same bits; infinities\n"
+     "are the strings \"inf\" and \"-inf\", a NaN is \"nan:0x\" and all its bits in hex.\n"
+     "`make --from` turns the text back into the very same file.\n",
      kNoOptions, runDump},
     {"make", "make [--spheres N | --from JSON] -o FILE",
      "Writes a scene file: the scene of a new document (50 spheres in a row), or\n"
-     "with --spheres N, N spheres on a grid that the default camera sees whole, or\n"
-     "with --from JSON, the scene of a JSON text as `dump` prints it (\"-\" reads it\n"
-     "from standard input). Values left out of the JSON take a new scene's values.\n"
-     "  --spheres N        0 to 4294967295 spheres\n"
-     "  --from JSON        the JSON file to read, or \"-\"\n"
-     "  -o, --output FILE  the scene file to write\n",
+     "N spheres, or the scene of a JSON text. Values left out of the JSON take a\n"
+     "new scene's values.\n",
      kMakeOptions, runMake},
     {"render", "render FILE -o PNG [--size WxH] [--frames N]",
-     "Draws a scene into a PNG picture exactly as a view of that size draws it,\n"
-     "with no display, through the same drawing code as the application.\n"
-     "  -o, --output PNG   the picture to write\n"
-     "  --size WxH         the size in pixels (default 800x600)\n"
-     "  --frames N         draws N frames and prints the median time of one\n",
+     "Draws a scene (\"-\" reads it from standard input) into a PNG picture exactly\n"
+     "as a view of that size draws it, with no display, through the same drawing\n"
+     "code as the application.\n",
      kRenderOptions, runRender},
+    {"thumbnail", "thumbnail [--size N] FILE PNG",
+     "Draws a scene into a PNG picture for a file manager, as the default view\n"
+     "shows it, with the longer side N pixels long. Needs no display. A file that\n"
+     "cannot be read makes no picture.\n",
+     kThumbnailOptions, runThumbnail},
 };
 
 std::string overallUsage() {
-    std::string text = std::string("Usage: ") + kProgram + " COMMAND ...\n\n" +
+    std::string text = std::string("Usage: ") + kProgram + " COMMAND [OPTIONS] ...\n\n" +
                        "Reads, writes and draws Veltrane scene files (.vlt) without a window.\n\nCommands:\n";
     for (const Command& c : kCommands) text += std::string("  ") + kProgram + " " + c.synopsis + "\n";
-    text += std::string("\nRun '") + kProgram + " COMMAND --help' for what a command does.\n";
+    text += "\nOptions:\n"
+            "  -h, --help     Shows this help, or with a command, the command's help.\n"
+            "  -v, --version  Prints the version and exits.\n";
+    text += std::string("\nRun '") + kProgram + " COMMAND --help' for what a command does and its options.\n";
     return text;
 }
 
 std::string commandUsage(const Command& c) {
-    return std::string("Usage: ") + kProgram + " " + c.synopsis + "\n\n" + c.help;
+    return std::string("Usage: ") + kProgram + " " + c.synopsis + "\n\n" + c.help + "\n" + optionsHelp(c.options);
 }
 
 int fail(const std::string& message) {
@@ -245,39 +327,77 @@ int fail(const std::string& message) {
     return kExitFailure;
 }
 
-}  // namespace
+/// A command line that fits no usage: what is wrong, then the usage, on
+/// standard error.
+int usageError(const std::string& message, const std::string& usage) {
+    std::fprintf(stderr, "%s: %s\n%s", kProgram, message.c_str(), usage.c_str());
+    return kExitUsage;
+}
 
-int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
-    if (args.empty()) {
-        std::fputs(overallUsage().c_str(), stderr);
-        return kExitFailure;
-    }
-    // "help CMD" is "CMD --help".
-    if (args.front() == "-h" || args.front() == "--help" || args.front() == "help") {
-        if (args.size() < 2) {
-            std::fputs(overallUsage().c_str(), stdout);
-            return 0;
-        }
-        args.erase(args.begin());
-        args.emplace_back("--help");
-    }
-    const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
-                                      [&](const Command& c) { return args.front() == c.name; });
-    if (command == std::end(kCommands)) return fail("unknown command \"" + args.front() + "\"\n\n" + overallUsage());
-    args.erase(args.begin());
+int printHelp(const std::string& text) {
     try {
-        const ToolArgs parsed = parseToolArgs(args, command->options);
-        if (parsed.help) {
-            writeOut(commandUsage(*command));
-            return 0;
-        }
-        return command->run(parsed);
+        writeOut(text);
+        return 0;
+    } catch (const ToolError& e) {
+        return fail(e.what());
+    }
+}
+
+const Command* findCommand(const QString& name) {
+    for (const Command& c : kCommands)
+        if (name == QLatin1String(c.name)) return &c;
+    return nullptr;
+}
+
+std::string briefUsage(const Command& c) {
+    return std::string("Usage: ") + kProgram + " " + c.synopsis + "\nRun '" + kProgram + " " + c.name +
+           " --help' for its options.\n";
+}
+
+int runCommand(const Command& command, const QStringList& args) {
+    try {
+        const ToolArgs parsed = parseToolArgs(args, command.options);
+        if (parsed.help) return printHelp(commandUsage(command));
+        return command.run(parsed);
     } catch (const UsageError& e) {
-        return fail(std::string(command->name) + ": " + e.what() + "\nUsage: " + kProgram + " " + command->synopsis);
+        return usageError(std::string(command.name) + ": " + e.what(), briefUsage(command));
     } catch (const ToolError& e) {
         return fail(e.what());
     } catch (const std::bad_alloc&) {
         return fail("there is not enough memory for this scene");
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    // The tool's own options come before the command; everything from the
+    // command on is the command's.
+    QCommandLineParser parser;
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Shows the help."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Prints the version."));
+    parser.addOption(help);
+    parser.addOption(version);
+    if (!parser.parse(arguments)) return usageError(parser.errorText().toStdString(), overallUsage());
+    QStringList rest = parser.positionalArguments();
+    if (parser.isSet(version)) {
+        std::printf("%s %s\n", kProgram, VELTRANE_VERSION);
+        return 0;
+    }
+    // "help CMD" and "--help CMD" are "CMD --help".
+    const bool helpAsked = parser.isSet(help) || (!rest.isEmpty() && rest.front() == QLatin1String("help"));
+    if (!parser.isSet(help) && helpAsked) rest.removeFirst();
+    if (rest.isEmpty()) {
+        if (helpAsked) return printHelp(overallUsage());
+        return usageError("no command given", overallUsage());
+    }
+    const Command* command = findCommand(rest.front());
+    if (!command) return usageError("unknown command \"" + rest.front().toStdString() + "\"", overallUsage());
+    rest.removeFirst();
+    if (helpAsked) rest << QStringLiteral("--help");
+    return runCommand(*command, rest);
 }

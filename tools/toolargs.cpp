@@ -1,39 +1,71 @@
 #include "toolargs.h"
 
+#include <QCommandLineParser>
 #include <charconv>
+#include <memory>
 
-ToolArgs parseToolArgs(const std::vector<std::string>& args, std::span<const ToolOption> options) {
+namespace {
+
+QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+/// The option's names as QCommandLineParser takes them: without their dashes.
+QStringList namesOf(const ToolOption& option) {
+    QStringList names;
+    if (!option.shortName.empty()) names << text(option.shortName).mid(1);
+    names << text(option.name).mid(2);
+    return names;
+}
+
+/// A parser that knows the command's options and its own help option.
+std::unique_ptr<QCommandLineParser> parserFor(std::span<const ToolOption> options) {
+    auto parser = std::make_unique<QCommandLineParser>();
+    // "-o" and the like are one-letter options; nothing else starts with a single dash.
+    parser->setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    parser->setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    for (const ToolOption& o : options)
+        parser->addOption(QCommandLineOption(namesOf(o), text(o.description), text(o.valueName)));
+    parser->addOption(QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
+                                         QStringLiteral("Shows this help and exits.")));
+    return parser;
+}
+
+}  // namespace
+
+bool ToolArgs::has(std::string_view option) const {
+    for (const auto& [name, value] : values)
+        if (name == option) return true;
+    return false;
+}
+
+const std::string& ToolArgs::value(std::string_view option) const {
+    for (const auto& entry : values)
+        if (entry.first == option) return entry.second;
+    throw std::logic_error("option not given: " + std::string(option));
+}
+
+ToolArgs parseToolArgs(const QStringList& args, std::span<const ToolOption> options) {
+    const std::unique_ptr<QCommandLineParser> parser = parserFor(options);
+    // The parser takes the program's name first; ours is not among the arguments.
+    if (!parser->parse(QStringList{QString()} + args)) throw UsageError(parser->errorText().toStdString());
     ToolArgs parsed;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "-h" || arg == "--help") {
-            parsed.help = true;
-            continue;
-        }
-        if (arg.size() < 2 || arg[0] != '-') {  // a lone "-" is a name too (standard input)
-            parsed.positional.push_back(arg);
-            continue;
-        }
-        const std::size_t equals = arg.find('=');
-        const std::string_view name = std::string_view(arg).substr(0, equals);
-        const ToolOption* option = nullptr;
-        for (const ToolOption& o : options)
-            if (name == o.name || (!o.shortName.empty() && name == o.shortName)) option = &o;
-        if (!option) throw UsageError("unknown option " + std::string(name));
-        const std::string key(option->name);
-        if (parsed.has(key)) throw UsageError("option " + key + " is given twice");
-        if (!option->takesValue) {
-            if (equals != std::string::npos) throw UsageError("option " + key + " takes no value");
-            parsed.values[key] = "";
-        } else if (equals != std::string::npos) {
-            parsed.values[key] = arg.substr(equals + 1);
-        } else if (i + 1 < args.size()) {
-            parsed.values[key] = args[++i];
-        } else {
-            throw UsageError("option " + key + " needs a value");
-        }
+    parsed.help = parser->isSet(QStringLiteral("help"));
+    for (const QString& arg : parser->positionalArguments()) parsed.positional.push_back(arg.toStdString());
+    for (const ToolOption& o : options) {
+        const QString name = text(o.name).mid(2);
+        const QStringList given = parser->values(name);
+        if (!parser->isSet(name)) continue;
+        if (given.size() > 1) throw UsageError("option " + std::string(o.name) + " is given twice");
+        parsed.values.emplace_back(std::string(o.name), given.isEmpty() ? std::string() : given.front().toStdString());
     }
     return parsed;
+}
+
+std::string optionsHelp(std::span<const ToolOption> options) {
+    // Everything of QCommandLineParser's help from its option list on: the
+    // usage line above it is the command's own.
+    const QString help = parserFor(options)->helpText();
+    const qsizetype from = help.indexOf(QStringLiteral("Options:"));
+    return from < 0 ? std::string() : help.mid(from).toStdString();
 }
 
 unsigned long long parseWholeNumber(const std::string& text, unsigned long long min, unsigned long long max,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <map>
+#include <QStringList>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -17,23 +17,30 @@ public:
 struct ToolOption {
     std::string_view name;       // the long form, with its dashes
     std::string_view shortName;  // "" when there is none
-    bool takesValue = true;
+    std::string_view valueName;  // what its value is ("N", "FILE"); "" for an option without one
+    std::string_view description;
 };
 
-/// A command's arguments: what stood alone, and each option's value by long name.
+/// A command's arguments, as QCommandLineParser split them: what stood alone,
+/// and each option's value by long name.
 struct ToolArgs {
     std::vector<std::string> positional;
-    std::map<std::string, std::string, std::less<>> values;
+    std::vector<std::pair<std::string, std::string>> values;
     bool help = false;
 
-    bool has(std::string_view option) const { return values.find(option) != values.end(); }
-    const std::string& value(std::string_view option) const { return values.find(option)->second; }
+    bool has(std::string_view option) const;
+    const std::string& value(std::string_view option) const;
 };
 
 /// Splits the arguments after the command name. Options may come anywhere,
-/// as "--name value" or "--name=value"; "-h" and "--help" ask for help.
-/// Throws UsageError for unknown options, missing values and repeats.
-ToolArgs parseToolArgs(const std::vector<std::string>& args, std::span<const ToolOption> options);
+/// as "--name value" or "--name=value"; "-h" and "--help" ask for help; a
+/// lone "-" stands for standard input or output. Throws UsageError for
+/// unknown options, missing values and repeats.
+ToolArgs parseToolArgs(const QStringList& args, std::span<const ToolOption> options);
+
+/// The "Options:" part of a command's help: every option with its value and
+/// what it is for, as QCommandLineParser lays them out.
+std::string optionsHelp(std::span<const ToolOption> options);
 
 /// A whole number from `min` to `max` given for `what`, or a UsageError.
 unsigned long long parseWholeNumber(const std::string& text, unsigned long long min, unsigned long long max,

@@ -9,6 +9,7 @@
 #include <bit>
 #include <limits>
 
+#include "resources/resources.h"
 #include "scene/offscreenrender.h"
 #include "scene/veltranedoc.h"
 #include "testsupport.h"
@@ -230,56 +231,74 @@ TEST(ToolRender, TimesFramesWhenAsked) {
     EXPECT_EQ(QImage(png).size(), QSize(64, 48));
 }
 
-TEST(ToolErrors, GoToStandardErrorWithStatusOneAndWriteNothing) {
+// A file that cannot be read or written ends with status 1; a command line
+// that fits no usage with status 2 and the usage after the message.
+TEST(ToolErrors, GoToStandardErrorWithTheirStatusAndWriteNothing) {
     const QString scene = saveDefaultScene("errors.vlt");
     const QString badJson = testsupport::writeTempFile("bad.json", R"({"spheres": [{"x": 1, "size": 2}]})");
     const QString out = temp("should-not-exist");
+    constexpr int kFailure = 1, kUsage = 2;
     const struct {
         QStringList args;
+        int status;
         const char* message;
     } cases[] = {
-        {{}, "Usage: veltrane-scene COMMAND"},
-        {{"frob"}, "veltrane-scene: unknown command \"frob\""},
-        {{"info"}, "veltrane-scene: info: needs exactly one scene file, got 0"},
-        {{"info", scene, scene}, "needs exactly one scene file, got 2"},
-        {{"info", "--verbose", scene}, "veltrane-scene: info: unknown option --verbose"},
-        {{"dump", testsupport::tempDir() + "/missing.vlt"}, "could not be opened: it does not exist."},
-        {{"dump", testsupport::tempDir()}, "could not be opened: it is a folder, not a file."},
-        {{"make"}, "veltrane-scene: make: needs -o FILE"},
-        {{"make", "-o"}, "option --output needs a value"},
-        {{"make", "--spheres", "many", "-o", out}, "the number of spheres must be a whole number from 0 to 4294967295"},
-        {{"make", "--spheres", "4294967296", "-o", out}, "not \"4294967296\""},
-        {{"make", "--spheres", "3", "--from", badJson, "-o", out}, "give either --spheres or --from, not both"},
-        {{"make", "--from", badJson, "-o", out}, "could not be read: line 1, column 23: unknown sphere value \"size\""},
-        {{"make", "--from", testsupport::tempDir() + "/none.json", "-o", out}, "could not be read"},
-        {{"make", "-o", testsupport::tempDir() + "/no/such/folder.vlt"}, "could not be saved: the folder"},
-        {{"render", scene}, "veltrane-scene: render: needs -o FILE"},
-        {{"render", scene, "-o", out, "--size", "800"}, "--size must be WIDTHxHEIGHT in pixels"},
-        {{"render", scene, "-o", out, "--size", "0x600"}, "the width must be a whole number from 1 to 16384"},
-        {{"render", scene, "-o", out, "--frames", "0"}, "--frames must be a whole number from 1"},
-        {{"render", scene, "-o", out, "-o", out}, "option --output is given twice"},
+        {{}, kUsage, "veltrane-scene: no command given\nUsage: veltrane-scene COMMAND"},
+        {{"frob"}, kUsage, "veltrane-scene: unknown command \"frob\"\nUsage: veltrane-scene COMMAND"},
+        {{"--frob"}, kUsage, "veltrane-scene: Unknown option 'frob'.\nUsage: veltrane-scene COMMAND"},
+        {{"info"}, kUsage, "veltrane-scene: info: needs exactly one scene file, got 0\nUsage: veltrane-scene info FILE\n"},
+        {{"info", scene, scene}, kUsage, "needs exactly one scene file, got 2"},
+        {{"info", "--verbose", scene}, kUsage, "veltrane-scene: info: Unknown option 'verbose'.\nUsage: veltrane-scene info"},
+        {{"dump", testsupport::tempDir() + "/missing.vlt"}, kFailure, "could not be opened: it does not exist."},
+        {{"dump", testsupport::tempDir()}, kFailure, "could not be opened: it is a folder, not a file."},
+        {{"make"}, kUsage, "veltrane-scene: make: needs -o FILE"},
+        {{"make", "-o"}, kUsage, "Missing value after '-o'."},
+        {{"make", "--spheres", "many", "-o", out}, kUsage,
+         "the number of spheres must be a whole number from 0 to 4294967295"},
+        {{"make", "--spheres", "4294967296", "-o", out}, kUsage, "not \"4294967296\""},
+        {{"make", "--spheres", "3", "--from", badJson, "-o", out}, kUsage, "give either --spheres or --from, not both"},
+        {{"make", "--from", badJson, "-o", out}, kFailure,
+         "could not be read: line 1, column 23: unknown sphere value \"size\""},
+        {{"make", "--from", testsupport::tempDir() + "/none.json", "-o", out}, kFailure, "could not be read"},
+        {{"make", "-o", testsupport::tempDir() + "/no/such/folder.vlt"}, kFailure, "could not be saved: the folder"},
+        {{"render", scene}, kUsage, "veltrane-scene: render: needs -o FILE, the file to write\nUsage: veltrane-scene render FILE"},
+        {{"render", scene, "-o", out, "--size", "800"}, kUsage, "--size must be WIDTHxHEIGHT in pixels"},
+        {{"render", scene, "-o", out, "--size", "0x600"}, kUsage, "the width must be a whole number from 1 to 16384"},
+        {{"render", scene, "-o", out, "--frames", "0"}, kUsage, "--frames must be a whole number from 1"},
+        {{"render", scene, "-o", out, "-o", out}, kUsage, "option --output is given twice"},
+        {{"thumbnail", scene}, kUsage, "needs the scene file and the PNG to write, got 1 names"},
+        {{"thumbnail", "-s", "0", scene, out}, kUsage, "the thumbnail size must be a whole number from 1 to 16384"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const Result r = runTool(c.args);
-        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.exitCode, c.status);
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(out));
     }
 }
 
-TEST(ToolHelp, DescribesTheToolAndEachCommand) {
+TEST(ToolHelp, DescribesTheToolAndEachCommandWithItsOptions) {
     const struct {
         QStringList args;
         const char* firstLine;
+        QStringList options;   // each listed with what it is for
     } cases[] = {
-        {{"--help"}, "Usage: veltrane-scene COMMAND ...\n"},
-        {{"help", "make"}, "Usage: veltrane-scene make [--spheres N | --from JSON] -o FILE\n"},
-        {{"info", "--help"}, "Usage: veltrane-scene info FILE\n"},
-        {{"dump", "-h"}, "Usage: veltrane-scene dump FILE\n"},
-        {{"make", "--help"}, "Usage: veltrane-scene make [--spheres N | --from JSON] -o FILE\n"},
-        {{"render", "--help"}, "Usage: veltrane-scene render FILE -o PNG [--size WxH] [--frames N]\n"},
+        {{"--help"}, "Usage: veltrane-scene COMMAND [OPTIONS] ...\n", {"-h, --help", "-v, --version"}},
+        {{"-h"}, "Usage: veltrane-scene COMMAND [OPTIONS] ...\n", {"-v, --version"}},
+        {{"help"}, "Usage: veltrane-scene COMMAND [OPTIONS] ...\n", {"-v, --version"}},
+        {{"help", "make"}, "Usage: veltrane-scene make [--spheres N | --from JSON] -o FILE\n", {"--spheres <N>"}},
+        {{"--help", "dump"}, "Usage: veltrane-scene dump FILE\n", {"-h, --help"}},
+        {{"info", "--help"}, "Usage: veltrane-scene info FILE\n", {"-h, --help"}},
+        {{"dump", "-h"}, "Usage: veltrane-scene dump FILE\n", {"-h, --help"}},
+        {{"make", "--help"},
+         "Usage: veltrane-scene make [--spheres N | --from JSON] -o FILE\n",
+         {"--spheres <N>", "--from <JSON>", "-o, --output <FILE>"}},
+        {{"render", "--help"},
+         "Usage: veltrane-scene render FILE -o PNG [--size WxH] [--frames N]\n",
+         {"-o, --output <PNG>", "--size <WxH>", "--frames <N>"}},
+        {{"thumbnail", "--help"}, "Usage: veltrane-scene thumbnail [--size N] FILE PNG\n", {"-s, --size <N>"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -287,7 +306,50 @@ TEST(ToolHelp, DescribesTheToolAndEachCommand) {
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_TRUE(r.out.startsWith(c.firstLine)) << r.out.toStdString();
         EXPECT_GT(r.out.count('\n'), 3);
+        for (const QString& option : c.options) {
+            // The option, then on its line the words that explain it.
+            const QRegularExpression line("\n  " + QRegularExpression::escape(option) + " +[A-Z][a-z]+ ");
+            EXPECT_TRUE(line.match(QString::fromUtf8(r.out)).hasMatch()) << option.toStdString();
+        }
         EXPECT_TRUE(r.err.isEmpty());
+    }
+}
+
+TEST(ToolVersion, PrintsTheProgramsVersionAndEndsWithStatusZero) {
+    for (const char* option : {"--version", "-v"}) {
+        const Result r = runTool({option});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, QByteArray("veltrane-scene ") + veltrane_resources::version()->productVersion + "\n");
+        EXPECT_TRUE(r.err.isEmpty());
+    }
+}
+
+// "-" is standard input for the commands that read a scene and standard output
+// for make, so the tool can sit in a pipe.
+TEST(ToolStandardStreams, CarryScenesThroughAPipe) {
+    const QString awkward = saveAwkwardScene("piped.vlt", 7);
+    const QByteArray bytes = readAll(awkward);
+
+    const Result dumped = runTool({"dump", "-"}, bytes);
+    ASSERT_EQ(dumped.exitCode, 0) << dumped.err.toStdString();
+    EXPECT_EQ(dumped.out, runTool({"dump", awkward}).out);
+
+    const Result made = runTool({"make", "--from", "-", "-o", "-"}, dumped.out);
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    EXPECT_EQ(made.out, bytes);
+    EXPECT_EQ(runTool({"make", "-o", "-"}).out, readAll(saveDefaultScene("piped-default.vlt")));
+
+    const Result info = runTool({"info", "-"}, bytes);
+    EXPECT_EQ(info.exitCode, 0);
+    EXPECT_EQ(info.out, runTool({"info", awkward}).out);
+
+    // A damaged scene on standard input is reported as a file's would be.
+    for (const QByteArray& damaged : {bytes.left(100), QByteArray()}) {
+        const Result r = runTool({"dump", "-"}, damaged);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_EQ(r.err, "veltrane-scene: the scene on standard input could not be read: unexpected end of file at byte " +
+                             QByteArray::number(damaged.size()) + ".\n");
     }
 }
 
