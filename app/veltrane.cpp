@@ -17,6 +17,7 @@
 #include "view/veltraneview.h"
 
 namespace {
+const char* const kProgramName = "veltrane";
 const char* const kCompanyKey = "Local AppWizard-Generated Applications";
 constexpr int kRecentFileCount = 4;
 }  // namespace
@@ -41,11 +42,17 @@ bool CVeltraneApp::InitInstance() {
         setStartUpExitStatus(0);
         return false;
     }
-    if (cmdInfo.action == fw::CommandLineInfo::PrintHelp || cmdInfo.action == fw::CommandLineInfo::Invalid) {
-        if (cmdInfo.action == fw::CommandLineInfo::Invalid) std::fprintf(stderr, "veltrane: %s\n", qPrintable(cmdInfo.error));
-        std::fprintf(cmdInfo.action == fw::CommandLineInfo::Invalid ? stderr : stdout,
-                     "Usage: veltrane [FILE.vlt]\n       veltrane --version\n");
-        if (cmdInfo.action == fw::CommandLineInfo::PrintHelp) setStartUpExitStatus(0);
+    if (cmdInfo.action == fw::CommandLineInfo::PrintHelp) {
+        const fw::VersionResource* version = fw::resources().version;
+        std::fputs(qPrintable(fw::CommandLineInfo::helpText(kProgramName, version ? version->fileDescription : "")),
+                   stdout);
+        setStartUpExitStatus(0);
+        return false;
+    }
+    if (cmdInfo.action == fw::CommandLineInfo::Invalid) {
+        std::fprintf(stderr, "%s: %s\n%s", kProgramName, qPrintable(cmdInfo.error),
+                     qPrintable(fw::CommandLineInfo::usageText(kProgramName)));
+        setStartUpExitStatus(fw::CommandLineInfo::kUsageErrorStatus);
         return false;
     }
 

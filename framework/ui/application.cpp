@@ -43,11 +43,11 @@ QString Application::appName() const {
 int Application::Run(int argc, char** argv) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    // Printing the version or the usage needs no display. Anything else may
-    // carry Qt's own options, which QApplication takes out before InitInstance
-    // parses the rest.
+    // Printing the version, the help or a usage error needs no display. The
+    // rest may carry Qt's own options, which QApplication takes out before
+    // InitInstance parses what is left.
     const CommandLineInfo::Action action = CommandLineInfo::parse(arguments).action;
-    const bool windows = action != CommandLineInfo::PrintVersion && action != CommandLineInfo::PrintHelp;
+    const bool windows = action == CommandLineInfo::FileNew || action == CommandLineInfo::FileOpen;
     std::unique_ptr<QCoreApplication> app =
         windows ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     int status = 1;

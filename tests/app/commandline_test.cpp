@@ -1,0 +1,99 @@
+// The program's command line: what it is parsed into, and the real program
+// printing its help, its version and its usage errors with no display at all.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include "ui/commandline.h"
+
+namespace {
+
+using fw::CommandLineInfo;
+
+TEST(CommandLine, ParsesIntoWhatTheProgramDoes) {
+    const struct {
+        QStringList args;
+        CommandLineInfo::Action action;
+        const char* fileName;
+        const char* error;
+    } cases[] = {
+        {{}, CommandLineInfo::FileNew, "", ""},
+        {{"scene.vlt"}, CommandLineInfo::FileOpen, "scene.vlt", ""},
+        {{"--", "-odd name.vlt"}, CommandLineInfo::FileOpen, "-odd name.vlt", ""},
+        {{"--help"}, CommandLineInfo::PrintHelp, "", ""},
+        {{"-h", "scene.vlt"}, CommandLineInfo::PrintHelp, "", ""},
+        {{"--version"}, CommandLineInfo::PrintVersion, "", ""},
+        {{"-v"}, CommandLineInfo::PrintVersion, "", ""},
+        // Qt's own options are left to Qt, with or without a value.
+        {{"-platform", "offscreen", "scene.vlt"}, CommandLineInfo::FileOpen, "scene.vlt", ""},
+        {{"scene.vlt", "-style=Fusion", "-reverse"}, CommandLineInfo::FileOpen, "scene.vlt", ""},
+        {{"--bogus"}, CommandLineInfo::Invalid, "", "Unknown option 'bogus'."},
+        {{"-x"}, CommandLineInfo::Invalid, "", "Unknown option 'x'."},
+        {{"a.vlt", "b.vlt"}, CommandLineInfo::Invalid, "", "only one file can be named, not 2."},
+        {{"-platform"}, CommandLineInfo::Invalid, "", "Missing value after '-platform'."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CommandLineInfo info = CommandLineInfo::parse(c.args);
+        EXPECT_EQ(info.action, c.action);
+        EXPECT_EQ(info.fileName, QString(c.fileName));
+        EXPECT_EQ(info.error, QString(c.error));
+    }
+}
+
+struct ProgramRun {
+    int status = -1;
+    QByteArray out, err;
+};
+
+/// The real program with no display to connect to.
+ProgramRun runWithoutDisplay(const QStringList& args) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(VELTRANE_BINARY, args);
+    EXPECT_TRUE(program.waitForFinished(60000));
+    ProgramRun r;
+    r.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    r.out = program.readAllStandardOutput();
+    r.err = program.readAllStandardError();
+    return r;
+}
+
+TEST(ProgramCommandLine, HelpVersionAndUsageErrorsNeedNoDisplay) {
+    const struct {
+        QStringList args;
+        int status;
+        const char* out;   // what standard output starts with
+        const char* err;   // what standard error is
+    } cases[] = {
+        {{"--help"}, 0, "Usage: veltrane [options] [FILE.vlt]\nVeltrane sphere scene editor\n\nOptions:\n", ""},
+        {{"-h"}, 0, "Usage: veltrane [options] [FILE.vlt]\n", ""},
+        {{"--version"}, 0, "Veltrane 1.0.0.1\n", ""},
+        {{"-v"}, 0, "Veltrane 1.0.0.1\n", ""},
+        {{"--bogus"}, 2, "",
+         "veltrane: Unknown option 'bogus'.\nUsage: veltrane [options] [FILE.vlt]\nRun 'veltrane --help' for its options.\n"},
+        {{"one.vlt", "two.vlt"}, 2, "",
+         "veltrane: only one file can be named, not 2.\nUsage: veltrane [options] [FILE.vlt]\n"
+         "Run 'veltrane --help' for its options.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const ProgramRun r = runWithoutDisplay(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_TRUE(r.out.startsWith(c.out)) << r.out.toStdString();
+        if (*c.out) EXPECT_GT(r.out.count('\n'), 2);
+        else EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_EQ(r.err, QByteArray(c.err));
+    }
+    // The help lists each option with what it does.
+    const QByteArray help = runWithoutDisplay({"--help"}).out;
+    EXPECT_TRUE(help.contains("\n  -h, --help     Shows this help and exits.\n")) << help.toStdString();
+    EXPECT_TRUE(help.contains("\n  -v, --version  Prints the version and exits.\n")) << help.toStdString();
+}
+
+}  // namespace
