@@ -78,11 +78,14 @@ bool CVeltraneApp::InitInstance() {
         setStartUpExitStatus(0);
         return false;
     }
-    // The document type, registered with the desktop from its string.
+    // The document type, registered with the desktop from its string, unless
+    // an installed copy of the program has registered it for everyone.
     const QString desktopIcons = QString::fromUtf8(veltrane_resources::DesktopDataRoot) + QStringLiteral("/icons");
-    fw::registerDocumentType(fw::registrationFor(*docTemplate, appName().toLower(), QCoreApplication::applicationFilePath(),
-                                                 QString::fromUtf8(veltrane_resources::DesktopEntryPath), desktopIcons),
-                             fw::userDataDir());
+    fw::registerDocumentType(
+        fw::registrationFor(*docTemplate, appName().toLower(), QString::fromUtf8(veltrane_resources::DesktopId),
+                            QCoreApplication::applicationFilePath(),
+                            QString::fromUtf8(veltrane_resources::DesktopEntryPath), desktopIcons),
+        fw::userDataDir(), fw::systemDataDirs());
 
     if (!ProcessShellCommand(cmdInfo)) return false;
 

@@ -41,7 +41,10 @@ std::span<const char* const> iconImagePaths(int id);  // images.cpp
 // under the user's data directory ($XDG_DATA_HOME): applications/, mime/packages/
 // and icons/hicolor/.
 inline constexpr char DesktopDataRoot[] = ":/desktop";
-inline constexpr char DesktopEntryPath[] = ":/desktop/applications/veltrane.desktop";
+// The application's id, in reverse-domain form: it names the desktop entry
+// (DesktopId.desktop) and the AppStream metainfo.
+inline constexpr char DesktopId[] = "io.github.veltrane.Veltrane";
+inline constexpr char DesktopEntryPath[] = ":/desktop/applications/io.github.veltrane.Veltrane.desktop";
 inline constexpr char MimePackagePath[] = ":/desktop/mime/packages/veltrane.xml";
 inline constexpr char DocumentMimeType[] = "application/x-veltrane-document";
 inline constexpr char AppIconName[] = "veltrane";

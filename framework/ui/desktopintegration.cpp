@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -70,10 +71,12 @@ QString execArgument(QString path) {
 }
 }  // namespace
 
-DesktopRegistration registrationFor(const DocTemplate& docTemplate, const QString& baseName, const QString& program,
-                                    const QString& desktopEntryPath, const QString& iconRoot) {
+DesktopRegistration registrationFor(const DocTemplate& docTemplate, const QString& baseName,
+                                    const QString& desktopId, const QString& program, const QString& desktopEntryPath,
+                                    const QString& iconRoot) {
     DesktopRegistration r;
     r.baseName = baseName;
+    r.desktopId = desktopId;
     r.program = program;
     r.extension = docTemplate.GetDocString(DocTemplate::FilterExt);
     r.typeId = docTemplate.GetDocString(DocTemplate::RegFileTypeId);
@@ -132,10 +135,107 @@ QByteArray desktopEntry(const DesktopRegistration& r) {
     return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
 }
 
-QStringList registerDocumentType(const DesktopRegistration& r, const QString& dataDir) {
+QString execProgram(const QString& execValue) {
+    // First the key's string escapes, then the Exec quoting: words apart at
+    // spaces, double quotes around a word with reserved characters, in which
+    // a backslash escapes the next character.
+    QString value;
+    for (qsizetype i = 0; i < execValue.size(); ++i) {
+        const QChar c = execValue[i];
+        if (c != QLatin1Char('\\') || i + 1 == execValue.size()) {
+            value += c;
+            continue;
+        }
+        const QChar next = execValue[++i];
+        value += next == QLatin1Char('s')   ? QChar(' ')
+                 : next == QLatin1Char('t') ? QChar('\t')
+                 : next == QLatin1Char('n') ? QChar('\n')
+                 : next == QLatin1Char('r') ? QChar('\r')
+                                            : next;
+    }
+    QString program;
+    qsizetype i = 0;
+    while (i < value.size() && value[i].isSpace()) ++i;
+    if (i < value.size() && value[i] == QLatin1Char('"')) {
+        for (++i; i < value.size() && value[i] != QLatin1Char('"'); ++i) {
+            if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) ++i;
+            program += value[i];
+        }
+    } else {
+        for (; i < value.size() && !value[i].isSpace(); ++i) program += value[i];
+    }
+    program.replace(QLatin1String("%%"), QLatin1String("%"));
+    return program;
+}
+
+namespace {
+/// The keys of a desktop entry file's [Desktop Entry] group.
+QHash<QString, QString> entryKeys(const QString& path) {
+    QHash<QString, QString> keys;
+    bool inEntry = false;
+    for (const QString& raw : QString::fromUtf8(readAll(path)).split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1Char('[')))
+            inEntry = line == QLatin1String("[Desktop Entry]");
+        else if (inEntry && line.contains(QLatin1Char('=')) && !line.startsWith(QLatin1Char('#')))
+            keys.insert(line.section(QLatin1Char('='), 0, 0).trimmed(), line.section(QLatin1Char('='), 1).trimmed());
+    }
+    return keys;
+}
+
+/// The file a program name stands for, symbolic links resolved; empty when
+/// there is none.
+QString resolvedProgram(const QString& program) {
+    if (program.isEmpty()) return {};
+    const QString path = program.contains(QLatin1Char('/')) ? program : QStandardPaths::findExecutable(program);
+    return path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
+}
+
+QString entryFileOf(const DesktopRegistration& r, const QString& dataDir) {
+    return dataDir + QStringLiteral("/applications/%1.desktop").arg(r.desktopId);
+}
+
+/// Removes the user-level desktop entry that an earlier start wrote, when it
+/// is still as that start wrote it; true when removed.
+bool removeOwnEntry(const DesktopRegistration& r, const QString& dataDir) {
+    const QString path = entryFileOf(r, dataDir);
+    if (!QFile::exists(path)) return false;
+    DesktopRegistration earlier = r;
+    earlier.program = execProgram(entryKeys(path).value(QStringLiteral("Exec")));
+    return readAll(path) == desktopEntry(earlier) && QFile::remove(path);
+}
+}  // namespace
+
+QString installedEntry(const DesktopRegistration& r, const QStringList& systemDirs) {
+    const QString type = mimeTypeFor(r.typeId);
+    const QString self = resolvedProgram(r.program);
+    for (const QString& dir : systemDirs) {
+        const QString applications = dir + QStringLiteral("/applications");
+        QDirIterator entries(applications, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+        while (entries.hasNext()) {
+            const QString path = entries.next();
+            const QHash<QString, QString> keys = entryKeys(path);
+            if (keys.value(QStringLiteral("Hidden")) == QLatin1String("true")) continue;
+            if (!keys.value(QStringLiteral("MimeType")).split(QLatin1Char(';')).contains(type)) continue;
+            // The desktop id of applications/a/b.desktop is a-b.desktop.
+            QString id = QDir(applications).relativeFilePath(path);
+            id.replace(QLatin1Char('/'), QLatin1Char('-'));
+            const QString program = resolvedProgram(execProgram(keys.value(QStringLiteral("Exec"))));
+            if (id == r.desktopId + QStringLiteral(".desktop") || (!self.isEmpty() && program == self)) return path;
+        }
+    }
+    return {};
+}
+
+QStringList registerDocumentType(const DesktopRegistration& r, const QString& dataDir, const QStringList& systemDirs) {
     QStringList written;
+    const QString entryFile = entryFileOf(r, dataDir);
+    if (!installedEntry(r, systemDirs).isEmpty()) {
+        if (removeOwnEntry(r, dataDir))
+            runIfPresent(QStringLiteral("update-desktop-database"), dataDir + "/applications");
+        return written;
+    }
     const QString mimeFile = dataDir + QStringLiteral("/mime/packages/%1.xml").arg(r.baseName);
-    const QString entryFile = dataDir + QStringLiteral("/applications/%1.desktop").arg(r.baseName);
     if (writeIfDifferent(mimeFile, mimePackage(r))) written << mimeFile;
     if (writeIfDifferent(entryFile, desktopEntry(r))) written << entryFile;
     if (!r.iconRoot.isEmpty()) {
@@ -152,5 +252,10 @@ QStringList registerDocumentType(const DesktopRegistration& r, const QString& da
 }
 
 QString userDataDir() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation); }
+
+QStringList systemDataDirs() {
+    const QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    return (dirs.isEmpty() ? QStringLiteral("/usr/local/share:/usr/share") : dirs).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+}
 
 }  // namespace fw

@@ -21,18 +21,46 @@ QByteArray contentsOf(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-/// A data directory of the test's own, in place of the user's for its life.
+/// Data directories of the test's own, in place of the user's and the
+/// system's for its life.
 class Desktop : public ShellApp {
 protected:
     void SetUp() override {
         previous_ = qgetenv("XDG_DATA_HOME");
+        previousSystem_ = qgetenv("XDG_DATA_DIRS");
         qputenv("XDG_DATA_HOME", data_.path().toLocal8Bit());
+        qputenv("XDG_DATA_DIRS", system_.path().toLocal8Bit());
     }
     void TearDown() override {
         ShellApp::TearDown();
         qputenv("XDG_DATA_HOME", previous_);
+        qputenv("XDG_DATA_DIRS", previousSystem_);
     }
     QString data(const QString& relative) const { return data_.filePath(relative); }
+    QString userEntry() const { return data(QStringLiteral("applications/%1.desktop").arg(veltrane_resources::DesktopId)); }
+    fw::DesktopRegistration registration(const QString& program = QCoreApplication::applicationFilePath()) const {
+        initVeltraneResources();
+        const fw::DocTemplate docTemplate(IDR_VELTRANETYPE, nullptr, nullptr, nullptr);
+        return fw::registrationFor(docTemplate, "veltrane", veltrane_resources::DesktopId, program,
+                                   veltrane_resources::DesktopEntryPath, ":/desktop/icons");
+    }
+    /// A system-wide desktop entry, as a package installs it under /usr/share.
+    void installSystemEntry(const QString& name, const QString& exec) {
+        const QString path = system_.filePath("applications/" + name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("[Desktop Entry]\nType=Application\nName=Veltrane\nExec=" + exec +
+                 "\nMimeType=text/plain;application/x-veltrane-document;\n")
+                    .toUtf8());
+    }
+    /// Every file under the user's data directory, relative to it.
+    QStringList userFiles() const {
+        QStringList files;
+        QDirIterator it(data_.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) files << QDir(data_.path()).relativeFilePath(it.next());
+        return files;
+    }
 
     /// Saves the active document under `name` in the test's folder and closes its window.
     QString saveScene(const QString& name) {
@@ -45,8 +73,9 @@ protected:
     }
 
     QTemporaryDir data_;
+    QTemporaryDir system_;
     QTemporaryDir files_;
-    QByteArray previous_;
+    QByteArray previous_, previousSystem_;
 };
 
 TEST_F(Desktop, StartUpRegistersTheDocumentTypeUnderTheUsersDataDirectory) {
@@ -64,7 +93,7 @@ TEST_F(Desktop, StartUpRegistersTheDocumentTypeUnderTheUsersDataDirectory) {
     EXPECT_EQ(fw::mimeTypeFor("Veltrane.Document"), veltrane_resources::DocumentMimeType);
 
     // The desktop entry runs this program on one file of that type.
-    const QStringList entry = QString::fromUtf8(contentsOf(data("applications/veltrane.desktop"))).split('\n');
+    const QStringList entry = QString::fromUtf8(contentsOf(userEntry())).split('\n');
     EXPECT_TRUE(entry.contains("[Desktop Entry]"));
     EXPECT_TRUE(entry.contains("Exec=" + QCoreApplication::applicationFilePath() + " %f"));
     EXPECT_TRUE(entry.contains("MimeType=application/x-veltrane-document;"));
@@ -91,15 +120,11 @@ TEST_F(Desktop, StartUpRegistersTheDocumentTypeUnderTheUsersDataDirectory) {
 
 TEST_F(Desktop, FilesAreWrittenOnceAndOnlyRewrittenWhenDifferent) {
     startFresh();
-    const fw::DocTemplate& docTemplate = *theApp.docTemplates().front();
-    const fw::DesktopRegistration registration =
-        fw::registrationFor(docTemplate, "veltrane", QCoreApplication::applicationFilePath(),
-                            veltrane_resources::DesktopEntryPath, ":/desktop/icons");
-    EXPECT_TRUE(fw::registerDocumentType(registration, data_.path()).isEmpty());
+    EXPECT_TRUE(fw::registerDocumentType(registration(), data_.path(), {system_.path()}).isEmpty());
 
     // A second start finds everything in place and writes nothing.
     // Its time is set far back, so that any rewrite shows in it.
-    const QString entry = data("applications/veltrane.desktop");
+    const QString entry = userEntry();
     const QDateTime written(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
     {
         QFile f(entry);
@@ -117,9 +142,149 @@ TEST_F(Desktop, FilesAreWrittenOnceAndOnlyRewrittenWhenDifferent) {
         f.write("[Desktop Entry]\nExec=elsewhere\n");
     }
     QFile::remove(data("icons/hicolor/16x16/apps/veltrane.png"));
-    const QStringList again = fw::registerDocumentType(registration, data_.path());
+    const QStringList again = fw::registerDocumentType(registration(), data_.path(), {system_.path()});
     EXPECT_EQ(again, QStringList({entry, data("icons/hicolor/16x16/apps/veltrane.png")}));
     EXPECT_TRUE(QString::fromUtf8(contentsOf(entry)).contains("Exec=" + QCoreApplication::applicationFilePath()));
+}
+
+// An installed copy -- an entry for the type in the system's data directories
+// that runs this program, or that has the program's desktop id -- is never
+// hidden behind a user-level registration: nothing is written.
+TEST_F(Desktop, AnInstalledCopyOfThisProgramIsNeverShadowed) {
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString id = QString(veltrane_resources::DesktopId) + ".desktop";
+    // The same program by a bare name, found in $PATH through a symbolic link.
+    const QString bin = system_.filePath("bin");
+    QDir().mkpath(bin);
+    ASSERT_TRUE(QFile::link(self, bin + "/veltrane-linked"));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toLocal8Bit() + ":" + path);
+
+    const struct {
+        const char* name;
+        QString entry;
+        QString exec;
+    } cases[] = {
+        {"its own id, this program", id, self + " %f"},
+        {"another id, this program by a linked name in $PATH", "vendor/other.desktop", "veltrane-linked %f"},
+        {"another id, this program quoted", "quoted.desktop", "\"" + self + "\" %f"},
+        {"its own id, another program (run from a build tree)", id, "/usr/bin/veltrane-elsewhere %f"},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(system_.path() + "/applications").removeRecursively();
+        installSystemEntry(c.entry, c.exec);
+        EXPECT_EQ(fw::installedEntry(registration(), {system_.path()}), system_.filePath("applications/" + c.entry));
+        if (first) {
+            // Through the real start-up.
+            startFresh();
+            theApp.shutdown();
+            first = false;
+        } else {
+            EXPECT_TRUE(fw::registerDocumentType(registration(), data_.path(), {system_.path()}).isEmpty());
+        }
+        EXPECT_EQ(userFiles(), QStringList());
+    }
+    qputenv("PATH", path);
+}
+
+TEST_F(Desktop, OtherProgramsEntriesForTheTypeLeaveTheRegistrationToIt) {
+    const QString self = QCoreApplication::applicationFilePath();
+    const struct {
+        const char* name;
+        QString entry;
+        QString keys;
+    } cases[] = {
+        {"another program", "viewer.desktop", "Exec=/usr/bin/scene-viewer %f\nMimeType=application/x-veltrane-document;"},
+        {"this program for other types", "plain.desktop", "Exec=" + self + " %f\nMimeType=text/plain;"},
+        {"this program, hidden", "hidden.desktop",
+         "Exec=" + self + " %f\nMimeType=application/x-veltrane-document;\nHidden=true"},
+        {"this program in another group", "group.desktop",
+         "Exec=/usr/bin/x\n[Desktop Action New]\nExec=" + self + "\nMimeType=application/x-veltrane-document;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(system_.path() + "/applications").removeRecursively();
+        QDir(data_.path()).removeRecursively();
+        QDir().mkpath(system_.path() + "/applications");
+        QFile f(system_.filePath("applications/" + c.entry));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("[Desktop Entry]\nType=Application\nName=Other\n" + c.keys + "\n").toUtf8());
+        f.close();
+        EXPECT_EQ(fw::installedEntry(registration(), {system_.path()}), QString());
+        const QStringList written = fw::registerDocumentType(registration(), data_.path(), {system_.path()});
+        EXPECT_TRUE(written.contains(userEntry()));
+        EXPECT_TRUE(QString::fromUtf8(contentsOf(userEntry())).contains("Exec=" + self + " %f"));
+    }
+}
+
+TEST_F(Desktop, AUserEntryFromAnOlderBuildTreeIsRewrittenForThisOne) {
+    const QString older = "/home/someone/old build/app/veltrane";
+    QDir().mkpath(data("applications"));
+    {
+        QFile f(userEntry());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(fw::desktopEntry(registration(older)));
+    }
+    ASSERT_TRUE(contentsOf(userEntry()).contains("Exec=\"" + older.toUtf8() + "\" %f"));
+    startFresh();
+    const QString entry = QString::fromUtf8(contentsOf(userEntry()));
+    EXPECT_TRUE(entry.contains("Exec=" + QCoreApplication::applicationFilePath() + " %f")) << entry.toStdString();
+    EXPECT_FALSE(entry.contains(older));
+    EXPECT_TRUE(QFile::exists(data("mime/packages/veltrane.xml")));
+}
+
+// Once a copy is installed, the entry an earlier start left in the user's
+// folder would hide it: it goes, unless the user has edited it.
+TEST_F(Desktop, WithAnInstalledCopyAnEarlierUserEntryGoesUnlessEdited) {
+    const QString older = "/home/someone/build/app/veltrane";
+    installSystemEntry(QString(veltrane_resources::DesktopId) + ".desktop", "/usr/bin/veltrane %f");
+    const struct {
+        const char* name;
+        QByteArray contents;
+        bool kept;
+    } cases[] = {
+        {"as written", fw::desktopEntry(registration(older)), false},
+        {"edited", fw::desktopEntry(registration(older)) + "X-Mine=true\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir().mkpath(data("applications"));
+        QFile f(userEntry());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.contents);
+        f.close();
+        EXPECT_TRUE(fw::registerDocumentType(registration(), data_.path(), {system_.path()}).isEmpty());
+        EXPECT_EQ(QFile::exists(userEntry()), c.kept);
+        if (c.kept) EXPECT_EQ(contentsOf(userEntry()), c.contents);
+    }
+}
+
+TEST(DesktopExec, TheProgramOfAnExecLineIsItsFirstWordUnquoted) {
+    const struct {
+        QString exec;
+        QString program;
+    } cases[] = {
+        {"veltrane %f", "veltrane"},
+        {"  /usr/bin/veltrane", "/usr/bin/veltrane"},
+        {"\"/opt/my apps/veltrane\" %f", "/opt/my apps/veltrane"},
+        {"\"/a/\\\\\"q\\\\\" b\" %U", "/a/\"q\" b"},
+        {"/opt/100%%/veltrane %f", "/opt/100%/veltrane"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fw::execProgram(c.exec), c.program) << c.exec.toStdString();
+    // Whatever the registration writes reads back as the program it was given.
+    for (const QString& program : {QString("/usr/bin/veltrane"), QString("/opt/my apps/100%/veltrane"),
+                                   QString("/x/$HOME `y`/a\\b\"c/veltrane")}) {
+        fw::DesktopRegistration r;
+        r.typeId = "Veltrane.Document";
+        r.program = program;
+        QString exec;
+        for (const QString& line : QString::fromUtf8(fw::desktopEntry(r)).split('\n'))
+            if (line.startsWith("Exec=")) exec = line.mid(5);
+        EXPECT_EQ(fw::execProgram(exec), program) << exec.toStdString();
+    }
 }
 
 TEST_F(Desktop, ProgramPathsAreQuotedInTheExecLineWhereNeeded) {
