@@ -14,6 +14,9 @@ packages=(
   # Quality gates: clang with its sanitizer and libFuzzer runtimes and its
   # symbolizer, clang-tidy and cppcheck (scripts/sanitize.sh, fuzz.sh, analyze.sh).
   clang libclang-rt-14-dev llvm-14 clang-tidy cppcheck python3
+  # The Debian package and its checks (scripts/package.sh, package-check.sh):
+  # manual pages from the programs' help, dpkg-shlibdeps, and the validators.
+  help2man dpkg-dev fakeroot lintian desktop-file-utils appstream shared-mime-info
 )
 if [[ "${VELTRANE_SETUP_EXTRA:-}" != "" ]]; then
   read -r -a extra <<<"$VELTRANE_SETUP_EXTRA"

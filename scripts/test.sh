@@ -8,6 +8,9 @@ build="$root/build/debug"
 cd "$build"
 # Every GUI test starts an X server of its own (scripts/xvfb-test.sh).
 ctest --output-on-failure -j"$(nproc)" --timeout 600 "$@"
+# The Debian package: built, validated (desktop-file-validate, appstreamcli,
+# lintian), then installed with apt-get, tried, removed and checked gone.
+"$root/scripts/package-check.sh" "$("$root/scripts/package.sh")"
 # Quality gates: the whole suite again under ASan and UBSan, the fuzzed
 # readers for a bounded time each, then static analysis of the program's code.
 "$root/scripts/sanitize.sh"

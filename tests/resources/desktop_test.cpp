@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
+#include <QFile>
 #include <QImage>
 #include <QMap>
 #include <QRegularExpression>
@@ -64,6 +65,28 @@ TEST(MimeType, MatchesTheDocumentTypeString) {
     EXPECT_EQ(comment, documentTypeField(6));   // the registry type name
     EXPECT_EQ(glob, "*" + documentTypeField(4));
     EXPECT_EQ(icon, veltrane_resources::DocumentIconName);
+}
+
+// The AppStream metainfo names the application by the id that names the
+// desktop entry, lists the document type and the version the program prints.
+TEST(Metainfo, NamesTheDesktopEntryTheTypeAndTheVersion) {
+    QFile file(VELTRANE_METAINFO);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QString id, launchable, mediatype, release;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+        if (xml.name() == u"id") id = xml.readElementText();
+        else if (xml.name() == u"launchable") launchable = xml.readElementText();
+        else if (xml.name() == u"mediatype") mediatype = xml.readElementText();
+        else if (xml.name() == u"release") release = xml.attributes().value("version").toString();
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(id, veltrane_resources::DesktopId);
+    EXPECT_EQ(launchable, QString(veltrane_resources::DesktopId) + ".desktop");
+    EXPECT_EQ(QString(veltrane_resources::DesktopEntryPath).section('/', -1), launchable);
+    EXPECT_EQ(mediatype, veltrane_resources::DocumentMimeType);
+    EXPECT_EQ(release, veltrane_resources::version()->productVersion);
 }
 
 // Every icon under icons/hicolor/ is of the size its folder names, and both the
