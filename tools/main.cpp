@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <iterator>
 #include <limits>
@@ -272,35 +273,36 @@ const std::array kThumbnailOptions = {
 struct Command {
     const char* name;
     const char* synopsis;
+    const char* summary;
     const char* help;
     std::span<const ToolOption> options;
     int (*run)(const ToolArgs&);
 };
 
 const Command kCommands[] = {
-    {"info", "info FILE",
+    {"info", "info FILE", "Prints the camera state and the number of spheres of a scene.",
      "Prints the camera state and the number of spheres of a scene file (\"-\" reads\n"
      "it from standard input). A file that cannot be read is reported with the byte\n"
      "where it went wrong and why.\n",
      kNoOptions, runInfo},
-    {"dump", "dump FILE",
+    {"dump", "dump FILE", "Prints a whole scene as JSON, with exact numbers.",
      "Prints the whole scene of a file (\"-\" reads it from standard input) as JSON:\n"
      "the camera, then every sphere's seven values. Numbers are exact: a finite\n"
      "value is the shortest decimal that reads back to the same bits; infinities\n"
      "are the strings \"inf\" and \"-inf\", a NaN is \"nan:0x\" and all its bits in hex.\n"
      "`make --from` turns the text back into the very same file.\n",
      kNoOptions, runDump},
-    {"make", "make [--spheres N | --from JSON] -o FILE",
+    {"make", "make [--spheres N | --from JSON] -o FILE", "Writes a scene file: the default scene, N spheres or a JSON text.",
      "Writes a scene file: the scene of a new document (50 spheres in a row), or\n"
      "N spheres, or the scene of a JSON text. Values left out of the JSON take a\n"
      "new scene's values.\n",
      kMakeOptions, runMake},
-    {"render", "render FILE -o PNG [--size WxH] [--frames N]",
+    {"render", "render FILE -o PNG [--size WxH] [--frames N]", "Draws a scene into a PNG picture as a view draws it.",
      "Draws a scene (\"-\" reads it from standard input) into a PNG picture exactly\n"
      "as a view of that size draws it, with no display, through the same drawing\n"
      "code as the application.\n",
      kRenderOptions, runRender},
-    {"thumbnail", "thumbnail [--size N] FILE PNG",
+    {"thumbnail", "thumbnail [--size N] FILE PNG", "Draws a scene's thumbnail for a file manager.",
      "Draws a scene into a PNG picture for a file manager, as the default view\n"
      "shows it, with the longer side N pixels long. Needs no display. A file that\n"
      "cannot be read makes no picture.\n",
@@ -310,7 +312,10 @@ const Command kCommands[] = {
 std::string overallUsage() {
     std::string text = std::string("Usage: ") + kProgram + " COMMAND [OPTIONS] ...\n\n" +
                        "Reads, writes and draws Veltrane scene files (.vlt) without a window.\n\nCommands:\n";
-    for (const Command& c : kCommands) text += std::string("  ") + kProgram + " " + c.synopsis + "\n";
+    std::size_t width = 0;
+    for (const Command& c : kCommands) width = std::max(width, std::strlen(c.name));
+    for (const Command& c : kCommands)
+        text += std::string("  ") + c.name + std::string(width + 2 - std::strlen(c.name), ' ') + c.summary + "\n";
     text += "\nOptions:\n"
             "  -h, --help     Shows this help, or with a command, the command's help.\n"
             "  -v, --version  Prints the version and exits.\n";
