@@ -240,7 +240,9 @@ int runRender(const ToolArgs& args) {
 Size thumbnailSize(int longest) {
     const Size view;
     const long long longer = std::max(view.width, view.height);
-    const auto scaled = [&](int side) { return std::max(1, static_cast<int>((side * longest + longer / 2) / longer)); };
+    const auto scaled = [&](int side) {
+        return std::max(1, static_cast<int>((static_cast<long long>(side) * longest + longer / 2) / longer));
+    };
     return {scaled(view.width), scaled(view.height)};
 }
 

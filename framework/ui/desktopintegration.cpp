@@ -213,7 +213,7 @@ QString installedEntry(const DesktopRegistration& r, const QStringList& systemDi
         const QString applications = dir + QStringLiteral("/applications");
         QDirIterator entries(applications, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
         while (entries.hasNext()) {
-            const QString path = entries.next();
+            QString path = entries.next();
             const QHash<QString, QString> keys = entryKeys(path);
             if (keys.value(QStringLiteral("Hidden")) == QLatin1String("true")) continue;
             if (!keys.value(QStringLiteral("MimeType")).split(QLatin1Char(';')).contains(type)) continue;
