@@ -37,4 +37,5 @@ for command in commands:
             said.append(roff(line.strip()))
     if option:
         lines += ['.TP', '\\fB%s\\fR' % roff(option), ' '.join(said)]
+lines += ['', '[SEE ALSO]', '.BR veltrane (1)']
 open(output, 'w').write('\n'.join(lines) + '\n')

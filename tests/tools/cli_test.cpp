@@ -343,6 +343,11 @@ TEST(ToolStandardStreams, CarryScenesThroughAPipe) {
     EXPECT_EQ(info.exitCode, 0);
     EXPECT_EQ(info.out, runTool({"info", awkward}).out);
 
+    // render reads the scene and writes the picture through the pipe too.
+    const Result drawn = runTool({"render", "-", "-o", "-", "--size", "64x48"}, bytes);
+    ASSERT_EQ(drawn.exitCode, 0) << drawn.err.toStdString();
+    EXPECT_EQ(QImage::fromData(drawn.out, "PNG").size(), QSize(64, 48));
+
     // A damaged scene on standard input is reported as a file's would be.
     for (const QByteArray& damaged : {bytes.left(100), QByteArray()}) {
         const Result r = runTool({"dump", "-"}, damaged);
