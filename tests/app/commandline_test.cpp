@@ -86,8 +86,11 @@ TEST(ProgramCommandLine, HelpVersionAndUsageErrorsNeedNoDisplay) {
         const ProgramRun r = runWithoutDisplay(c.args);
         EXPECT_EQ(r.status, c.status);
         EXPECT_TRUE(r.out.startsWith(c.out)) << r.out.toStdString();
-        if (*c.out) EXPECT_GT(r.out.count('\n'), 2);
-        else EXPECT_TRUE(r.out.isEmpty());
+        if (*c.out) {
+            EXPECT_GT(r.out.count('\n'), 2);
+        } else {
+            EXPECT_TRUE(r.out.isEmpty());
+        }
         EXPECT_EQ(r.err, QByteArray(c.err));
     }
     // The help lists each option with what it does.

@@ -257,7 +257,9 @@ TEST_F(Desktop, WithAnInstalledCopyAnEarlierUserEntryGoesUnlessEdited) {
         f.close();
         EXPECT_TRUE(fw::registerDocumentType(registration(), data_.path(), {system_.path()}).isEmpty());
         EXPECT_EQ(QFile::exists(userEntry()), c.kept);
-        if (c.kept) EXPECT_EQ(contentsOf(userEntry()), c.contents);
+        if (c.kept) {
+            EXPECT_EQ(contentsOf(userEntry()), c.contents);
+        }
     }
 }
 
