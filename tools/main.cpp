@@ -1,6 +1,7 @@
 // veltrane-scene: reads, writes and draws scene files without a window, with
 // the same loader, writer and renderer as the application.
 #include <GL/gl.h>
+#include <unistd.h>
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -63,17 +64,19 @@ void loadStandardInput(CVeltraneDoc& doc) {
         fw::Archive ar(fw::Archive::Mode::Load, in);
         doc.Serialize(ar);
     } catch (const fw::ArchiveError& e) {
-        doc.DeleteContents();
+        // What was read before the fault goes with the scene that holds it.
         throw ToolError(std::string("the scene on standard input could not be read: ") + e.what() + ".");
     }
 }
 
 /// Writes a scene to standard output, whole, as a file would hold it.
 void saveStandardOutput(CVeltraneDoc& doc) {
+    // On the descriptor itself: a write the device refuses, as a full disk
+    // does, fails here, not later in a buffer nobody checks.
     QFile out;
+    if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw ToolError("the scene could not be written to standard output: " + out.errorString().toStdString());
     try {
-        if (!out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered))
-            throw fw::ArchiveError(0, out.errorString().toStdString());
         fw::Archive ar(fw::Archive::Mode::Store, out);
         doc.Serialize(ar);
         ar.Flush();

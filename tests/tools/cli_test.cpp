@@ -348,6 +348,9 @@ TEST(ToolStandardStreams, CarryScenesThroughAPipe) {
     ASSERT_EQ(drawn.exitCode, 0) << drawn.err.toStdString();
     EXPECT_EQ(QImage::fromData(drawn.out, "PNG").size(), QSize(64, 48));
 
+    // Nothing is written under the name "-".
+    EXPECT_FALSE(QFile::exists("-"));
+
     // A damaged scene on standard input is reported as a file's would be.
     for (const QByteArray& damaged : {bytes.left(100), QByteArray()}) {
         const Result r = runTool({"dump", "-"}, damaged);
@@ -355,6 +358,30 @@ TEST(ToolStandardStreams, CarryScenesThroughAPipe) {
         EXPECT_TRUE(r.out.isEmpty());
         EXPECT_EQ(r.err, "veltrane-scene: the scene on standard input could not be read: unexpected end of file at byte " +
                              QByteArray::number(damaged.size()) + ".\n");
+    }
+}
+
+// Output that cannot be written, as to a full disk, is a failure, not a
+// success with a part missing.
+TEST(ToolStandardStreams, AFullOutputIsAFailure) {
+    const QString scene = saveDefaultScene("full.vlt");
+    const struct {
+        QStringList args;
+        const char* message;
+    } cases[] = {
+        {{"dump", scene}, "could not write to standard output"},
+        {{"info", scene}, "could not write to standard output"},
+        {{"make", "-o", "-"}, "the scene could not be written to standard output"},
+        {{"render", scene, "-o", "-", "--size", "64x48"}, "the picture could not be written to standard output"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcess process;
+        process.setStandardOutputFile("/dev/full");
+        process.start(VELTRANE_SCENE_TOOL, c.args);
+        ASSERT_TRUE(process.waitForFinished(kToolTimeoutMs));
+        EXPECT_EQ(process.exitCode(), 1);
+        EXPECT_TRUE(process.readAllStandardError().contains(c.message));
     }
 }
 

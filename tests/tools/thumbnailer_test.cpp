@@ -124,6 +124,20 @@ TEST(Thumbnailer, DrawsTheSceneWithItsLongerSideTheAskedSize) {
     }
 }
 
+// Without a size, the picture is the freedesktop "large" thumbnail: 256 pixels.
+TEST(Thumbnailer, TheDefaultSizeIsTheLargeThumbnail) {
+    ScopedDoc s;
+    s.doc.OnNewDocument();
+    const QString scene = testsupport::tempDir() + "/default-size.vlt";
+    ASSERT_TRUE(s.doc.OnSaveDocument(scene));
+    const QString png = testsupport::tempDir() + "/default-size.png";
+    QProcess tool;
+    tool.start(QString(VELTRANE_TOOL_DIR) + "/veltrane-scene", {"thumbnail", scene, png});
+    ASSERT_TRUE(tool.waitForFinished(kBound));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    EXPECT_EQ(QImage(png).size(), QSize(256, 192));
+}
+
 // A file that is not a whole scene makes no picture and a failure, and a
 // pipe that nobody writes to does not hold the thumbnailer up.
 TEST(Thumbnailer, ADamagedFileMakesNoPictureAndFails) {
