@@ -243,8 +243,9 @@ int runRender(const ToolArgs& args) {
 Size thumbnailSize(int longest) {
     const Size view;
     const long long longer = std::max(view.width, view.height);
+    // Rounded to the nearest pixel: never 0, as the shorter side is more than half the longer.
     const auto scaled = [&](int side) {
-        return std::max(1, static_cast<int>((static_cast<long long>(side) * longest + longer / 2) / longer));
+        return static_cast<int>((static_cast<long long>(side) * longest + longer / 2) / longer);
     };
     return {scaled(view.width), scaled(view.height)};
 }

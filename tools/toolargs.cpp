@@ -18,10 +18,9 @@ QStringList namesOf(const ToolOption& option) {
 
 /// A parser that knows the command's options and its own help option.
 std::unique_ptr<QCommandLineParser> parserFor(std::span<const ToolOption> options) {
+    // QCommandLineParser's defaults: "-o" and the like are one-letter options,
+    // and options may come after the names.
     auto parser = std::make_unique<QCommandLineParser>();
-    // "-o" and the like are one-letter options; nothing else starts with a single dash.
-    parser->setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-    parser->setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
     for (const ToolOption& o : options)
         parser->addOption(QCommandLineOption(namesOf(o), text(o.description), text(o.valueName)));
     parser->addOption(QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
@@ -64,8 +63,7 @@ std::string optionsHelp(std::span<const ToolOption> options) {
     // Everything of QCommandLineParser's help from its option list on: the
     // usage line above it is the command's own.
     const QString help = parserFor(options)->helpText();
-    const qsizetype from = help.indexOf(QStringLiteral("Options:"));
-    return from < 0 ? std::string() : help.mid(from).toStdString();
+    return help.mid(help.indexOf(QStringLiteral("Options:"))).toStdString();  // there is always --help
 }
 
 unsigned long long parseWholeNumber(const std::string& text, unsigned long long min, unsigned long long max,

@@ -96,6 +96,19 @@ TEST(ToolInfo, PrintsTheCameraAndTheSphereCount) {
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
 }
 
+// Values that are not plain numbers appear as dump writes them, unquoted.
+TEST(ToolInfo, PrintsAwkwardValuesExactly) {
+    const Result r = runTool({"info", saveAwkwardScene("info-awkward.vlt", 2)});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out,
+              "translation speed: -0 units per pixel\n"
+              "rotation speed: 0.33333334 degrees per pixel\n"
+              "rotation: x nan:0x7fa00001, y -inf, z 1e-45 degrees\n"
+              "axis toggle: 0 (turns about Z)\n"
+              "translation: x 0.1, y 0, z -15\n"
+              "spheres: 2\n");
+}
+
 TEST(ToolInfo, NamesTheByteAndTheFaultOfABadFile) {
     const QByteArray whole = readAll(saveDefaultScene("whole.vlt"));
     QByteArray schema3 = whole;
@@ -220,6 +233,13 @@ TEST(ToolRender, WritesTheFrameAViewOfThatSizeDraws) {
     }
 }
 
+TEST(ToolRender, TakesTheLargestSide) {
+    const QString png = temp("widest.png");
+    const Result r = runTool({"render", saveDefaultScene("widest.vlt"), "-o", png, "--size", "16384x1"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(QImage(png).size(), QSize(16384, 1));
+}
+
 TEST(ToolRender, TimesFramesWhenAsked) {
     const QString png = temp("timed.png");
     const Result r = runTool({"render", saveDefaultScene("timed.vlt"), "-o", png, "--frames", "3", "--size", "64x48"});
@@ -256,6 +276,7 @@ TEST(ToolErrors, GoToStandardErrorWithTheirStatusAndWriteNothing) {
         {{"make", "--spheres", "many", "-o", out}, kUsage,
          "the number of spheres must be a whole number from 0 to 4294967295"},
         {{"make", "--spheres", "4294967296", "-o", out}, kUsage, "not \"4294967296\""},
+        {{"make", "--spheres", "99999999999999999999", "-o", out}, kUsage, "not \"99999999999999999999\""},
         {{"make", "--spheres", "3", "--from", badJson, "-o", out}, kUsage, "give either --spheres or --from, not both"},
         {{"make", "--from", badJson, "-o", out}, kFailure,
          "could not be read: line 1, column 23: unknown sphere value \"size\""},
@@ -264,6 +285,7 @@ TEST(ToolErrors, GoToStandardErrorWithTheirStatusAndWriteNothing) {
         {{"render", scene}, kUsage, "veltrane-scene: render: needs -o FILE, the file to write\nUsage: veltrane-scene render FILE"},
         {{"render", scene, "-o", out, "--size", "800"}, kUsage, "--size must be WIDTHxHEIGHT in pixels"},
         {{"render", scene, "-o", out, "--size", "0x600"}, kUsage, "the width must be a whole number from 1 to 16384"},
+        {{"render", scene, "-o", out, "--size", "800x0"}, kUsage, "the height must be a whole number from 1 to 16384"},
         {{"render", scene, "-o", out, "--frames", "0"}, kUsage, "--frames must be a whole number from 1"},
         {{"render", scene, "-o", out, "-o", out}, kUsage, "option --output is given twice"},
         {{"thumbnail", scene}, kUsage, "needs the scene file and the PNG to write, got 1 names"},
@@ -300,6 +322,10 @@ TEST(ToolHelp, DescribesTheToolAndEachCommandWithItsOptions) {
          {"-o, --output <PNG>", "--size <WxH>", "--frames <N>"}},
         {{"thumbnail", "--help"}, "Usage: veltrane-scene thumbnail [--size N] FILE PNG\n", {"-s, --size <N>"}},
     };
+    // The commands in a column, each with what it does.
+    EXPECT_TRUE(runTool({"--help"}).out.contains("\nCommands:\n"
+                                                 "  info       Prints the camera state and the number of spheres of a scene.\n"
+                                                 "  dump       Prints a whole scene as JSON, with exact numbers.\n"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const Result r = runTool(c.args);

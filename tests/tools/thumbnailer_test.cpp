@@ -94,7 +94,7 @@ TEST(Thumbnailer, DrawsTheSceneWithItsLongerSideTheAskedSize) {
     const struct {
         int size;
         QSize picture;
-    } cases[] = {{128, {128, 96}}, {256, {256, 192}}, {512, {512, 384}}, {1, {1, 1}}};
+    } cases[] = {{128, {128, 96}}, {256, {256, 192}}, {512, {512, 384}}, {10, {10, 8}}, {1, {1, 1}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
         const QString png = testsupport::tempDir() + "/thumbnail.png";
