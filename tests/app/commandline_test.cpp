@@ -25,10 +25,12 @@ TEST(CommandLine, ParsesIntoWhatTheProgramDoes) {
         {{"-h", "scene.vlt"}, CommandLineInfo::PrintHelp, "", ""},
         {{"--version"}, CommandLineInfo::PrintVersion, "", ""},
         {{"-v"}, CommandLineInfo::PrintVersion, "", ""},
+        {{"-v", "scene.vlt"}, CommandLineInfo::PrintVersion, "", ""},
         // Qt's own options are left to Qt, with or without a value.
         {{"-platform", "offscreen", "scene.vlt"}, CommandLineInfo::FileOpen, "scene.vlt", ""},
         {{"scene.vlt", "-style=Fusion", "-reverse"}, CommandLineInfo::FileOpen, "scene.vlt", ""},
         {{"--bogus"}, CommandLineInfo::Invalid, "", "Unknown option 'bogus'."},
+        {{"--bogus", "scene.vlt"}, CommandLineInfo::Invalid, "", "Unknown option 'bogus'."},
         {{"-x"}, CommandLineInfo::Invalid, "", "Unknown option 'x'."},
         {{"a.vlt", "b.vlt"}, CommandLineInfo::Invalid, "", "only one file can be named, not 2."},
         {{"-platform"}, CommandLineInfo::Invalid, "", "Missing value after '-platform'."},

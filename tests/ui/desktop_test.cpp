@@ -273,6 +273,7 @@ TEST(DesktopExec, TheProgramOfAnExecLineIsItsFirstWordUnquoted) {
         {"\"/opt/my apps/veltrane\" %f", "/opt/my apps/veltrane"},
         {"\"/a/\\\\\"q\\\\\" b\" %U", "/a/\"q\" b"},
         {"/opt/100%%/veltrane %f", "/opt/100%/veltrane"},
+        {"/opt/ends/in\\", "/opt/ends/in\\"},   // a last backslash escapes nothing
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(fw::execProgram(c.exec), c.program) << c.exec.toStdString();
