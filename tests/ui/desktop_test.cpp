@@ -274,6 +274,7 @@ TEST(DesktopExec, TheProgramOfAnExecLineIsItsFirstWordUnquoted) {
         {"\"/a/\\\\\"q\\\\\" b\" %U", "/a/\"q\" b"},
         {"/opt/100%%/veltrane %f", "/opt/100%/veltrane"},
         {"/opt/ends/in\\", "/opt/ends/in\\"},   // a last backslash escapes nothing
+        {"\"/opt/never closed", "/opt/never closed"},
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(fw::execProgram(c.exec), c.program) << c.exec.toStdString();
