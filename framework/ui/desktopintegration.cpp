@@ -199,7 +199,6 @@ QString entryFileOf(const DesktopRegistration& r, const QString& dataDir) {
 /// is still as that start wrote it; true when removed.
 bool removeOwnEntry(const DesktopRegistration& r, const QString& dataDir) {
     const QString path = entryFileOf(r, dataDir);
-    if (!QFile::exists(path)) return false;
     DesktopRegistration earlier = r;
     earlier.program = execProgram(entryKeys(path).value(QStringLiteral("Exec")));
     return readAll(path) == desktopEntry(earlier) && QFile::remove(path);

@@ -261,6 +261,55 @@ TEST_F(Desktop, WithAnInstalledCopyAnEarlierUserEntryGoesUnlessEdited) {
             EXPECT_EQ(contentsOf(userEntry()), c.contents);
         }
     }
+
+    // An entry that a start from a build tree registered, with the desktop's
+    // database of it: both forget it once it goes.
+    QDir(data_.path()).removeRecursively();
+    const QTemporaryDir nothingInstalled;
+    ASSERT_TRUE(fw::registerDocumentType(registration(older), data_.path(), {nothingInstalled.path()}).contains(userEntry()));
+    const QString cache = data("applications/mimeinfo.cache");
+    const bool databaseTool = !QStandardPaths::findExecutable("update-desktop-database").isEmpty();
+    if (databaseTool) {
+        ASSERT_TRUE(contentsOf(cache).contains(veltrane_resources::DesktopId));
+    }
+    EXPECT_TRUE(fw::registerDocumentType(registration(), data_.path(), {system_.path()}).isEmpty());
+    EXPECT_FALSE(QFile::exists(userEntry()));
+    if (databaseTool) {
+        EXPECT_FALSE(contentsOf(cache).contains(veltrane_resources::DesktopId));
+    }
+}
+
+// A desktop id names the entry's path below applications/ with "-" for "/",
+// and only keys of the [Desktop Entry] group count.
+TEST_F(Desktop, InstalledEntriesAreFoundByTheirDesktopIdAndTheirOwnGroup) {
+    const QString self = QCoreApplication::applicationFilePath();
+    fw::DesktopRegistration r = registration(self);
+    r.desktopId = "org.example.my-app";
+    const struct {
+        const char* name;
+        QString file;
+        QByteArray contents;
+        bool installed;
+    } cases[] = {
+        {"the id in a folder", "org.example.my/app.desktop",
+         "[Desktop Entry]\nExec=/usr/bin/other %f\nMimeType=application/x-veltrane-document;\n", true},
+        {"another id in a folder", "org.example/my-app.desktop",
+         "[Desktop Entry]\nExec=/usr/bin/other %f\nMimeType=application/x-veltrane-document;\n", false},
+        {"keys before the group", "before.desktop",
+         "Exec=" + self.toUtf8() + " %f\nMimeType=application/x-veltrane-document;\n[Desktop Entry]\nType=Application\n",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(system_.path() + "/applications").removeRecursively();
+        const QString path = system_.filePath("applications/" + c.file);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.contents);
+        f.close();
+        EXPECT_EQ(fw::installedEntry(r, {system_.path()}), c.installed ? path : QString());
+    }
 }
 
 TEST(DesktopExec, TheProgramOfAnExecLineIsItsFirstWordUnquoted) {
@@ -275,6 +324,7 @@ TEST(DesktopExec, TheProgramOfAnExecLineIsItsFirstWordUnquoted) {
         {"/opt/100%%/veltrane %f", "/opt/100%/veltrane"},
         {"/opt/ends/in\\", "/opt/ends/in\\"},   // a last backslash escapes nothing
         {"\"/opt/never closed", "/opt/never closed"},
+        {"\"/opt/quoted\\\\", "/opt/quoted\\"},   // a last backslash inside the quotes too
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(fw::execProgram(c.exec), c.program) << c.exec.toStdString();
