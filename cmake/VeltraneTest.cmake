@@ -1,22 +1,32 @@
-# veltrane_add_test(name SOURCES a.cpp ... LIBS lib ... [GUI])
+# veltrane_add_test(name SOURCES a.cpp ... LIBS lib ... [GUI | WAYLAND])
 # Declares a GoogleTest program and registers it with CTest. GUI tests carry
-# the label "gui" so they can be run apart (ctest -L gui / -LE gui).
+# the label "gui" so they can be run apart (ctest -L gui / -LE gui); Wayland
+# tests are GUI tests that run under a compositor instead of an X server and
+# carry the label "wayland" as well.
 function(veltrane_add_test name)
-  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;WAYLAND" "" "SOURCES;LIBS" ${ARGN})
+  if(T_WAYLAND)
+    set(T_GUI ON)
+  endif()
   add_executable(${name} ${T_SOURCES})
   if(T_GUI)
     target_link_libraries(${name} PRIVATE ${T_LIBS} veltrane_test_main_gui)
   else()
     target_link_libraries(${name} PRIVATE ${T_LIBS} veltrane_test_main)
   endif()
-  if(T_GUI)
+  if(T_WAYLAND)
+    # Every Wayland test gets a compositor of its own.
+    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/weston-test.sh $<TARGET_FILE:${name}>)
+  elseif(T_GUI)
     # Every GUI test gets an X server of its own.
     add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/xvfb-test.sh $<TARGET_FILE:${name}>)
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()
   set(env "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1")
-  if(T_GUI)
+  if(T_WAYLAND)
+    set_tests_properties(${name} PROPERTIES LABELS "gui;wayland" ENVIRONMENT "QT_QPA_PLATFORM=wayland;LIBGL_ALWAYS_SOFTWARE=1")
+  elseif(T_GUI)
     set_tests_properties(${name} PROPERTIES LABELS gui ENVIRONMENT "${env}")
   else()
     set_tests_properties(${name} PROPERTIES LABELS headless ENVIRONMENT "LIBGL_ALWAYS_SOFTWARE=1")

@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libbenchmark-dev
   libx11-dev
   xvfb xauth xdotool x11-xserver-utils
+  # Wayland: Qt's platform plugin, and Weston's headless compositor for the tests.
+  qt6-wayland weston
   # Quality gates: clang with its sanitizer and libFuzzer runtimes and its
   # symbolizer, clang-tidy and cppcheck (scripts/sanitize.sh, fuzz.sh, analyze.sh).
   clang libclang-rt-14-dev llvm-14 clang-tidy cppcheck python3

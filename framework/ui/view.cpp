@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <cmath>
 
@@ -36,7 +37,10 @@ void View::Invalidate(bool) { update(); }
 void View::UpdateWindow() { repaint(); }
 
 void View::SetCapture() {
-    if (isVisible()) grabMouse();
+    // A Wayland compositor keeps sending a surface the pointer while one of
+    // its buttons is held, which is what capture is for; a client cannot
+    // grab the pointer itself there.
+    if (isVisible() && QGuiApplication::platformName() != QLatin1String("wayland")) grabMouse();
 }
 
 void View::ReleaseCapture() {

@@ -1,0 +1,153 @@
+// The program as a native Wayland client: start-up, a pick, the properties
+// dialog and a save and reopen, each checked in what the compositor shows.
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include "apptestsupport.h"
+#include "compositorscreen.h"
+#include "resources/resource.h"
+#include "scene/offscreenrender.h"
+#include "ui/dialog.h"
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+class WaylandSession : public RunningApp {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
+        start();
+        view = activeView();
+        doc = view->GetDocument();
+        shown();
+    }
+    void TearDown() override {
+        theApp.promptFileName = nullptr;
+        RunningApp::TearDown();
+    }
+
+    /// Waits until the compositor shows the view's picture of the present
+    /// state, and returns that part of the screen. The view must have asked
+    /// for the paint itself: the picture is drawn here only to know what to
+    /// look for.
+    QImage shown() {
+        const QImage own = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        QImage screen;
+        std::optional<QPoint> at;
+        QElapsedTimer clock;
+        clock.start();
+        while (!at && clock.elapsed() < kWaitMs) {
+            settle();
+            screen = compositorscreen::grab();
+            at = compositorscreen::find(screen, own);
+        }
+        EXPECT_TRUE(at.has_value()) << "the view's picture is not on the screen";
+        return at ? screen.copy(QRect(*at, own.size())) : QImage();
+    }
+
+    CSphere* centreSphere() const {
+        for (CSphere* s : doc->m_sphereList)
+            if (s->m_x == 0.0) return s;
+        return nullptr;
+    }
+    /// The middle of a sphere's hit rectangle in the view's own points.
+    QPoint pointOf(CSphere* s) const {
+        const Rect r = s->GetRect();
+        const qreal ratio = view->devicePixelRatioF();
+        return QPoint(int(((r.left + r.right) / 2) / ratio), int(((r.top + r.bottom) / 2) / ratio));
+    }
+    static bool isRed(QRgb c) { return qRed(c) > 200 && qGreen(c) == 0 && qBlue(c) == 0; }
+
+    CVeltraneView* view = nullptr;
+    CVeltraneDoc* doc = nullptr;
+};
+
+TEST_F(WaylandSession, StartsWithTheDefaultSceneOnScreenAsEveryOtherPlatformDrawsIt) {
+    ASSERT_EQ(children().size(), 1u);
+    EXPECT_EQ(doc->m_sphereList.GetCount(), 50u);
+    const QImage screen = shown();
+    ASSERT_FALSE(screen.isNull());
+    const QPoint centre(screen.width() / 2, screen.height() / 2);
+    EXPECT_GT(countPixels(screen, around(centre, 40), isBlue), 50);
+    EXPECT_TRUE(isBlack(screen.pixel(2, 2)));
+
+    // The same frame drawn headless by the scene's own drawing code.
+    const qreal ratio = view->devicePixelRatioF();
+    OffscreenRenderer renderer;
+    std::string error;
+    ASSERT_TRUE(renderer.create(int(view->width() * ratio), int(view->height() * ratio), &error)) << error;
+    renderer.drawFrame(*doc);
+    const std::vector<std::uint8_t> rgba = renderer.pixels();
+    const QImage reference = QImage(rgba.data(), screen.width(), screen.height(), QImage::Format_RGBA8888)
+                                 .convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(screen, reference);
+}
+
+TEST_F(WaylandSession, AClickPicksTheSphereAndTheScreenShowsItsMark) {
+    CSphere* target = centreSphere();
+    ASSERT_NE(target, nullptr);
+    const QPoint at = pointOf(target);
+    QTest::mouseClick(view, Qt::LeftButton, {}, at);
+    EXPECT_EQ(view->m_pSelected, target);
+    EXPECT_TRUE(target->m_bSelected);
+    const qreal ratio = view->devicePixelRatioF();
+    const QPoint device(int(at.x() * ratio), int(at.y() * ratio));
+    // The mark is a yellow outline around the sphere.
+    EXPECT_GT(countPixels(shown(), around(device, 80), isYellow), 100);
+
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(2, 2));   // empty space
+    EXPECT_EQ(view->m_pSelected, nullptr);
+    EXPECT_EQ(countPixels(shown(), around(device, 80), isYellow), 0);
+}
+
+TEST_F(WaylandSession, AcceptedPropertiesShowTheNewColourAndASaveReopensIt) {
+    CSphere* target = centreSphere();
+    ASSERT_NE(target, nullptr);
+    const QPoint at = pointOf(target);
+    QTest::mouseClick(view, Qt::LeftButton, {}, at);
+    ASSERT_EQ(view->m_pSelected, target);
+
+    bool seen = false;
+    whenModalAppears([&](QWidget* w) {
+        auto* dialog = dynamic_cast<fw::Dialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        QTest::keyClick(dialog->GetDlgItem(IDC_SLIDER_RED), Qt::Key_End);
+        QTest::keyClick(dialog->GetDlgItem(IDC_SLIDER_BLUE), Qt::Key_Home);
+        static_cast<QAbstractButton*>(dialog->GetDlgItem(IDOK_BUTTON))->click();
+    });
+    ASSERT_TRUE(frame()->routeCommand(ID_EDIT_PROPERTIES));
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(target->m_red, 1.0);
+    EXPECT_EQ(target->m_blue, 0.0);
+    EXPECT_TRUE(doc->IsModified());
+    const qreal ratio = view->devicePixelRatioF();
+    const QRect around_target = around(QPoint(int(at.x() * ratio), int(at.y() * ratio)), 30);
+    EXPECT_GT(countPixels(shown(), around_target, isRed), 50);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("red.vlt");
+    theApp.promptFileName = [file](bool, const QString&) { return file; };
+    ASSERT_TRUE(frame()->routeCommand(ID_FILE_SAVE_AS));
+    EXPECT_FALSE(doc->IsModified());
+    ASSERT_TRUE(QFile::exists(file));
+
+    children().front()->close();
+    settle();
+    ASSERT_TRUE(children().empty());
+    ASSERT_TRUE(theApp.OpenDocumentFile(file));
+    settle();
+    ASSERT_EQ(children().size(), 1u);
+    view = activeView();
+    doc = view->GetDocument();
+    target = centreSphere();
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->m_red, 1.0);
+    EXPECT_FALSE(target->m_bSelected);   // the pick is not part of the file
+    EXPECT_GT(countPixels(shown(), around_target, isRed), 50);
+}
+
+}  // namespace
