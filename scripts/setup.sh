@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
   libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libgtest-dev libbenchmark-dev
-  libx11-dev
+  libx11-dev libxcb1-dev libxcb-xkb-dev
   xvfb xauth xdotool x11-xserver-utils
   # Wayland: Qt's platform plugin, and Weston's headless compositor for the tests.
   qt6-wayland weston

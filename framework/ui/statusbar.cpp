@@ -7,15 +7,12 @@
 #include "controlbarstyles.h"
 #include "core/commandids.h"
 #include "core/resourcetypes.h"
-#include "lockkeys.h"
+#include "lockkeymonitor.h"
 #include "mdiframe.h"
 
 namespace fw {
 
 namespace {
-// How often the lock keys are read besides after each key event: often
-// enough that a change made elsewhere shows at once to the eye.
-constexpr int kLockKeyPollMs = 250;
 // Room around an indicator's text inside its sunken frame, in pixels.
 constexpr int kPanePadding = 8;
 
@@ -27,9 +24,7 @@ QString idleText() {
 
 StatusBar::StatusBar() = default;
 
-StatusBar::~StatusBar() {
-    if (qApp) qApp->removeEventFilter(this);
-}
+StatusBar::~StatusBar() = default;
 
 bool StatusBar::Create(MdiFrame* frame, std::uint32_t style, int id) {
     if (!frame) return false;
@@ -70,10 +65,8 @@ bool StatusBar::SetIndicators(std::span<const int> ids) {
         }
     }
     if (!lockKeys_) {
-        lockKeys_ = std::make_unique<LockKeyReader>();
-        connect(&poll_, &QTimer::timeout, this, &StatusBar::updateIndicators);
-        poll_.start(kLockKeyPollMs);
-        qApp->installEventFilter(this);
+        lockKeys_ = std::make_unique<LockKeyMonitor>();
+        connect(lockKeys_.get(), &LockKeyMonitor::changed, this, &StatusBar::updateIndicators);
     }
     updateIndicators();
     return true;
@@ -86,7 +79,9 @@ void StatusBar::SetMessageText(const QString& text) {
 }
 
 void StatusBar::updateIndicators() {
-    const LockKeyStates states = lockKeys_ ? lockKeys_->read().value_or(LockKeyStates{}) : LockKeyStates{};
+    // What the platform has not told reads as off: the panes say nothing
+    // rather than something wrong.
+    const LockKeyStates states = lockKeys_ ? lockKeys_->states() : LockKeyStates{};
     for (Pane& pane : panes_) {
         bool on = false;
         switch (pane.id) {
@@ -105,14 +100,6 @@ void StatusBar::updateIndicators() {
         const QString shown = on ? pane.text : QString();
         if (pane.label->text() != shown) pane.label->setText(shown);
     }
-}
-
-bool StatusBar::eventFilter(QObject* watched, QEvent* event) {
-    // A lock key changes its indicator as it is pressed: read them again once
-    // the key event has been handled.
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
-        QTimer::singleShot(0, this, &StatusBar::updateIndicators);
-    return QStatusBar::eventFilter(watched, event);
 }
 
 }  // namespace fw

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QStatusBar>
-#include <QTimer>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -11,7 +10,7 @@ class QLabel;
 
 namespace fw {
 
-class LockKeyReader;
+class LockKeyMonitor;
 class MdiFrame;
 
 /// The frame's status bar: a message pane that stretches over the free width
@@ -39,11 +38,8 @@ public:
 
     /// Shows a prompt in the message pane; an empty one brings back the idle text.
     void SetMessageText(const QString& text);
-    /// Reads the lock keys and shows or blanks their panes.
+    /// Shows or blanks the lock keys' panes from what the platform last told.
     void updateIndicators();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Pane {
@@ -54,8 +50,7 @@ private:
 
     std::vector<Pane> panes_;
     QLabel* messagePane_ = nullptr;
-    std::unique_ptr<LockKeyReader> lockKeys_;
-    QTimer poll_;
+    std::unique_ptr<LockKeyMonitor> lockKeys_;
 };
 
 }  // namespace fw

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "resources/resources.h"
-#include "ui/lockkeys.h"
+#include "serverlockkeys.h"
 #include "uitestsupport.h"
 
 namespace {
@@ -241,7 +241,7 @@ void pressInServer(const char* keysym) {
 
 TEST_F(Bars, CapsLockPaneShowsCapExactlyWhileTheKeyIsOn) {
     startFresh();
-    fw::LockKeyReader reader;
+    ServerLockKeys reader;
     ASSERT_TRUE(reader.read().has_value()) << "the keyboard's indicators cannot be read";
     if (reader.read()->capsLock) pressInServer("Caps_Lock");
     ASSERT_FALSE(reader.read()->capsLock);
@@ -259,7 +259,7 @@ TEST_F(Bars, CapsLockPaneShowsCapExactlyWhileTheKeyIsOn) {
 
 TEST_F(Bars, NumLockPaneFollowsItsKeyToo) {
     startFresh();
-    fw::LockKeyReader reader;
+    ServerLockKeys reader;
     ASSERT_TRUE(reader.read().has_value());
     const bool wasOn = reader.read()->numLock;
     pressInServer("Num_Lock");
@@ -268,6 +268,21 @@ TEST_F(Bars, NumLockPaneFollowsItsKeyToo) {
     EXPECT_TRUE(guitest::becomes(numPane, wasOn ? QString() : QStringLiteral("NUM")));
     pressInServer("Num_Lock");
     EXPECT_TRUE(guitest::becomes(numPane, wasOn ? QStringLiteral("NUM") : QString()));
+}
+
+TEST_F(Bars, LockKeyPanesFollowTheServerWhenNoKeyReachesTheProgram) {
+    startFresh();
+    ServerLockKeys server;
+    ASSERT_TRUE(server.read().has_value());
+    auto capsPane = [] { return statusBar()->paneText(1); };
+    ASSERT_TRUE(server.setCapsLock(false));
+    EXPECT_TRUE(guitest::becomes(capsPane, QString()));
+    // Another program locks Caps Lock: no key event comes to this one.
+    ASSERT_TRUE(server.setCapsLock(true));
+    ASSERT_TRUE(server.read()->capsLock);
+    EXPECT_TRUE(guitest::becomes(capsPane, QStringLiteral("CAP")));
+    ASSERT_TRUE(server.setCapsLock(false));
+    EXPECT_TRUE(guitest::becomes(capsPane, QString()));
 }
 
 TEST_F(Bars, WindowsCarryTheirIcons) {

@@ -1,27 +1,22 @@
-#include "lockkeys.h"
+#include "serverlockkeys.h"
 
 #include <X11/XKBlib.h>
 
-namespace fw {
-
 namespace {
-// The names under which the keyboard extension knows the three indicators.
 constexpr const char* kIndicatorNames[] = {"Caps Lock", "Num Lock", "Scroll Lock"};
-constexpr int kIndicatorCount = 3;
-}  // namespace
+}
 
-struct LockKeyReader::Connection {
+struct ServerLockKeys::Connection {
     Display* display = nullptr;
-    int index[kIndicatorCount] = {-1, -1, -1};  // bit of each indicator in the state mask
+    int index[3] = {-1, -1, -1};
 };
 
-LockKeyReader::LockKeyReader() {
+ServerLockKeys::ServerLockKeys() {
     int major = XkbMajorVersion, minor = XkbMinorVersion, reason = 0;
     Display* display = XkbOpenDisplay(nullptr, nullptr, nullptr, &major, &minor, &reason);
     if (!display) return;
-    connection_ = new Connection;
-    connection_->display = display;
-    for (int i = 0; i < kIndicatorCount; ++i) {
+    connection_ = new Connection{display, {-1, -1, -1}};
+    for (int i = 0; i < 3; ++i) {
         int index = -1;
         Bool on = False;
         const Atom name = XInternAtom(display, kIndicatorNames[i], False);
@@ -29,18 +24,23 @@ LockKeyReader::LockKeyReader() {
     }
 }
 
-LockKeyReader::~LockKeyReader() {
+ServerLockKeys::~ServerLockKeys() {
     if (!connection_) return;
     XCloseDisplay(connection_->display);
     delete connection_;
 }
 
-std::optional<LockKeyStates> LockKeyReader::read() const {
+std::optional<fw::LockKeyStates> ServerLockKeys::read() const {
     if (!connection_) return std::nullopt;
     unsigned int mask = 0;
     if (XkbGetIndicatorState(connection_->display, XkbUseCoreKbd, &mask) != Success) return std::nullopt;
     auto on = [&](int i) { return connection_->index[i] >= 0 && (mask & (1u << connection_->index[i])) != 0; };
-    return LockKeyStates{on(0), on(1), on(2)};
+    return fw::LockKeyStates{on(0), on(1), on(2)};
 }
 
-}  // namespace fw
+bool ServerLockKeys::setCapsLock(bool on) {
+    if (!connection_) return false;
+    const Bool sent = XkbLockModifiers(connection_->display, XkbUseCoreKbd, LockMask, on ? LockMask : 0);
+    XSync(connection_->display, False);
+    return sent;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+
+#include "ui/lockkeymonitor.h"
+
+/// The X server's own lock-key state, read and set over a connection of the
+/// test's own: what the keyboard shows, independent of what the program
+/// believes, and a way to change it with no key event reaching the program.
+class ServerLockKeys {
+public:
+    ServerLockKeys();
+    ~ServerLockKeys();
+    ServerLockKeys(const ServerLockKeys&) = delete;
+    ServerLockKeys& operator=(const ServerLockKeys&) = delete;
+
+    std::optional<fw::LockKeyStates> read() const;
+    /// Locks or unlocks Caps Lock in the server, as another program could.
+    bool setCapsLock(bool on);
+
+private:
+    struct Connection;
+    Connection* connection_ = nullptr;
+};
