@@ -99,8 +99,11 @@ void LockKeyMonitor::setFromX11Indicators(unsigned mask) {
 void LockKeyMonitor::setFromWaylandModifiers(const QKeyEvent& event) {
     // Key events made inside the program carry no platform modifiers.
     if (!event.spontaneous()) return;
-    const unsigned mask = event.nativeModifiers();
-    setStates(LockKeyStates{(mask & kWaylandCapsLockBit) != 0, (mask & kWaylandNumLockBit) != 0, false});
+    setStates(fromWaylandModifiers(event.nativeModifiers()));
+}
+
+LockKeyStates LockKeyMonitor::fromWaylandModifiers(unsigned mask) {
+    return LockKeyStates{(mask & kWaylandCapsLockBit) != 0, (mask & kWaylandNumLockBit) != 0, false};
 }
 
 void LockKeyMonitor::setStates(LockKeyStates states) {

@@ -34,6 +34,9 @@ public:
     /// Whether the platform has told anything yet.
     bool known() const { return known_; }
 
+    /// The lock keys in the modifier mask that a Wayland compositor sends.
+    static LockKeyStates fromWaylandModifiers(unsigned mask);
+
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 signals:

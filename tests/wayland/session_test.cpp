@@ -10,6 +10,8 @@
 #include "resources/resource.h"
 #include "scene/offscreenrender.h"
 #include "ui/dialog.h"
+#include "ui/lockkeymonitor.h"
+#include "ui/statusbar.h"
 
 namespace {
 
@@ -148,6 +150,28 @@ TEST_F(WaylandSession, AcceptedPropertiesShowTheNewColourAndASaveReopensIt) {
     EXPECT_EQ(target->m_red, 1.0);
     EXPECT_FALSE(target->m_bSelected);   // the pick is not part of the file
     EXPECT_GT(countPixels(shown(), around_target, isRed), 50);
+}
+
+TEST_F(WaylandSession, LockKeyPanesSayNothingUntilTheCompositorTellsTheState) {
+    // No key has reached the program: the state is unknown, so no pane claims
+    // a key is on.
+    auto* bar = frame()->findChild<fw::StatusBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->paneCount(), 4);
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(bar->paneText(i), QString()) << i;
+
+    // What a key event's modifier mask says: Lock is modifier 1, Num Lock is
+    // Mod2 (4); Scroll Lock is no modifier and never shows.
+    const struct {
+        unsigned mask;
+        bool caps, num;
+    } cases[] = {{0x0, false, false}, {0x2, true, false}, {0x10, false, true}, {0x12, true, true}, {0x1 | 0x4 | 0x8, false, false}};
+    for (const auto& c : cases) {
+        const fw::LockKeyStates s = fw::LockKeyMonitor::fromWaylandModifiers(c.mask);
+        EXPECT_EQ(s.capsLock, c.caps) << c.mask;
+        EXPECT_EQ(s.numLock, c.num) << c.mask;
+        EXPECT_FALSE(s.scrollLock) << c.mask;
+    }
 }
 
 }  // namespace
