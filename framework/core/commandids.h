@@ -31,4 +31,14 @@ inline constexpr int IndicatorScrl = 59139;
 inline constexpr int AppTitleString = 57344;   // the application's name
 inline constexpr int IdleMessageString = 57345;
 inline constexpr int WindowListPrompt = 61215;
+// Prompts of a document window's own menu (size, move, minimise, maximise,
+// next and previous window, close, restore).
+inline constexpr int WindowSizePrompt = 61184;
+inline constexpr int WindowMovePrompt = 61185;
+inline constexpr int WindowMinimizePrompt = 61186;
+inline constexpr int WindowMaximizePrompt = 61187;
+inline constexpr int WindowNextPrompt = 61188;
+inline constexpr int WindowPrevPrompt = 61189;
+inline constexpr int WindowClosePrompt = 61190;
+inline constexpr int WindowRestorePrompt = 61202;
 }  // namespace fw::cmd

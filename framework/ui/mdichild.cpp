@@ -5,12 +5,16 @@
 #include "application.h"
 #include "core/document.h"
 #include "view.h"
+#include "windowmenuprompts.h"
 
 namespace fw {
 
 const RuntimeClass MdiChild::classRecord{"MdiChild", RuntimeClass::kNotStored, nullptr, &Object::classRecord};
 
-MdiChild::MdiChild() { setAttribute(Qt::WA_DeleteOnClose); }
+MdiChild::MdiChild() {
+    setAttribute(Qt::WA_DeleteOnClose);
+    addWindowMenuPrompts(this);
+}
 
 MdiChild::~MdiChild() {
     // The view's window goes with the frame; let it release its GL context

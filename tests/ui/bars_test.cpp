@@ -210,6 +210,43 @@ TEST_F(Bars, HoveringAMenuItemShowsItsPrompt) {
     EXPECT_TRUE(guitest::becomes(messagePane, QStringLiteral("Ready")));
 }
 
+TEST_F(Bars, HoveringTheItemsOfADocumentWindowsOwnMenuShowsTheirPrompts) {
+    startFresh();
+    fw::MdiChild* child = children().front();
+    // Restore is offered only to a maximised window, maximise and size only
+    // to a normal one: hover what each state offers.
+    const struct {
+        bool maximised;
+        std::vector<std::pair<int, const char*>> items;   // item index among the non-separators, prompt
+    } states[] = {
+        {false, {{1, "Change the window position"}, {2, "Change the window size"},
+                 {3, "Reduce the window to an icon"}, {4, "Enlarge the window to full size"},
+                 {6, "Close the active window and prompts to save the documents"}}},
+        {true, {{0, "Restore the window to normal size"}, {3, "Reduce the window to an icon"}}},
+    };
+    for (const auto& state : states) {
+        if (state.maximised) child->showMaximized();
+        else child->showNormal();
+        settle();
+        QMenu* menu = child->systemMenu();
+        ASSERT_NE(menu, nullptr);
+        std::vector<QAction*> items;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) items.push_back(a);
+        ASSERT_GE(items.size(), 7u);
+        menu->popup(child->mapToGlobal(QPoint(0, 0)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        for (const auto& [index, prompt] : state.items) {
+            SCOPED_TRACE(prompt);
+            ASSERT_TRUE(items[index]->isEnabled());
+            QTest::mouseMove(menu, menu->actionGeometry(items[index]).center());
+            EXPECT_TRUE(guitest::becomes(messagePane, QString::fromUtf8(prompt)));
+        }
+        menu->close();
+        EXPECT_TRUE(guitest::becomes(messagePane, QStringLiteral("Ready")));
+    }
+}
+
 TEST_F(Bars, StatusBarHasTheMessagePaneAndThreeIndicatorsSizedFromTheirStrings) {
     startFresh();
     fw::StatusBar* bar = statusBar();
