@@ -5,8 +5,12 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
+#include <QLayout>
+#include <QMouseEvent>
 #include <QPixmap>
+#include <QStyle>
 #include <QToolButton>
+#include <algorithm>
 
 #include "commandactions.h"
 #include "controlbarstyles.h"
@@ -16,6 +20,8 @@
 namespace fw {
 
 namespace {
+// How near the right edge of a floating bar a press takes hold of that edge.
+constexpr int kReshapeEdge = 5;
 // The colour the images of a toolbar resource use for the button face: it
 // becomes see-through so the bar shows its own face there.
 constexpr QRgb kButtonFace = qRgb(192, 192, 192);
@@ -44,6 +50,7 @@ bool ToolBar::CreateEx(MdiFrame* frame, std::uint32_t controlStyle, std::uint32_
     setAllowedAreas(toolBarAreas(style & cbrs::AlignAny));
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     setVisible(style & ws::Visible);
+    connect(this, &QToolBar::topLevelChanged, this, &ToolBar::floatingChanged);
     return true;
 }
 
@@ -86,7 +93,133 @@ bool ToolBar::event(QEvent* event) {
     // Floating, the bar is a window of its own and its buttons' prompts stop
     // here: they go on to the frame's message pane.
     if (event->type() == QEvent::StatusTip && isWindow() && frame_) return QCoreApplication::sendEvent(frame_, event);
-    return QToolBar::event(event);
+    if (reshapeByEdge(event)) return true;
+    const bool handled = QToolBar::event(event);
+    // Qt's own layout lays a floating bar out in one line; the rows go on top.
+    if (event->type() == QEvent::LayoutRequest) arrangeFloatingRows();
+    return handled;
+}
+
+void ToolBar::resizeEvent(QResizeEvent* event) {
+    QToolBar::resizeEvent(event);
+    arrangeFloatingRows();
+}
+
+bool ToolBar::reshapeByEdge(QEvent* event) {
+    if (!(style_ & cbrs::SizeDynamic) || !isFloating()) return false;
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const int x = int(mouse->position().x());
+    const bool onEdge = x >= width() - kReshapeEdge;
+    switch (type) {
+    case QEvent::MouseButtonPress:
+        if (!onEdge || mouse->button() != Qt::LeftButton || !layout()) return false;
+        edgeGrab_ = width() - x;
+        if (!reshaped_) startReshaping();
+        return true;
+    case QEvent::MouseMove:
+        if (!edgeGrab_) {
+            // The edge shows that it can be dragged.
+            if (onEdge) setCursor(Qt::SizeHorCursor);
+            else unsetCursor();
+            return false;
+        }
+        resize(std::max(minimumWidth(), x + *edgeGrab_), height());
+        return true;
+    default:
+        if (!edgeGrab_) return false;
+        edgeGrab_.reset();
+        return true;
+    }
+}
+
+bool ToolBar::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+        for (const auto& [widget, place] : rowPlaces_)
+            if (widget == watched && widget->geometry() != place) widget->setGeometry(place);
+    }
+    return QToolBar::eventFilter(watched, event);
+}
+
+void ToolBar::floatingChanged(bool floating) {
+    if (!(style_ & cbrs::SizeDynamic)) return;
+    if (!floating) {
+        for (const auto& entry : rowPlaces_)
+            if (entry.first) entry.first->removeEventFilter(this);
+        rowPlaces_.clear();
+        // Docked, Qt's layout decides again.
+        reshaped_ = false;
+        setMinimumSize(0, 0);
+        setMouseTracking(false);
+        unsetCursor();
+        edgeGrab_.reset();
+        return;
+    }
+    // Floating, the bar keeps Qt's one line until the user takes its edge
+    // (the frame's docking follows the bar's own shape while it is dragged).
+    setMouseTracking(true);
+}
+
+void ToolBar::startReshaping() {
+    reshaped_ = true;
+    // The narrowest shape is one column of buttons.
+    int widest = 0;
+    for (QAction* action : actions())
+        if (QWidget* w = widgetForAction(action)) widest = std::max(widest, w->sizeHint().width());
+    const QRect room = layout()->contentsRect();
+    setMinimumWidth(widest + width() - room.width());
+    setMinimumHeight(0);
+}
+
+void ToolBar::arrangeFloatingRows() {
+    if (!reshaped_ || !isFloating() || !layout()) return;
+    for (const auto& entry : rowPlaces_)
+        if (entry.first) entry.first->removeEventFilter(this);
+    rowPlaces_.clear();
+    const QRect room = layout()->contentsRect();
+    const int spacing = layout()->spacing();
+    int x = room.left(), y = room.top(), rowHeight = 0;
+    bool rowEmpty = true;
+    for (QAction* action : actions()) {
+        QWidget* w = widgetForAction(action);
+        if (!w) continue;
+        QSize size = w->sizeHint();
+        if (action->isSeparator()) {
+            // A separator divides buttons within a row; at a row's start it
+            // has nothing to divide.
+            if (rowEmpty) {
+                w->hide();
+                continue;
+            }
+            size.setHeight(rowHeight);
+        }
+        if (!rowEmpty && x + size.width() > room.right() + 1) {
+            x = room.left();
+            y += rowHeight + spacing;
+            rowHeight = 0;
+            rowEmpty = true;
+            if (action->isSeparator()) {
+                w->hide();
+                continue;
+            }
+        }
+        const QRect place(QPoint(x, y), size);
+        w->setGeometry(place);
+        w->show();
+        rowPlaces_.emplace_back(w, place);
+        w->installEventFilter(this);
+        x += size.width() + spacing;
+        rowHeight = std::max(rowHeight, size.height());
+        rowEmpty = false;
+    }
+    // Qt's overflow button has nothing to offer: every button is shown.
+    for (QWidget* extension : findChildren<QWidget*>(QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly))
+        extension->hide();
+    // The new height lays the bar out once more, in the same rows.
+    const int needed = y + rowHeight - room.top() + (height() - room.height());
+    if (needed != height()) resize(width(), needed);
 }
 
 void ToolBar::EnableDocking(std::uint32_t sides) {

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QMargins>
+#include <QPointer>
 #include <QToolBar>
 #include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace fw {
 
@@ -32,12 +36,32 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    /// With the dynamic-size style, a floating bar's window may be made
+    /// narrower than its row of buttons: the buttons then wrap into as many
+    /// rows as the width needs, in their order, and the window's height
+    /// follows.
+    void arrangeFloatingRows();
+    void floatingChanged(bool floating);
+    /// Lets the user drag the right edge of the floating bar to reshape it;
+    /// true when the mouse event was for that.
+    bool reshapeByEdge(QEvent* event);
+    void startReshaping();
+
     MdiFrame* frame_ = nullptr;
     std::uint32_t controlStyle_ = 0;
     std::uint32_t style_ = 0;
     std::uint32_t dockingSides_ = 0;
+    // Where the rows put each button while the bar floats in rows; Qt's own
+    // layout moves them back into its line now and then.
+    std::vector<std::pair<QPointer<QWidget>, QRect>> rowPlaces_;
+    // While the user drags the floating bar's right edge: the grab's x
+    // distance from that edge.
+    std::optional<int> edgeGrab_;
+    bool reshaped_ = false;   // floating in the user's own shape
 };
 
 /// Qt's toolbar areas for cbrs::Align... bits.

@@ -133,6 +133,58 @@ TEST_F(Bars, ToolbarDocksOnEveryEdgeAndFloatsWhenDraggedByItsGripper) {
     EXPECT_TRUE(guitest::becomes(messagePane, QStringLiteral("Create a new document")));
 }
 
+TEST_F(Bars, AFloatingToolbarReshapedByItsEdgeWrapsItsButtonsIntoRows) {
+    startFresh();
+    QToolBar* bar = toolBar();
+    dragToolBarTo(bar, frame()->mdiArea()->geometry().center(), Qt::NoToolBarArea);
+    ASSERT_TRUE(guitest::waitUntil([&] { return bar->isFloating(); }));
+    std::vector<QWidget*> buttons;
+    for (QAction* a : bar->actions())
+        if (!a->isSeparator()) buttons.push_back(bar->widgetForAction(a));
+    // Rows of buttons in their order, every button whole inside the bar.
+    auto rowsOf = [&] {
+        int rows = 1;
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            EXPECT_TRUE(buttons[i]->isVisible()) << i;
+            EXPECT_TRUE(bar->rect().contains(buttons[i]->geometry())) << i;
+            if (i == 0) continue;
+            const QRect a = buttons[i - 1]->geometry(), b = buttons[i]->geometry();
+            EXPECT_FALSE(a.intersects(b)) << i;
+            if (b.top() == a.top()) EXPECT_GT(b.left(), a.right()) << i;
+            else {
+                EXPECT_GT(b.top(), a.bottom()) << i;
+                ++rows;
+            }
+        }
+        return rows;
+    };
+    ASSERT_EQ(rowsOf(), 1);
+    const QSize wide = bar->size();
+
+    // The real pointer takes the right edge and drags it to half the width.
+    auto dragEdge = [&](int dx) {
+        const QPoint from = bar->mapToGlobal(QPoint(bar->width() - 2, bar->height() / 2));
+        auto at = [](QPoint p) { return QStringList{"mousemove", QString::number(p.x()), QString::number(p.y())}; };
+        xdotool(at(from));
+        xdotool({"mousedown", "1"});
+        for (int i = 1; i <= 10; ++i) xdotool(at(from + QPoint(dx * i / 10, 0)));
+        xdotool({"mouseup", "1"});
+    };
+    dragEdge(-wide.width() / 2);
+    EXPECT_TRUE(guitest::waitUntil([&] { return bar->width() < wide.width() * 2 / 3; }));
+    settle();
+    EXPECT_GE(rowsOf(), 2);
+    EXPECT_GT(bar->height(), wide.height());
+    EXPECT_TRUE(bar->isFloating());
+
+    // Wide again, one row again.
+    dragEdge(wide.width());
+    EXPECT_TRUE(guitest::waitUntil([&] { return bar->width() >= wide.width(); }));
+    settle();
+    EXPECT_EQ(rowsOf(), 1);
+    EXPECT_EQ(bar->height(), wide.height());
+}
+
 TEST_F(Bars, ButtonImagesAreCutFromTheStripWithTheButtonFaceSeeThrough) {
     startFresh();
     const QImage strip(veltrane_resources::ToolBarBitmapPath);
