@@ -58,7 +58,7 @@ DEFAULT_TESTS = {
     "framework/ui/application.cpp": [
         "app_startup_test", "quality_hostile_app_test:OddFiles.*:OpeningOddFiles.*", "ui_shell_test"],
     "framework/ui/recentfiles.cpp": [
-        "app_startup_test:Files.Recent*", "quality_hostile_app_test:OddFiles.*",
+        "ui_recentfiles_test", "app_startup_test:Files.Recent*", "quality_hostile_app_test:OddFiles.*",
         "ui_shell_test:MenuBehaviour.Recent*"],
     "scene/veltranedoc.cpp": [
         "scene_model_test", "scene_file_test", "scene_picture_test", "view_picking_test", "view_navigation_test",
@@ -77,6 +77,10 @@ SKIP_LINE = re.compile(r"\b(FW_ASSERT|FW_TRACE|assert|static_assert|Q_ASSERT|qDe
 CONTROL = re.compile(r"^(?:\}\s*)?(if|for|while|else\s+if)\s*\(")
 CALL = re.compile(r"^(?:::)?[A-Za-z_~][\w]*(?:(?:::|\.|->)[A-Za-z_~][\w]*)*\s*\(.*\)\s*;$")
 NOT_CALLS = {"return", "delete", "throw", "sizeof", "case", "goto", "co_return", "new"}
+# A test that takes this many times as long as unmutated, and at least this
+# many seconds, is taken to hang (an endless loop, say): the mutant is killed.
+SLOW_TEST_FACTOR = 4
+SLOW_TEST_FLOOR = 30
 INTEGER = re.compile(r"(?<![\w.])(0[xX][0-9a-fA-F]+|\d+)([uUlL]*)(?![\w.])")
 
 
@@ -440,21 +444,28 @@ class Worker:
         return self.run(["cmake", "--build", str(self.build), "--target", *sorted(targets), "--",
                          f"-j{self.build_jobs}"], timeout)
 
-    def run_tests(self, tests, timeout):
+    def run_tests(self, tests, timeout, usual=None, measure=None):
         """Runs the tests in order until one fails: (outcome, test), outcome
-        one of passed, failed, timeout."""
+        one of passed, failed, timeout. `usual` holds the seconds each test
+        took unmutated: a test taking four times as long (and at least half a
+        minute) counts as hanging. `measure` receives the seconds of each."""
         deadline = time.monotonic() + timeout
         for entry in tests:
             name, _, gfilter = entry.partition(":")
             left = deadline - time.monotonic()
             if left <= 1:
                 return "timeout", name
+            if usual and entry in usual:
+                left = min(left, max(SLOW_TEST_FLOOR, SLOW_TEST_FACTOR * usual[entry]))
             env = dict(os.environ)
             if gfilter:
                 env["GTEST_FILTER"] = gfilter
+            begun = time.monotonic()
             status, out, timed_out = self.run(
                 ["ctest", "--test-dir", str(self.build), "-R", f"^{re.escape(name)}$", "--timeout",
                  str(int(left)), "--output-on-failure"], left + 30, env)
+            if measure is not None:
+                measure[entry] = time.monotonic() - begun
             if timed_out or "***Timeout" in out:
                 return "timeout", name
             if "No tests were found" in out:
@@ -473,20 +484,17 @@ def ctest_names(build, args):
 
 
 def targets_of(build, names):
-    """The build targets the tests run: the executables in their commands."""
-    targets = set()
+    """The build targets the tests run: the programs in their commands, read
+    from the test files CMake writes (they name them before they exist)."""
+    commands = {}
+    for testfile in build.rglob("CTestTestfile.cmake"):
+        for m in re.finditer(r'add_test\(\[=\[(.*?)\]=\]\s+(.*)\)\s*$', testfile.read_text(), re.M):
+            commands[m.group(1)] = re.findall(r'"((?:[^"\\]|\\.)*)"', m.group(2))
     wanted = {n.partition(":")[0] for n in names}
-    for test in ctest_names(build, []):
-        if test["name"] not in wanted:
-            continue
-        for arg in test.get("command", []):
-            p = Path(arg)
-            if str(p).startswith(str(build)) and p.name:
-                targets.add(p.name)
-    missing = wanted - {t["name"] for t in ctest_names(build, [])}
+    missing = wanted - commands.keys()
     if missing:
         sys.exit(f"no such test: {', '.join(sorted(missing))}")
-    return targets
+    return {Path(arg).name for n in wanted for arg in commands[n] if arg.startswith(str(build) + "/")}
 
 
 def main():
@@ -525,7 +533,7 @@ def main():
     equivalents = read_equivalents(EQUIVALENT_FILE)
 
     mutants = [m for f in files for m in mutants_of(f)]
-    work = Path(args.work_dir)
+    work = Path(args.work_dir).resolve()
     if args.survivors:
         last = work / "survivors.json"
         keys = {tuple(k) for k in json.loads(last.read_text())} if last.exists() else set()
@@ -600,6 +608,8 @@ def main():
             tests_of[f] = DEFAULT_TESTS[f]
     all_tests = sorted({t for f in files for t in tests_of[f]})
     targets = targets_of(build0, all_tests)
+    # A mutant rebuilds only what its own file's tests run.
+    targets_for = {f: targets_of(build0, tests_of[f]) for f in files}
 
     def build_all(w):
         try:
@@ -619,11 +629,15 @@ def main():
     if errors or stop.is_set():
         print("\n".join(errors) or "mutate: interrupted", file=sys.stderr)
         return 1
+    usual = {}
+    if not runnable:
+        report(files, mutants, equivalents, work, time.monotonic() - started, complete=False)
+        return 0
     if runnable:
         try:
             # The baseline: every chosen test once, unmutated.
             baseline = list(dict.fromkeys(t for f in files for t in tests_of[f]))
-            outcome, test = workers[0].run_tests(baseline, args.timeout * max(1, len(baseline)))
+            outcome, test = workers[0].run_tests(baseline, args.timeout * max(1, len(baseline)), measure=usual)
         except Stopped:
             print("mutate: interrupted", file=sys.stderr)
             return 1
@@ -631,6 +645,8 @@ def main():
             print(f"mutate: without any mutant, {test} {outcome}: fix the suite first", file=sys.stderr)
             return 1
 
+    if usual:
+        print("mutate: unmutated, the tests take " + ", ".join(f"{t} {s:.1f} s" for t, s in usual.items()), flush=True)
     queue = list(runnable)
     qlock = threading.Lock()
     done = [0]
@@ -648,14 +664,14 @@ def main():
             try:
                 path.write_bytes("\n".join(lines).encode("utf-8"))
                 begun = time.monotonic()
-                status, out, timed_out = w.build_targets(targets, args.build_timeout)
+                status, out, timed_out = w.build_targets(targets_for[m.file], args.build_timeout)
                 if status != 0 or timed_out:
                     m.status = "build-failed"
                     m.detail = "build timed out" if timed_out else first_error(out)
                 elif w.same_object(m.file):
                     m.status, m.detail = "equivalent", "compiles to the same object code"
                 else:
-                    outcome, test = w.run_tests(tests_of[m.file], args.timeout)
+                    outcome, test = w.run_tests(tests_of[m.file], args.timeout, usual)
                     m.status = {"passed": "survived", "failed": "killed", "timeout": "timeout"}[outcome]
                     m.detail = test
                 m.seconds = time.monotonic() - begun

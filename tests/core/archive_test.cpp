@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -32,6 +33,53 @@ struct Loader {
 };
 
 QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
+
+// A memory device that notes how the archive uses it (how many reads and
+// writes, the most one read asked for) and can fail part way: it takes or
+// gives `limit` bytes in all, the last of them as part of a chunk, and then
+// reports an error.
+class CountingDevice : public QBuffer {
+public:
+    using QBuffer::QBuffer;
+    int reads = 0;
+    int writes = 0;
+    qint64 largestRead = 0;
+    qint64 limit = std::numeric_limits<qint64>::max();
+
+protected:
+    qint64 readData(char* data, qint64 size) override {
+        ++reads;
+        largestRead = std::max(largestRead, size);
+        if (pos() >= limit) return fault();
+        return QBuffer::readData(data, std::min(size, limit - pos()));
+    }
+    qint64 writeData(const char* data, qint64 size) override {
+        ++writes;
+        if (pos() >= limit) return fault();
+        if (size <= limit - pos()) return QBuffer::writeData(data, size);
+        // Part of the chunk, and the reason it stopped (a full disk says so).
+        const qint64 part = QBuffer::writeData(data, limit - pos());
+        fault();
+        return part;
+    }
+
+private:
+    qint64 fault() {
+        setErrorString("the test device failed");
+        return -1;
+    }
+};
+
+// The message a loading archive gives for a tag, or "" if it reads an object.
+std::string refusalOf(const QByteArray& bytes) {
+    Loader in(bytes);
+    try {
+        std::unique_ptr<fw::Object> o(in.ar.ReadObject(&TestItem::classRecord));
+        return "";
+    } catch (const fw::ArchiveError& e) {
+        return e.what();
+    }
+}
 
 TEST(ArchiveNumbers, AreLittleEndianAndKeepEveryBit) {
     const float signallingNan = std::bit_cast<float>(0x7FA00001u);
@@ -122,6 +170,179 @@ TEST(ArchiveErrors, CarryTheOffsetAndAPlainReason) {
         EXPECT_EQ(e.offset(), 3u);
         EXPECT_EQ(e.reason(), "unexpected end of file");
         EXPECT_STREQ(e.what(), "unexpected end of file at byte 3");
+    }
+}
+
+// The buffer follows the data: a small file costs no large buffer, and a
+// large store goes out in a few large writes, not many small ones.
+TEST(ArchiveBuffering, ALoadBufferIsNoLargerThanTheFileAndAStoreWritesInLargeChunks) {
+    for (const int size : {10, 1000, 100000}) {
+        SCOPED_TRACE(size);
+        QByteArray data(size, '\x01');
+        CountingDevice device(&data);
+        device.open(QIODevice::ReadOnly);
+        fw::Archive ar(fw::Archive::Mode::Load, device);
+        std::uint16_t v = 0;
+        ar >> v;
+        EXPECT_EQ(v, 0x0101);
+        EXPECT_LE(device.largestRead, std::max(size, 64));
+    }
+
+    constexpr std::size_t kValues = 4 * fw::Archive::kBufferSize / sizeof(std::uint32_t);
+    CountingDevice device;
+    device.open(QIODevice::WriteOnly);
+    {
+        fw::Archive ar(fw::Archive::Mode::Store, device);
+        for (std::size_t k = 0; k < kValues; ++k) ar << static_cast<std::uint32_t>(k);
+        ar.Flush();
+    }
+    ASSERT_EQ(static_cast<std::size_t>(device.data().size()), kValues * sizeof(std::uint32_t));
+    EXPECT_LE(device.writes, 5);
+}
+
+// Class names are the only values that may straddle two chunks (numbers
+// never do): a name cut at every place by the chunk boundary is written in
+// two writes and read back whole.
+TEST(ArchiveBuffering, AClassNameCutByTheChunkBoundaryAnywhereSurvivesBothWays) {
+    constexpr std::size_t kChunk = fw::Archive::kBufferSize;
+    for (std::size_t before = 0; before <= 9; ++before) {  // bytes of the name in the first chunk
+        SCOPED_TRACE(before);
+        // The second object's name starts `before` bytes ahead of the boundary;
+        // the first object (18 or 19 bytes) sets the parity.
+        TestItem item;
+        TestOther other;
+        item.value = 11;
+        other.value = 22;
+        const bool otherFirst = before % 2 == 1;
+        fw::Object& first = otherFirst ? static_cast<fw::Object&>(other) : item;
+        fw::Object& second = otherFirst ? static_cast<fw::Object&>(item) : other;
+        const std::size_t firstSize = otherFirst ? 19 : 18;
+        const std::size_t secondSize = otherFirst ? 18 : 19;
+        const std::size_t fill = (kChunk - before - firstSize - 6) / 2;  // 16-bit values between them
+        ASSERT_EQ(firstSize + 2 * fill + 6, kChunk - before);
+
+        QByteArray data;
+        CountingDevice out(&data);
+        out.open(QIODevice::WriteOnly);
+        {
+            fw::Archive ar(fw::Archive::Mode::Store, out);
+            ar.WriteObject(first);
+            for (std::size_t k = 0; k < fill; ++k) ar << static_cast<std::uint16_t>(k);
+            ar.WriteObject(second);
+            ar.Flush();
+        }
+        ASSERT_EQ(static_cast<std::size_t>(data.size()), firstSize + 2 * fill + secondSize);
+        EXPECT_EQ(out.writes, 2);
+
+        Loader in(data);
+        std::unique_ptr<fw::Object> a(in.ar.ReadObject(first.GetRuntimeClass()));
+        std::size_t wrong = 0;
+        for (std::size_t k = 0; k < fill; ++k) {
+            std::uint16_t v = 0;
+            in.ar >> v;
+            wrong += v != static_cast<std::uint16_t>(k);
+        }
+        EXPECT_EQ(wrong, 0u);
+        std::unique_ptr<fw::Object> b(in.ar.ReadObject(second.GetRuntimeClass()));
+        EXPECT_EQ(static_cast<TestItem*>(a.get())->value, otherFirst ? 22 : 11);
+        EXPECT_EQ(static_cast<TestItem*>(b.get())->value, otherFirst ? 11 : 22);
+        EXPECT_EQ(in.ar.Position(), static_cast<std::uint64_t>(data.size()));
+    }
+}
+
+// A device that takes part of a chunk and then fails, or fails to give more:
+// the error names the device's reason and the byte where it stopped.
+TEST(ArchiveErrors, ADeviceFailingPartWayIsReportedAtTheByteItStopped) {
+    constexpr qint64 kChunk = fw::Archive::kBufferSize;
+    for (const qint64 limit : {qint64{0}, qint64{1}, qint64{1000}, kChunk, kChunk + 5}) {
+        SCOPED_TRACE(limit);
+        QByteArray data;
+        CountingDevice out(&data);
+        out.limit = limit;
+        out.open(QIODevice::WriteOnly);
+        std::string what;
+        try {
+            fw::Archive ar(fw::Archive::Mode::Store, out);
+            for (qint64 k = 0; k < kChunk; ++k) ar << static_cast<std::uint32_t>(k);
+            ar.Flush();
+        } catch (const fw::ArchiveError& e) {
+            what = e.what();
+        }
+        EXPECT_EQ(what, "the test device failed at byte " + std::to_string(limit));
+    }
+    for (const qint64 limit : {qint64{0}, qint64{10}, qint64{1001}}) {
+        SCOPED_TRACE(limit);
+        QByteArray data(4000, '\0');
+        CountingDevice device(&data);
+        device.limit = limit;
+        device.open(QIODevice::ReadOnly);
+        fw::Archive ar(fw::Archive::Mode::Load, device);
+        std::string what;
+        try {
+            for (int k = 0; k < 1000; ++k) {
+                std::uint32_t v = 0;
+                ar >> v;
+            }
+        } catch (const fw::ArchiveError& e) {
+            what = e.what();
+        }
+        EXPECT_EQ(what, "the test device failed at byte " + std::to_string(limit));
+    }
+}
+
+// A class name the program does not know is shown as text where it is
+// printable ASCII (space to tilde) and as \xNN elsewhere, so a damaged file
+// cannot put control characters on a terminal.
+TEST(ArchiveErrors, UnknownClassNamesShowOnlyPrintableCharactersAsThemselves) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* shown;
+    } cases[] = {
+        {"space and tilde", QByteArray("A ~B"), "A ~B"},
+        {"below space", QByteArray("A\x1F" "B"), "A\\x1FB"},
+        {"delete", QByteArray("A\x7F" "B"), "A\\x7FB"},
+        {"above delete", QByteArray("A\x80\xFF"), "A\\x80\\xFF"},
+        {"backslash", QByteArray("A\\B"), "A\\x5CB"},
+        {"nul", QByteArray("A\0B", 3), "A\\x00B"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = hex("FFFF 0400");
+        const auto size = static_cast<std::uint16_t>(c.bytes.size());
+        bytes.append(static_cast<char>(size & 0xFF)).append(static_cast<char>(size >> 8)).append(c.bytes);
+        EXPECT_EQ(refusalOf(bytes), std::string("unknown object class \"") + c.shown + "\" at byte 0");
+    }
+}
+
+// Class index 0 is null, and an index is a class only once its record was
+// read: such tags are refused before anything is made of them.
+TEST(ArchiveObjects, ClassTagsNamingNoClassReadSoFarAreRefused) {
+    const QByteArray item = hex("FFFF 0400 0800 546573744974656D 05000000");  // class 1, object 2
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* message;
+    } cases[] = {
+        {"class 0 first", hex("0080 05000000"), "class index 0 names no class at byte 0"},
+        {"long class 0 first", hex("FF7F 00000080 05000000"), "class index 0 names no class at byte 0"},
+        {"class 1 first", hex("0180 05000000"), "class index 1 names no class at byte 0"},
+        {"class 0 after a class", item + hex("0080 05000000"), "class index 0 names no class at byte 18"},
+        {"long class 0 after a class", item + hex("FF7F 00000080 05000000"),
+         "class index 0 names no class at byte 18"},
+        {"an object's index as a class", item + hex("0280 05000000"), "class index 2 names no class at byte 18"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Loader in(c.bytes);
+        std::string message;
+        try {
+            if (c.bytes.startsWith(item)) delete in.ar.ReadObject(&TestItem::classRecord);
+            std::unique_ptr<fw::Object> o(in.ar.ReadObject(&TestItem::classRecord));
+        } catch (const fw::ArchiveError& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, c.message);
     }
 }
 
