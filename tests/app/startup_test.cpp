@@ -81,6 +81,28 @@ TEST_F(Startup, TwoViewsOfOneDocumentKeepTheirOwnContextAndCamera) {
     EXPECT_EQ(children().front()->windowTitle(), QStringLiteral("Veltrane1[*]"));
 }
 
+// The view's pixel format: 8 bits per colour, no alpha, an 8-bit stencil,
+// double-buffered, and a depth buffer of at least 24 bits (32 where the
+// system has one); its context got at least that.
+TEST_F(Startup, TheViewDrawsWithThePixelFormatItAskedFor) {
+    start();
+    CVeltraneView* view = viewOf(children().front());
+    picture(view);
+    const QSurfaceFormat asked = view->format();
+    EXPECT_EQ(asked.redBufferSize(), 8);
+    EXPECT_EQ(asked.greenBufferSize(), 8);
+    EXPECT_EQ(asked.blueBufferSize(), 8);
+    EXPECT_EQ(asked.alphaBufferSize(), 0);
+    EXPECT_EQ(asked.stencilBufferSize(), 8);
+    EXPECT_TRUE(asked.depthBufferSize() == 24 || asked.depthBufferSize() == 32) << asked.depthBufferSize();
+    EXPECT_EQ(asked.swapBehavior(), QSurfaceFormat::DoubleBuffer);
+    EXPECT_EQ(asked.profile(), QSurfaceFormat::CompatibilityProfile);
+    ASSERT_NE(view->context(), nullptr);
+    const QSurfaceFormat got = view->context()->format();
+    EXPECT_GE(got.redBufferSize(), 8);
+    EXPECT_GE(got.depthBufferSize(), asked.depthBufferSize());
+}
+
 TEST_F(Startup, WindowCommandsWorkByIdBeforeAnyMenuExists) {
     start();
     frame()->routeCommand(ID_WINDOW_NEW);

@@ -14,6 +14,19 @@
 
 namespace {
 
+/// A stored class with nothing of its own: its object ends with its name.
+class TestEmpty : public fw::Object {
+    FW_DECLARE_CLASS(TestEmpty)
+public:
+    void Serialize(fw::Archive&) override {}
+};
+
+}  // namespace
+
+FW_IMPLEMENT_SERIAL(TestEmpty, fw::Object, 1)
+
+namespace {
+
 template <class Fn>
 QByteArray stored(Fn write) {
     QBuffer buffer;
@@ -248,6 +261,21 @@ TEST(ArchiveBuffering, AClassNameCutByTheChunkBoundaryAnywhereSurvivesBothWays) 
         EXPECT_EQ(static_cast<TestItem*>(b.get())->value, otherFirst ? 11 : 22);
         EXPECT_EQ(in.ar.Position(), static_cast<std::uint64_t>(data.size()));
     }
+}
+
+// The last chunk of a store may hold a single byte: Flush writes it too.
+TEST(ArchiveBuffering, AStoreEndingOneByteIntoAChunkWritesThatByte) {
+    constexpr std::size_t kChunk = fw::Archive::kBufferSize;
+    constexpr std::size_t kRecord = 6 + 9;  // tag, schema, length, "TestEmpty"
+    constexpr std::size_t kFill = (kChunk + 1 - kRecord) / 2;
+    static_assert(2 * kFill + kRecord == kChunk + 1);
+    TestEmpty empty;
+    const QByteArray bytes = stored([&](fw::Archive& ar) {
+        for (std::size_t k = 0; k < kFill; ++k) ar << std::uint16_t{0x0101};
+        ar.WriteObject(empty);
+    });
+    ASSERT_EQ(static_cast<std::size_t>(bytes.size()), kChunk + 1);
+    EXPECT_TRUE(bytes.endsWith("TestEmpty"));
 }
 
 // A device that takes part of a chunk and then fails, or fails to give more:
