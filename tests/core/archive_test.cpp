@@ -21,6 +21,24 @@ public:
     void Serialize(fw::Archive&) override {}
 };
 
+/// An item that reports whatever class record it is given.
+class NamedItem : public TestItem {
+public:
+    explicit NamedItem(const fw::RuntimeClass* record) : record_(record) {}
+    const fw::RuntimeClass* GetRuntimeClass() const override { return record_; }
+
+private:
+    const fw::RuntimeClass* record_;
+};
+
+const std::string kName63(63, 'N');
+const std::string kName64(64, 'N');
+const fw::RuntimeClass kRecord63{kName63.c_str(), 1, nullptr, &fw::Object::classRecord};
+const fw::RuntimeClass kRecord64{kName64.c_str(), 1, nullptr, &fw::Object::classRecord};
+// A class a file may name but that cannot be made by name.
+const fw::RuntimeClass kUnmade{"TestUnmade", 1, nullptr, &fw::Object::classRecord};
+const fw::ClassRegistration kUnmadeRegistration{&kUnmade};
+
 }  // namespace
 
 FW_IMPLEMENT_SERIAL(TestEmpty, fw::Object, 1)
@@ -333,6 +351,7 @@ TEST(ArchiveErrors, UnknownClassNamesShowOnlyPrintableCharactersAsThemselves) {
         {"above delete", QByteArray("A\x80\xFF"), "A\\x80\\xFF"},
         {"backslash", QByteArray("A\\B"), "A\\x5CB"},
         {"nul", QByteArray("A\0B", 3), "A\\x00B"},
+        {"63 bytes, the longest", QByteArray::fromStdString(kName63), kName63.c_str()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -372,6 +391,68 @@ TEST(ArchiveObjects, ClassTagsNamingNoClassReadSoFarAreRefused) {
         }
         EXPECT_EQ(message, c.message);
     }
+}
+
+// What a storing archive refuses before writing a byte of it, and what a
+// loading one refuses to make.
+TEST(ArchiveObjects, ClassesThatCannotBeStoredOrMadeAreRefused) {
+    TestItemDoc doc;
+    NamedItem longest(&kRecord63), tooLong(&kRecord64);
+    const struct {
+        const char* name;
+        fw::Object* object;
+        std::string message;  // "" when stored
+    } cases[] = {
+        {"a document", &doc, "class Document cannot be stored at byte 0"},
+        {"a name of 63 bytes", &longest, ""},
+        {"a name of 64 bytes", &tooLong, "class name " + kName64 + " is too long to store at byte 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        std::string message;
+        try {
+            fw::Archive ar(fw::Archive::Mode::Store, buffer);
+            ar.WriteObject(*c.object);
+            ar.Flush();
+        } catch (const fw::ArchiveError& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, c.message);
+        if (c.message.empty())
+            EXPECT_EQ(buffer.data(), hex("FFFF 0100 3F00") + QByteArray::fromStdString(kName63) + hex("00000000"));
+        else
+            EXPECT_TRUE(buffer.data().isEmpty());
+    }
+
+    Loader in(hex("FFFF 0100 0A00") + "TestUnmade" + hex("00000000"));
+    try {
+        delete in.ar.ReadObject(&kUnmade);
+        FAIL() << "made an object of a class without a maker";
+    } catch (const fw::ArchiveError& e) {
+        EXPECT_STREQ(e.what(), "class TestUnmade cannot be made at byte 0");
+    }
+}
+
+// Index 0x7FFF itself would read as 0xFFFF, a new class, in a short tag: the
+// class that gets it is named by a long tag from its second object on.
+TEST(ArchiveObjects, TheClassIndexed7FFFIsNamedByALongTag) {
+    constexpr int kItems = 0x7FFF - 2;  // class 1 and objects 2 .. 0x7FFE
+    std::vector<TestItem> items(kItems);
+    TestOther first, second;
+    second.value = 5;
+    const QByteArray bytes = stored([&](fw::Archive& ar) {
+        for (auto& item : items) ar.WriteObject(item);
+        ar.WriteObject(first);   // class 0x7FFF
+        ar.WriteObject(second);  // an object of class 0x7FFF
+    });
+    EXPECT_EQ(bytes.right(10), hex("FF7F FF7F0080 05000000"));
+    Loader in(bytes);
+    for (int k = 0; k < kItems; ++k) delete in.ar.ReadObject(&TestItem::classRecord);
+    delete in.ar.ReadObject(&TestOther::classRecord);
+    std::unique_ptr<fw::Object> last(in.ar.ReadObject(&TestOther::classRecord));
+    EXPECT_EQ(static_cast<TestOther*>(last.get())->value, 5);
 }
 
 TEST(ArchiveObjects, ShareOneIndexCounterBetweenClassesAndObjects) {
