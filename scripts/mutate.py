@@ -62,9 +62,10 @@ DEFAULT_TESTS = {
         "ui_shell_test:MenuBehaviour.Recent*"],
     "scene/veltranedoc.cpp": [
         "scene_model_test", "scene_file_test", "scene_picture_test", "view_picking_test", "view_navigation_test",
-        "app_startup_test", "tools_cli_test"],
+        "app_startup_test", "tools_cli_test", "quality_leak_test:Leaks.*"],
     "scene/sphere.cpp": [
-        "scene_model_test", "scene_file_test", "scene_picture_test", "view_picking_test", "tools_cli_test"],
+        "scene_model_test", "scene_file_test", "scene_picture_test", "view_picking_test", "tools_cli_test",
+        "quality_leak_test:Leaks.*"],
     "view/veltraneview.cpp": [
         "view_navigation_test", "view_picking_test", "view_properties_test", "app_startup_test",
         "quality_hostile_app_test:OddViews.*"],
@@ -92,11 +93,12 @@ class Mutant:
     after: str         # the mutated line, stripped
     text: str          # the mutated line as written (with its indentation)
     kind: str
+    near: str = ""     # the line before, stripped: tells apart lines of the same text
     status: str = ""   # killed, timeout, survived, equivalent, build-failed
     detail: str = ""
 
     def key(self):
-        return (self.file, self.before, self.after)
+        return (self.file, self.before, self.after, self.near)
 
     def show(self):
         return f"{self.file}:{self.line}: {self.before} -> {self.after}"
@@ -285,16 +287,17 @@ def mutants_of(rel):
                 or re.match(r"(?:extern\s|namespace\b|using\b|template\b)", stripped))
         if not skip:
             spans = operator_mutants(code) + statement_mutants(code, depth, function_depth)
+            near = next((lines[k].strip() for k in range(number - 2, -1, -1) if lines[k].strip()), "")
             for s, e, replacement, kind in spans:
                 text = line[:s] + replacement + line[e:]
-                mutants.append(Mutant(rel, number, line.strip(), text.strip(), text, kind))
+                mutants.append(Mutant(rel, number, line.strip(), text.strip(), text, kind, near))
         for ch in code:
             if ch == "{":
                 stack.append("namespace" if re.search(r"\bnamespace\b", code) else "block")
             elif ch == "}" and stack:
                 stack.pop()
-    # The same line text twice in a file gives the same key twice: keep both
-    # mutants, they are planted at their own lines.
+    # The same line after the same line twice in a file gives one key twice:
+    # both are planted, and one record covers both.
     return mutants
 
 
@@ -305,6 +308,7 @@ def read_equivalents(path):
            file: framework/core/archive.cpp
            before: <the source line, stripped>
            after:  <the mutated line, stripped>
+           near:   <the non-blank line above it, stripped>
            reason: <why no test can tell them apart>
        separated by blank lines; # starts a comment line."""
     records = {}
@@ -314,10 +318,10 @@ def read_equivalents(path):
 
     def finish():
         if current:
-            missing = {"file", "before", "after", "reason"} - current.keys()
+            missing = {"file", "before", "after", "near", "reason"} - current.keys()
             if missing:
                 sys.exit(f"{path}: a record lacks {', '.join(sorted(missing))}: {current}")
-            records[(current["file"], current["before"], current["after"])] = current["reason"]
+            records[(current["file"], current["before"], current["after"], current["near"])] = current["reason"]
             current.clear()
     for raw in path.read_text(encoding="utf-8").split("\n"):
         if raw.startswith("#"):
@@ -325,7 +329,7 @@ def read_equivalents(path):
         if not raw.strip():
             finish()
             continue
-        m = re.match(r"(file|before|after|reason):\s?(.*)$", raw.strip())
+        m = re.match(r"(file|before|after|near|reason):\s?(.*)$", raw.strip())
         if not m:
             sys.exit(f"{path}: cannot read the line {raw!r}")
         current[m.group(1)] = m.group(2).strip()
@@ -334,7 +338,7 @@ def read_equivalents(path):
 
 
 def record_of(m, reason="TODO: why no test can tell this mutant from the original"):
-    return f"file: {m.file}\nbefore: {m.before}\nafter: {m.after}\nreason: {reason}\n"
+    return f"file: {m.file}\nbefore: {m.before}\nafter: {m.after}\nnear: {m.near}\nreason: {reason}\n"
 
 
 # ---------------------------------------------------------------- the copies
@@ -422,8 +426,13 @@ class Worker:
         compile database), or None."""
         db = json.loads((self.build / "compile_commands.json").read_text())
         for entry in db:
-            if Path(entry["file"]) == self.src / rel and "output" in entry:
+            if Path(entry["file"]) != self.src / rel:
+                continue
+            if "output" in entry:
                 return Path(entry["directory"]) / entry["output"]
+            m = re.search(r"\s-o\s+(\S+)", entry.get("command", ""))
+            if m:
+                return Path(entry["directory"]) / m.group(1)
         return None
 
     def remember_objects(self, files):

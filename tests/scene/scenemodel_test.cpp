@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "scene/glscene.h"
@@ -54,6 +55,25 @@ TEST(NewDocument, HoldsTheDefaultSceneAndCamera) {
     EXPECT_EQ(d.m_rotSpeed, 0.33333334f);
     EXPECT_EQ(d.m_nSpheres, 50);
     EXPECT_FALSE(d.IsModified());
+}
+
+// A pick reads each sphere's flag and hit rectangle: each sphere starts a
+// cache line of its own, so that the two share one line. (Under the address
+// sanitizer every sphere is a heap block of its own instead.)
+TEST(NewDocument, EachSphereStartsACacheLine) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "spheres are not pooled under the address sanitizer";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "spheres are not pooled under the address sanitizer";
+#endif
+#endif
+    constexpr std::uintptr_t kCacheLine = 64;
+    ScopedDoc s;
+    ASSERT_TRUE(s.doc.OnNewDocument());
+    std::size_t misplaced = 0;
+    for (const CSphere* sphere : s.doc.m_sphereList) misplaced += reinterpret_cast<std::uintptr_t>(sphere) % kCacheLine != 0;
+    EXPECT_EQ(misplaced, 0u);
 }
 
 TEST(DeleteContents, EmptiesAFullDocumentAndIsHarmlessOnAnEmptyOne) {
