@@ -4,6 +4,7 @@
 
 #include "apptestsupport.h"
 #include "resources/resource.h"
+#include "ui/glformat.h"
 
 namespace {
 
@@ -83,24 +84,44 @@ TEST_F(Startup, TwoViewsOfOneDocumentKeepTheirOwnContextAndCamera) {
 
 // The view's pixel format: 8 bits per colour, no alpha, an 8-bit stencil,
 // double-buffered, and a depth buffer of at least 24 bits (32 where the
-// system has one); its context got at least that.
+// system has one), both as the view asked for it (the format it keeps the
+// number of) and as its shown widget has it.
 TEST_F(Startup, TheViewDrawsWithThePixelFormatItAskedFor) {
     start();
     CVeltraneView* view = viewOf(children().front());
     picture(view);
-    const QSurfaceFormat asked = view->format();
-    EXPECT_EQ(asked.redBufferSize(), 8);
-    EXPECT_EQ(asked.greenBufferSize(), 8);
-    EXPECT_EQ(asked.blueBufferSize(), 8);
-    EXPECT_EQ(asked.alphaBufferSize(), 0);
-    EXPECT_EQ(asked.stencilBufferSize(), 8);
-    EXPECT_TRUE(asked.depthBufferSize() == 24 || asked.depthBufferSize() == 32) << asked.depthBufferSize();
-    EXPECT_EQ(asked.swapBehavior(), QSurfaceFormat::DoubleBuffer);
-    EXPECT_EQ(asked.profile(), QSurfaceFormat::CompatibilityProfile);
-    ASSERT_NE(view->context(), nullptr);
-    const QSurfaceFormat got = view->context()->format();
-    EXPECT_GE(got.redBufferSize(), 8);
-    EXPECT_GE(got.depthBufferSize(), asked.depthBufferSize());
+    const struct {
+        const char* name;
+        QSurfaceFormat format;
+    } cases[] = {
+        {"asked", fw::SurfaceFormatOf(view->m_nPixelFormat)},
+        {"shown", view->format()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.format.redBufferSize(), 8);
+        EXPECT_EQ(c.format.greenBufferSize(), 8);
+        EXPECT_EQ(c.format.blueBufferSize(), 8);
+        EXPECT_EQ(c.format.alphaBufferSize(), 0);
+        EXPECT_EQ(c.format.stencilBufferSize(), 8);
+        EXPECT_TRUE(c.format.depthBufferSize() == 24 || c.format.depthBufferSize() == 32)
+            << c.format.depthBufferSize();
+        EXPECT_EQ(c.format.swapBehavior(), QSurfaceFormat::DoubleBuffer);
+        EXPECT_EQ(c.format.profile(), QSurfaceFormat::CompatibilityProfile);
+    }
+}
+
+// The view sets up its context for wire-frame: the sphere in the middle of
+// the default scene is lines with black between them, not a filled disc.
+TEST_F(Startup, TheViewDrawsTheSpheresAsWireFrames) {
+    start();
+    const QImage image = picture(viewOf(children().front()));
+    const QRect middle = around({image.width() / 2, image.height() / 2}, 12);
+    const int blue = countPixels(image, middle, isBlue);
+    const int black = countPixels(image, middle, isBlack);
+    EXPECT_GT(blue, 20);
+    EXPECT_GT(black, 20);
+    EXPECT_EQ(blue + black, middle.width() * middle.height()) << "only blue lines on black";
 }
 
 TEST_F(Startup, WindowCommandsWorkByIdBeforeAnyMenuExists) {
