@@ -124,6 +124,20 @@ TEST_F(Startup, TheViewDrawsTheSpheresAsWireFrames) {
     EXPECT_EQ(blue + black, middle.width() * middle.height()) << "only blue lines on black";
 }
 
+// Every paint starts from black and from the camera alone: painting again
+// gives the same picture, and once the camera looks away nothing stays.
+TEST_F(Startup, EveryPaintStartsAfresh) {
+    start();
+    CVeltraneView* view = viewOf(children().front());
+    const QImage first = picture(view);
+    ASSERT_GT(countPixels(first, first.rect(), isBlue), 50);
+    EXPECT_EQ(picture(view), first);
+    EXPECT_EQ(picture(view), first);
+    view->m_transY = 1000.0f;  // the whole row far above the window
+    const QImage away = picture(view);
+    EXPECT_EQ(countPixels(away, away.rect(), isBlack), away.width() * away.height());
+}
+
 TEST_F(Startup, WindowCommandsWorkByIdBeforeAnyMenuExists) {
     start();
     frame()->routeCommand(ID_WINDOW_NEW);
