@@ -181,6 +181,28 @@ TEST_F(Files, RecentFilesKeepTheNewestFourAndDropAMissingOne) {
     EXPECT_EQ(theApp.recentFiles().files(), (QStringList{files[4], files[2], files[1]}));
 }
 
+// Each of the four recent-file items opens its own file.
+TEST_F(Files, EachRecentFileItemOpensItsFile) {
+    start();
+    QStringList files;
+    for (int i = 0; i < 4; ++i) files << writeScene(path(QStringLiteral("m%1.vlt").arg(i)));
+    for (const QString& f : files) ASSERT_TRUE(theApp.OpenDocumentFile(f));
+    const QStringList newestFirst{files[3], files[2], files[1], files[0]};
+    ASSERT_EQ(theApp.recentFiles().files(), newestFirst);
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        theApp.closeAllDocuments();
+        settle();
+        ASSERT_TRUE(children().empty());
+        EXPECT_TRUE(frame()->routeCommand(ID_FILE_MRU_FILE1 + k));
+        settle();
+        ASSERT_EQ(children().size(), 1u);
+        EXPECT_EQ(docOf(children().front())->GetPathName(), newestFirst[k]);
+        // Opened again, it moves to the front; the items after it keep their places.
+        EXPECT_EQ(theApp.recentFiles().files().front(), newestFirst[k]);
+    }
+}
+
 TEST_F(Files, ClosingAModifiedDocumentHonoursTheAnswer) {
     start();
     struct Case {
