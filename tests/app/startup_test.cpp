@@ -188,4 +188,36 @@ TEST(ProgramStart, UnopenableFileIsReportedAndTheProgramExitsNonZeroWithoutItsWi
     EXPECT_TRUE(err.contains("nothing-here.vlt")) << err.toStdString();
 }
 
+// The real program runs until it is told to end: started with nothing, it
+// shows its window and stays; File > Exit ends it with status 0.
+TEST(ProgramStart, RunsUntilFileExitAndThenEndsWithStatusZero) {
+    QProcess program;
+    program.start(VELTRANE_BINARY, {});
+    ASSERT_TRUE(program.waitForStarted());
+    QString window;
+    for (int i = 0; i < 400 && window.isEmpty(); ++i) {
+        QProcess search;
+        search.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(program.processId()), "--name",
+                                 "Veltrane - "});
+        search.waitForFinished();
+        window = QString::fromUtf8(search.readAllStandardOutput()).trimmed().section('\n', 0, 0);
+        if (window.isEmpty()) QTest::qWait(50);
+    }
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    QTest::qWait(200);  // still there: it did not end on its own
+    EXPECT_EQ(program.state(), QProcess::Running);
+    // No window manager runs: give the window the focus, then the keys.
+    for (const QStringList& args : {QStringList{"windowfocus", "--sync", window}, QStringList{"key", "alt+f"},
+                                    QStringList{"key", "x"}}) {
+        QProcess xdotool;
+        xdotool.start("xdotool", args);
+        xdotool.waitForFinished();
+        QTest::qWait(100);
+    }
+    // It may have ended during the waits above already.
+    ASSERT_TRUE(program.state() == QProcess::NotRunning || program.waitForFinished(20000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
 }  // namespace
