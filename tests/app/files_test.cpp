@@ -203,6 +203,40 @@ TEST_F(Files, EachRecentFileItemOpensItsFile) {
     }
 }
 
+// Items past the end of a short list open nothing; a file found gone is
+// dropped from the stored list too, so the next start does not offer it.
+TEST_F(Files, AShortRecentFileListOffersOnlyWhatItHolds) {
+    start();
+    QSettings stored(QSettings::IniFormat, QSettings::UserScope, "Local AppWizard-Generated Applications", "Veltrane");
+    stored.remove("Recent File List");
+    stored.sync();
+    theApp.LoadStdProfileSettings(4);
+    ASSERT_TRUE(theApp.recentFiles().files().isEmpty());
+    const QString kept = writeScene(path("kept.vlt"));
+    const QString gone = writeScene(path("gone.vlt"));
+    ASSERT_TRUE(theApp.OpenDocumentFile(kept));
+    ASSERT_TRUE(theApp.OpenDocumentFile(gone));
+    theApp.closeAllDocuments();
+    settle();
+
+    QFile::remove(gone);
+    answerMessageBox(QMessageBox::Ok);
+    ASSERT_TRUE(frame()->routeCommand(ID_FILE_MRU_FILE1));  // gone.vlt, the newest
+    settle();
+    EXPECT_EQ(theApp.recentFiles().files(), QStringList{kept});
+    stored.sync();
+    EXPECT_EQ(stored.value("Recent File List/File1").toString(), kept);
+    EXPECT_FALSE(stored.contains("Recent File List/File2"));
+
+    for (int k = 1; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        frame()->routeCommand(ID_FILE_MRU_FILE1 + k);
+        settle();
+        EXPECT_TRUE(children().empty());
+    }
+    EXPECT_EQ(theApp.recentFiles().files(), QStringList{kept});
+}
+
 TEST_F(Files, ClosingAModifiedDocumentHonoursTheAnswer) {
     start();
     struct Case {
