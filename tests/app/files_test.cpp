@@ -259,6 +259,39 @@ TEST_F(Files, ClosingAModifiedDocumentHonoursTheAnswer) {
     }
 }
 
+// Answered Save, closing ends the document only once it is saved: a
+// cancelled file dialog or a failed save keeps it open and modified.
+TEST_F(Files, ClosingKeepsTheDocumentWhenTheSaveDoesNotHappen) {
+    start();
+    const struct {
+        const char* name;
+        QString target;  // what the file dialog gives
+        bool reported;
+    } cases[] = {
+        {"dialog cancelled", QString(), false},
+        {"save failed", path("missing-folder/scene.vlt"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(children().size(), 1u);
+        fw::Document* doc = frame()->activeDocument();
+        doc->SetModifiedFlag(true);
+        QString report;
+        theApp.promptFileName = [&](bool, const QString&) {
+            answerMessageBox(QMessageBox::Ok, &report);  // the report of a failed save, if one comes
+            return c.target;
+        };
+        answerMessageBox(QMessageBox::Save);
+        frame()->routeCommand(ID_FILE_CLOSE);
+        settle();
+        cancelModalAnswer();
+        ASSERT_EQ(children().size(), 1u);
+        EXPECT_EQ(frame()->activeDocument(), doc);
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(report.contains("could not be saved"), c.reported) << report.toStdString();
+    }
+}
+
 // The real program, as a user starts it with a damaged file.
 TEST(ProgramFiles, ABadFileOnTheCommandLineEndsTheProgramNonZero) {
     const QString bad = testsupport::writeTempFile("bad.vlt", QByteArray(40, '\x01'));
