@@ -292,6 +292,32 @@ TEST_F(Files, ClosingKeepsTheDocumentWhenTheSaveDoesNotHappen) {
     }
 }
 
+// A document that has a file is saved into it from the close prompt, with no
+// file dialog.
+TEST_F(Files, ClosingAModifiedFileSavesItWhereItCameFrom) {
+    start();
+    const QString file = writeScene(path("from-file.vlt"));
+    CVeltraneDoc* doc = static_cast<CVeltraneDoc*>(theApp.OpenDocumentFile(file));
+    ASSERT_NE(doc, nullptr);
+    settle();
+    doc->m_sphereList.GetHead()->m_radius = 42.0;
+    doc->SetModifiedFlag(true);
+    int dialogs = 0;
+    theApp.promptFileName = [&](bool, const QString&) {
+        ++dialogs;
+        return QString();
+    };
+    answerMessageBox(QMessageBox::Save);
+    theApp.closeDocument(doc);
+    settle();
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(children().size(), 1u);  // the window the test started with
+    CVeltraneDoc reread;
+    ASSERT_TRUE(reread.OnOpenDocument(file)) << reread.LastError().toStdString();
+    EXPECT_EQ(reread.m_sphereList.GetHead()->m_radius, 42.0);
+    reread.DeleteContents();
+}
+
 // The real program, as a user starts it with a damaged file.
 TEST(ProgramFiles, ABadFileOnTheCommandLineEndsTheProgramNonZero) {
     const QString bad = testsupport::writeTempFile("bad.vlt", QByteArray(40, '\x01'));
