@@ -318,6 +318,39 @@ TEST_F(Files, ClosingAModifiedFileSavesItWhereItCameFrom) {
     reread.DeleteContents();
 }
 
+// Closing a window of a modified document asks only when it is the
+// document's last window.
+TEST_F(Files, ClosingAWindowAsksOnlyForTheLastOneOfAModifiedDocument) {
+    start();
+    fw::Document* doc = docOf(children().front());
+    ASSERT_TRUE(frame()->routeCommand(ID_WINDOW_NEW));
+    settle();
+    ASSERT_EQ(children().size(), 2u);
+    doc->SetModifiedFlag(true);
+
+    QString asked;
+    answerMessageBox(QMessageBox::Cancel, &asked);
+    children().back()->close();
+    settle();
+    cancelModalAnswer();
+    EXPECT_TRUE(asked.isEmpty()) << asked.toStdString();
+    ASSERT_EQ(children().size(), 1u);
+
+    answerMessageBox(QMessageBox::Cancel, &asked);
+    children().front()->close();
+    settle();
+    EXPECT_TRUE(asked.startsWith("Save changes to")) << asked.toStdString();
+    ASSERT_EQ(children().size(), 1u);
+    EXPECT_TRUE(doc->IsModified());
+
+    asked.clear();
+    answerMessageBox(QMessageBox::Discard, &asked);
+    children().front()->close();
+    settle();
+    EXPECT_FALSE(asked.isEmpty());
+    EXPECT_TRUE(children().empty());
+}
+
 // The real program, as a user starts it with a damaged file.
 TEST(ProgramFiles, ABadFileOnTheCommandLineEndsTheProgramNonZero) {
     const QString bad = testsupport::writeTempFile("bad.vlt", QByteArray(40, '\x01'));
