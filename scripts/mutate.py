@@ -56,7 +56,8 @@ DEFAULT_TESTS = {
     "framework/core/document.cpp": [
         "core_documentio_test", "scene_file_test", "scene_model_test", "app_startup_test", "ui_shell_test"],
     "framework/ui/application.cpp": [
-        "app_startup_test", "quality_hostile_app_test:OddFiles.*:OpeningOddFiles.*", "ui_shell_test"],
+        "app_startup_test", "quality_hostile_app_test:OddFiles.*:OpeningOddFiles.*", "ui_shell_test",
+        "quality_leak_test:Leaks.*"],
     "framework/ui/recentfiles.cpp": [
         "ui_recentfiles_test", "app_startup_test:Files.Recent*", "quality_hostile_app_test:OddFiles.*",
         "ui_shell_test:MenuBehaviour.Recent*"],

@@ -351,6 +351,23 @@ TEST_F(Files, ClosingAWindowAsksOnlyForTheLastOneOfAModifiedDocument) {
     EXPECT_TRUE(children().empty());
 }
 
+// Closing the main window asks about each modified document; Cancel keeps
+// the program and every document as they were.
+TEST_F(Files, CancelledWhenClosingTheMainWindowKeepsEverything) {
+    start();
+    fw::Document* doc = docOf(children().front());
+    doc->SetModifiedFlag(true);
+    QString asked;
+    answerMessageBox(QMessageBox::Cancel, &asked);
+    frame()->close();
+    settle();
+    EXPECT_TRUE(asked.startsWith("Save changes to")) << asked.toStdString();
+    EXPECT_TRUE(frame()->isVisible());
+    ASSERT_EQ(children().size(), 1u);
+    EXPECT_EQ(docOf(children().front()), doc);
+    EXPECT_TRUE(doc->IsModified());
+}
+
 // The real program, as a user starts it with a damaged file.
 TEST(ProgramFiles, ABadFileOnTheCommandLineEndsTheProgramNonZero) {
     const QString bad = testsupport::writeTempFile("bad.vlt", QByteArray(40, '\x01'));
