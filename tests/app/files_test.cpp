@@ -366,6 +366,15 @@ TEST_F(Files, CancelledWhenClosingTheMainWindowKeepsEverything) {
     ASSERT_EQ(children().size(), 1u);
     EXPECT_EQ(docOf(children().front()), doc);
     EXPECT_TRUE(doc->IsModified());
+
+    // Discard: asked once, the windows close without asking again.
+    asked.clear();
+    answerMessageBox(QMessageBox::Discard, &asked);
+    frame()->close();
+    settle();
+    EXPECT_FALSE(asked.isEmpty());
+    EXPECT_FALSE(frame()->isVisible());
+    EXPECT_TRUE(children().empty());
 }
 
 // The real program, as a user starts it with a damaged file.
