@@ -113,6 +113,53 @@ TEST_F(Files, SaveAsThroughTheDialogAddsTheExtensionAndClearsTheModifiedMark) {
     EXPECT_EQ(theApp.recentFiles().files().value(0), QFileInfo(typed + ".vlt").canonicalFilePath());
 }
 
+// The file dialogs: Save As asks for any name in save mode and offers the
+// document's file, Open asks for an existing file; both add ".vlt", and a
+// cancelled dialog saves or opens nothing.
+TEST_F(Files, TheFileDialogsAskForWhatTheyNeedAndCancelDoesNothing) {
+    start();
+    const QString file = writeScene(path("offered.vlt"));
+    const QByteArray before = readAll(file);
+    ASSERT_TRUE(theApp.OpenDocumentFile(file));
+    CVeltraneDoc* doc = activeDoc();
+    doc->m_sphereList.GetHead()->m_radius = 3.0;
+    doc->SetModifiedFlag(true);
+    const std::size_t windows = children().size();
+    const struct {
+        const char* name;
+        int command;
+        QFileDialog::AcceptMode mode;
+        QFileDialog::FileMode files;
+    } cases[] = {
+        {"save as", ID_FILE_SAVE_AS, QFileDialog::AcceptSave, QFileDialog::AnyFile},
+        {"open", ID_FILE_OPEN, QFileDialog::AcceptOpen, QFileDialog::ExistingFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool seen = false;
+        whenModalAppears([&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (dialog) {
+                seen = true;
+                EXPECT_EQ(dialog->acceptMode(), c.mode);
+                EXPECT_EQ(dialog->fileMode(), c.files);
+                EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("vlt"));
+                if (c.mode == QFileDialog::AcceptSave) {
+                    EXPECT_EQ(dialog->selectedFiles().value(0), QFileInfo(file).absoluteFilePath());
+                }
+            }
+            w->close();  // cancelled
+        });
+        frame()->routeCommand(c.command);
+        settle();
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(readAll(file), before);
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(children().size(), windows);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"offered.vlt"});
+}
+
 TEST_F(Files, AFailedSaveSaysWhyKeepsTheOldFileAndTheModifiedMark) {
     start();
     const QString file = writeScene(path("kept.vlt"));
