@@ -309,7 +309,7 @@ def read_equivalents(path):
            file: framework/core/archive.cpp
            before: <the source line, stripped>
            after:  <the mutated line, stripped>
-           near:   <the non-blank line above it, stripped>
+           near:   <the non-blank line above it, stripped; optional>
            reason: <why no test can tell them apart>
        separated by blank lines; # starts a comment line."""
     records = {}
@@ -319,10 +319,12 @@ def read_equivalents(path):
 
     def finish():
         if current:
-            missing = {"file", "before", "after", "near", "reason"} - current.keys()
+            missing = {"file", "before", "after", "reason"} - current.keys()
             if missing:
                 sys.exit(f"{path}: a record lacks {', '.join(sorted(missing))}: {current}")
-            records[(current["file"], current["before"], current["after"], current["near"])] = current["reason"]
+            # Without a near: line a record covers the line wherever it stands.
+            near = current.get("near")
+            records[(current["file"], current["before"], current["after"], near)] = current["reason"]
             current.clear()
     for raw in path.read_text(encoding="utf-8").split("\n"):
         if raw.startswith("#"):
@@ -336,6 +338,12 @@ def read_equivalents(path):
         current[m.group(1)] = m.group(2).strip()
     finish()
     return records
+
+
+def equivalence(equivalents, m):
+    """The recorded reason a mutant is equivalent, or None."""
+    key = m.key()
+    return equivalents.get(key, equivalents.get(key[:3] + (None,)))
 
 
 def record_of(m, reason="TODO: why no test can tell this mutant from the original"):
@@ -559,8 +567,8 @@ def main():
     if args.limit is not None:
         mutants = mutants[:args.limit]
     for m in mutants:
-        if m.key() in equivalents:
-            m.status, m.detail = "equivalent", equivalents[m.key()]
+        if equivalence(equivalents, m) is not None:
+            m.status, m.detail = "equivalent", equivalence(equivalents, m)
 
     if args.list:
         for m in mutants:
@@ -696,7 +704,8 @@ def main():
                 path.write_bytes(original)
             with qlock:
                 done[0] += 1
-                was = "  (recorded as equivalent!)" if m.key() in equivalents and m.status != "survived" else ""
+                was = ("  (recorded as equivalent!)"
+                       if equivalence(equivalents, m) is not None and m.status != "survived" else "")
                 print(f"[{done[0]}/{len(runnable)}] {m.status:<12} {m.show()}"
                       f"{'  [' + m.detail + ']' if m.detail and m.status != 'build-failed' else ''}{was}",
                       flush=True)
@@ -708,8 +717,8 @@ def main():
         while t.is_alive():
             t.join(0.2)
     for m in runnable:
-        if m.key() in equivalents and m.status == "survived":
-            m.status, m.detail = "equivalent", equivalents[m.key()]
+        if equivalence(equivalents, m) is not None and m.status == "survived":
+            m.status, m.detail = "equivalent", equivalence(equivalents, m)
 
     report(files, mutants, equivalents, work, time.monotonic() - started, complete=not stop.is_set())
     if errors:
@@ -730,7 +739,7 @@ def first_error(out):
 
 def report(files, mutants, equivalents, work, seconds, complete):
     survivors = [m for m in mutants if m.status == "survived"]
-    wrongly = [m for m in mutants if m.key() in equivalents and m.status in ("killed", "timeout")]
+    wrongly = [m for m in mutants if equivalence(equivalents, m) is not None and m.status in ("killed", "timeout")]
     if survivors:
         print("\nsurvivors (no test noticed them):")
         for m in survivors:
