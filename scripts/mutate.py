@@ -56,15 +56,17 @@ DEFAULT_TESTS = {
     "framework/core/document.cpp": [
         "core_documentio_test", "scene_file_test", "scene_model_test", "app_startup_test", "ui_shell_test"],
     "framework/ui/application.cpp": [
-        "app_startup_test", "quality_hostile_app_test:OddFiles.*:OpeningOddFiles.*", "ui_shell_test"],
+        "app_startup_test", "quality_hostile_app_test:OddFiles.*:OpeningOddFiles.*", "ui_shell_test",
+        "quality_leak_test:Leaks.*"],
     "framework/ui/recentfiles.cpp": [
-        "app_startup_test:Files.Recent*", "quality_hostile_app_test:OddFiles.*",
+        "ui_recentfiles_test", "app_startup_test:Files.Recent*", "quality_hostile_app_test:OddFiles.*",
         "ui_shell_test:MenuBehaviour.Recent*"],
     "scene/veltranedoc.cpp": [
         "scene_model_test", "scene_file_test", "scene_picture_test", "view_picking_test", "view_navigation_test",
-        "app_startup_test", "tools_cli_test"],
+        "app_startup_test", "tools_cli_test", "quality_leak_test:Leaks.*"],
     "scene/sphere.cpp": [
-        "scene_model_test", "scene_file_test", "scene_picture_test", "view_picking_test", "tools_cli_test"],
+        "scene_model_test", "scene_file_test", "scene_picture_test", "view_picking_test", "tools_cli_test",
+        "quality_leak_test:Leaks.*"],
     "view/veltraneview.cpp": [
         "view_navigation_test", "view_picking_test", "view_properties_test", "app_startup_test",
         "quality_hostile_app_test:OddViews.*"],
@@ -77,6 +79,10 @@ SKIP_LINE = re.compile(r"\b(FW_ASSERT|FW_TRACE|assert|static_assert|Q_ASSERT|qDe
 CONTROL = re.compile(r"^(?:\}\s*)?(if|for|while|else\s+if)\s*\(")
 CALL = re.compile(r"^(?:::)?[A-Za-z_~][\w]*(?:(?:::|\.|->)[A-Za-z_~][\w]*)*\s*\(.*\)\s*;$")
 NOT_CALLS = {"return", "delete", "throw", "sizeof", "case", "goto", "co_return", "new"}
+# A test that takes this many times as long as unmutated, and at least this
+# many seconds, is taken to hang (an endless loop, say): the mutant is killed.
+SLOW_TEST_FACTOR = 4
+SLOW_TEST_FLOOR = 30
 INTEGER = re.compile(r"(?<![\w.])(0[xX][0-9a-fA-F]+|\d+)([uUlL]*)(?![\w.])")
 
 
@@ -88,11 +94,12 @@ class Mutant:
     after: str         # the mutated line, stripped
     text: str          # the mutated line as written (with its indentation)
     kind: str
+    near: str = ""     # the line before, stripped: tells apart lines of the same text
     status: str = ""   # killed, timeout, survived, equivalent, build-failed
     detail: str = ""
 
     def key(self):
-        return (self.file, self.before, self.after)
+        return (self.file, self.before, self.after, self.near)
 
     def show(self):
         return f"{self.file}:{self.line}: {self.before} -> {self.after}"
@@ -281,16 +288,17 @@ def mutants_of(rel):
                 or re.match(r"(?:extern\s|namespace\b|using\b|template\b)", stripped))
         if not skip:
             spans = operator_mutants(code) + statement_mutants(code, depth, function_depth)
+            near = next((lines[k].strip() for k in range(number - 2, -1, -1) if lines[k].strip()), "")
             for s, e, replacement, kind in spans:
                 text = line[:s] + replacement + line[e:]
-                mutants.append(Mutant(rel, number, line.strip(), text.strip(), text, kind))
+                mutants.append(Mutant(rel, number, line.strip(), text.strip(), text, kind, near))
         for ch in code:
             if ch == "{":
                 stack.append("namespace" if re.search(r"\bnamespace\b", code) else "block")
             elif ch == "}" and stack:
                 stack.pop()
-    # The same line text twice in a file gives the same key twice: keep both
-    # mutants, they are planted at their own lines.
+    # The same line after the same line twice in a file gives one key twice:
+    # both are planted, and one record covers both.
     return mutants
 
 
@@ -301,6 +309,7 @@ def read_equivalents(path):
            file: framework/core/archive.cpp
            before: <the source line, stripped>
            after:  <the mutated line, stripped>
+           near:   <the non-blank line above it, stripped; optional>
            reason: <why no test can tell them apart>
        separated by blank lines; # starts a comment line."""
     records = {}
@@ -313,7 +322,9 @@ def read_equivalents(path):
             missing = {"file", "before", "after", "reason"} - current.keys()
             if missing:
                 sys.exit(f"{path}: a record lacks {', '.join(sorted(missing))}: {current}")
-            records[(current["file"], current["before"], current["after"])] = current["reason"]
+            # Without a near: line a record covers the line wherever it stands.
+            near = current.get("near")
+            records[(current["file"], current["before"], current["after"], near)] = current["reason"]
             current.clear()
     for raw in path.read_text(encoding="utf-8").split("\n"):
         if raw.startswith("#"):
@@ -321,7 +332,7 @@ def read_equivalents(path):
         if not raw.strip():
             finish()
             continue
-        m = re.match(r"(file|before|after|reason):\s?(.*)$", raw.strip())
+        m = re.match(r"(file|before|after|near|reason):\s?(.*)$", raw.strip())
         if not m:
             sys.exit(f"{path}: cannot read the line {raw!r}")
         current[m.group(1)] = m.group(2).strip()
@@ -329,8 +340,14 @@ def read_equivalents(path):
     return records
 
 
+def equivalence(equivalents, m):
+    """The recorded reason a mutant is equivalent, or None."""
+    key = m.key()
+    return equivalents.get(key, equivalents.get(key[:3] + (None,)))
+
+
 def record_of(m, reason="TODO: why no test can tell this mutant from the original"):
-    return f"file: {m.file}\nbefore: {m.before}\nafter: {m.after}\nreason: {reason}\n"
+    return f"file: {m.file}\nbefore: {m.before}\nafter: {m.after}\nnear: {m.near}\nreason: {reason}\n"
 
 
 # ---------------------------------------------------------------- the copies
@@ -418,8 +435,13 @@ class Worker:
         compile database), or None."""
         db = json.loads((self.build / "compile_commands.json").read_text())
         for entry in db:
-            if Path(entry["file"]) == self.src / rel and "output" in entry:
+            if Path(entry["file"]) != self.src / rel:
+                continue
+            if "output" in entry:
                 return Path(entry["directory"]) / entry["output"]
+            m = re.search(r"\s-o\s+(\S+)", entry.get("command", ""))
+            if m:
+                return Path(entry["directory"]) / m.group(1)
         return None
 
     def remember_objects(self, files):
@@ -440,21 +462,28 @@ class Worker:
         return self.run(["cmake", "--build", str(self.build), "--target", *sorted(targets), "--",
                          f"-j{self.build_jobs}"], timeout)
 
-    def run_tests(self, tests, timeout):
+    def run_tests(self, tests, timeout, usual=None, measure=None):
         """Runs the tests in order until one fails: (outcome, test), outcome
-        one of passed, failed, timeout."""
+        one of passed, failed, timeout. `usual` holds the seconds each test
+        took unmutated: a test taking four times as long (and at least half a
+        minute) counts as hanging. `measure` receives the seconds of each."""
         deadline = time.monotonic() + timeout
         for entry in tests:
             name, _, gfilter = entry.partition(":")
             left = deadline - time.monotonic()
             if left <= 1:
                 return "timeout", name
+            if usual and entry in usual:
+                left = min(left, max(SLOW_TEST_FLOOR, SLOW_TEST_FACTOR * usual[entry]))
             env = dict(os.environ)
             if gfilter:
                 env["GTEST_FILTER"] = gfilter
+            begun = time.monotonic()
             status, out, timed_out = self.run(
                 ["ctest", "--test-dir", str(self.build), "-R", f"^{re.escape(name)}$", "--timeout",
                  str(int(left)), "--output-on-failure"], left + 30, env)
+            if measure is not None:
+                measure[entry] = time.monotonic() - begun
             if timed_out or "***Timeout" in out:
                 return "timeout", name
             if "No tests were found" in out:
@@ -473,20 +502,17 @@ def ctest_names(build, args):
 
 
 def targets_of(build, names):
-    """The build targets the tests run: the executables in their commands."""
-    targets = set()
+    """The build targets the tests run: the programs in their commands, read
+    from the test files CMake writes (they name them before they exist)."""
+    commands = {}
+    for testfile in build.rglob("CTestTestfile.cmake"):
+        for m in re.finditer(r'add_test\(\[=\[(.*?)\]=\]\s+(.*)\)\s*$', testfile.read_text(), re.M):
+            commands[m.group(1)] = re.findall(r'"((?:[^"\\]|\\.)*)"', m.group(2))
     wanted = {n.partition(":")[0] for n in names}
-    for test in ctest_names(build, []):
-        if test["name"] not in wanted:
-            continue
-        for arg in test.get("command", []):
-            p = Path(arg)
-            if str(p).startswith(str(build)) and p.name:
-                targets.add(p.name)
-    missing = wanted - {t["name"] for t in ctest_names(build, [])}
+    missing = wanted - commands.keys()
     if missing:
         sys.exit(f"no such test: {', '.join(sorted(missing))}")
-    return targets
+    return {Path(arg).name for n in wanted for arg in commands[n] if arg.startswith(str(build) + "/")}
 
 
 def main():
@@ -525,7 +551,7 @@ def main():
     equivalents = read_equivalents(EQUIVALENT_FILE)
 
     mutants = [m for f in files for m in mutants_of(f)]
-    work = Path(args.work_dir)
+    work = Path(args.work_dir).resolve()
     if args.survivors:
         last = work / "survivors.json"
         keys = {tuple(k) for k in json.loads(last.read_text())} if last.exists() else set()
@@ -541,8 +567,8 @@ def main():
     if args.limit is not None:
         mutants = mutants[:args.limit]
     for m in mutants:
-        if m.key() in equivalents:
-            m.status, m.detail = "equivalent", equivalents[m.key()]
+        if equivalence(equivalents, m) is not None:
+            m.status, m.detail = "equivalent", equivalence(equivalents, m)
 
     if args.list:
         for m in mutants:
@@ -600,6 +626,8 @@ def main():
             tests_of[f] = DEFAULT_TESTS[f]
     all_tests = sorted({t for f in files for t in tests_of[f]})
     targets = targets_of(build0, all_tests)
+    # A mutant rebuilds only what its own file's tests run.
+    targets_for = {f: targets_of(build0, tests_of[f]) for f in files}
 
     def build_all(w):
         try:
@@ -619,11 +647,15 @@ def main():
     if errors or stop.is_set():
         print("\n".join(errors) or "mutate: interrupted", file=sys.stderr)
         return 1
+    usual = {}
+    if not runnable:
+        report(files, mutants, equivalents, work, time.monotonic() - started, complete=False)
+        return 0
     if runnable:
         try:
             # The baseline: every chosen test once, unmutated.
             baseline = list(dict.fromkeys(t for f in files for t in tests_of[f]))
-            outcome, test = workers[0].run_tests(baseline, args.timeout * max(1, len(baseline)))
+            outcome, test = workers[0].run_tests(baseline, args.timeout * max(1, len(baseline)), measure=usual)
         except Stopped:
             print("mutate: interrupted", file=sys.stderr)
             return 1
@@ -631,6 +663,8 @@ def main():
             print(f"mutate: without any mutant, {test} {outcome}: fix the suite first", file=sys.stderr)
             return 1
 
+    if usual:
+        print("mutate: unmutated, the tests take " + ", ".join(f"{t} {s:.1f} s" for t, s in usual.items()), flush=True)
     queue = list(runnable)
     qlock = threading.Lock()
     done = [0]
@@ -648,14 +682,14 @@ def main():
             try:
                 path.write_bytes("\n".join(lines).encode("utf-8"))
                 begun = time.monotonic()
-                status, out, timed_out = w.build_targets(targets, args.build_timeout)
+                status, out, timed_out = w.build_targets(targets_for[m.file], args.build_timeout)
                 if status != 0 or timed_out:
                     m.status = "build-failed"
                     m.detail = "build timed out" if timed_out else first_error(out)
                 elif w.same_object(m.file):
                     m.status, m.detail = "equivalent", "compiles to the same object code"
                 else:
-                    outcome, test = w.run_tests(tests_of[m.file], args.timeout)
+                    outcome, test = w.run_tests(tests_of[m.file], args.timeout, usual)
                     m.status = {"passed": "survived", "failed": "killed", "timeout": "timeout"}[outcome]
                     m.detail = test
                 m.seconds = time.monotonic() - begun
@@ -670,7 +704,8 @@ def main():
                 path.write_bytes(original)
             with qlock:
                 done[0] += 1
-                was = "  (recorded as equivalent!)" if m.key() in equivalents and m.status != "survived" else ""
+                was = ("  (recorded as equivalent!)"
+                       if equivalence(equivalents, m) is not None and m.status != "survived" else "")
                 print(f"[{done[0]}/{len(runnable)}] {m.status:<12} {m.show()}"
                       f"{'  [' + m.detail + ']' if m.detail and m.status != 'build-failed' else ''}{was}",
                       flush=True)
@@ -682,8 +717,8 @@ def main():
         while t.is_alive():
             t.join(0.2)
     for m in runnable:
-        if m.key() in equivalents and m.status == "survived":
-            m.status, m.detail = "equivalent", equivalents[m.key()]
+        if equivalence(equivalents, m) is not None and m.status == "survived":
+            m.status, m.detail = "equivalent", equivalence(equivalents, m)
 
     report(files, mutants, equivalents, work, time.monotonic() - started, complete=not stop.is_set())
     if errors:
@@ -704,7 +739,7 @@ def first_error(out):
 
 def report(files, mutants, equivalents, work, seconds, complete):
     survivors = [m for m in mutants if m.status == "survived"]
-    wrongly = [m for m in mutants if m.key() in equivalents and m.status in ("killed", "timeout")]
+    wrongly = [m for m in mutants if equivalence(equivalents, m) is not None and m.status in ("killed", "timeout")]
     if survivors:
         print("\nsurvivors (no test noticed them):")
         for m in survivors:

@@ -113,6 +113,53 @@ TEST_F(Files, SaveAsThroughTheDialogAddsTheExtensionAndClearsTheModifiedMark) {
     EXPECT_EQ(theApp.recentFiles().files().value(0), QFileInfo(typed + ".vlt").canonicalFilePath());
 }
 
+// The file dialogs: Save As asks for any name in save mode and offers the
+// document's file, Open asks for an existing file; both add ".vlt", and a
+// cancelled dialog saves or opens nothing.
+TEST_F(Files, TheFileDialogsAskForWhatTheyNeedAndCancelDoesNothing) {
+    start();
+    const QString file = writeScene(path("offered.vlt"));
+    const QByteArray before = readAll(file);
+    ASSERT_TRUE(theApp.OpenDocumentFile(file));
+    CVeltraneDoc* doc = activeDoc();
+    doc->m_sphereList.GetHead()->m_radius = 3.0;
+    doc->SetModifiedFlag(true);
+    const std::size_t windows = children().size();
+    const struct {
+        const char* name;
+        int command;
+        QFileDialog::AcceptMode mode;
+        QFileDialog::FileMode files;
+    } cases[] = {
+        {"save as", ID_FILE_SAVE_AS, QFileDialog::AcceptSave, QFileDialog::AnyFile},
+        {"open", ID_FILE_OPEN, QFileDialog::AcceptOpen, QFileDialog::ExistingFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool seen = false;
+        whenModalAppears([&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (dialog) {
+                seen = true;
+                EXPECT_EQ(dialog->acceptMode(), c.mode);
+                EXPECT_EQ(dialog->fileMode(), c.files);
+                EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("vlt"));
+                if (c.mode == QFileDialog::AcceptSave) {
+                    EXPECT_EQ(dialog->selectedFiles().value(0), QFileInfo(file).absoluteFilePath());
+                }
+            }
+            w->close();  // cancelled
+        });
+        frame()->routeCommand(c.command);
+        settle();
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(readAll(file), before);
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(children().size(), windows);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"offered.vlt"});
+}
+
 TEST_F(Files, AFailedSaveSaysWhyKeepsTheOldFileAndTheModifiedMark) {
     start();
     const QString file = writeScene(path("kept.vlt"));
@@ -181,6 +228,62 @@ TEST_F(Files, RecentFilesKeepTheNewestFourAndDropAMissingOne) {
     EXPECT_EQ(theApp.recentFiles().files(), (QStringList{files[4], files[2], files[1]}));
 }
 
+// Each of the four recent-file items opens its own file.
+TEST_F(Files, EachRecentFileItemOpensItsFile) {
+    start();
+    QStringList files;
+    for (int i = 0; i < 4; ++i) files << writeScene(path(QStringLiteral("m%1.vlt").arg(i)));
+    for (const QString& f : files) ASSERT_TRUE(theApp.OpenDocumentFile(f));
+    const QStringList newestFirst{files[3], files[2], files[1], files[0]};
+    ASSERT_EQ(theApp.recentFiles().files(), newestFirst);
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        theApp.closeAllDocuments();
+        settle();
+        ASSERT_TRUE(children().empty());
+        EXPECT_TRUE(frame()->routeCommand(ID_FILE_MRU_FILE1 + k));
+        settle();
+        ASSERT_EQ(children().size(), 1u);
+        EXPECT_EQ(docOf(children().front())->GetPathName(), newestFirst[k]);
+        // Opened again, it moves to the front; the items after it keep their places.
+        EXPECT_EQ(theApp.recentFiles().files().front(), newestFirst[k]);
+    }
+}
+
+// Items past the end of a short list open nothing; a file found gone is
+// dropped from the stored list too, so the next start does not offer it.
+TEST_F(Files, AShortRecentFileListOffersOnlyWhatItHolds) {
+    start();
+    QSettings stored(QSettings::IniFormat, QSettings::UserScope, "Local AppWizard-Generated Applications", "Veltrane");
+    stored.remove("Recent File List");
+    stored.sync();
+    theApp.LoadStdProfileSettings(4);
+    ASSERT_TRUE(theApp.recentFiles().files().isEmpty());
+    const QString kept = writeScene(path("kept.vlt"));
+    const QString gone = writeScene(path("gone.vlt"));
+    ASSERT_TRUE(theApp.OpenDocumentFile(kept));
+    ASSERT_TRUE(theApp.OpenDocumentFile(gone));
+    theApp.closeAllDocuments();
+    settle();
+
+    QFile::remove(gone);
+    answerMessageBox(QMessageBox::Ok);
+    ASSERT_TRUE(frame()->routeCommand(ID_FILE_MRU_FILE1));  // gone.vlt, the newest
+    settle();
+    EXPECT_EQ(theApp.recentFiles().files(), QStringList{kept});
+    stored.sync();
+    EXPECT_EQ(stored.value("Recent File List/File1").toString(), kept);
+    EXPECT_FALSE(stored.contains("Recent File List/File2"));
+
+    for (int k = 1; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        frame()->routeCommand(ID_FILE_MRU_FILE1 + k);
+        settle();
+        EXPECT_TRUE(children().empty());
+    }
+    EXPECT_EQ(theApp.recentFiles().files(), QStringList{kept});
+}
+
 TEST_F(Files, ClosingAModifiedDocumentHonoursTheAnswer) {
     start();
     struct Case {
@@ -201,6 +304,124 @@ TEST_F(Files, ClosingAModifiedDocumentHonoursTheAnswer) {
         EXPECT_EQ(children().empty(), c.closed) << int(c.answer);
         EXPECT_EQ(QFile::exists(target), c.saved) << int(c.answer);
     }
+}
+
+// Answered Save, closing ends the document only once it is saved: a
+// cancelled file dialog or a failed save keeps it open and modified.
+TEST_F(Files, ClosingKeepsTheDocumentWhenTheSaveDoesNotHappen) {
+    start();
+    const struct {
+        const char* name;
+        QString target;  // what the file dialog gives
+        bool reported;
+    } cases[] = {
+        {"dialog cancelled", QString(), false},
+        {"save failed", path("missing-folder/scene.vlt"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(children().size(), 1u);
+        fw::Document* doc = frame()->activeDocument();
+        doc->SetModifiedFlag(true);
+        QString report;
+        theApp.promptFileName = [&](bool, const QString&) {
+            answerMessageBox(QMessageBox::Ok, &report);  // the report of a failed save, if one comes
+            return c.target;
+        };
+        answerMessageBox(QMessageBox::Save);
+        frame()->routeCommand(ID_FILE_CLOSE);
+        settle();
+        cancelModalAnswer();
+        ASSERT_EQ(children().size(), 1u);
+        EXPECT_EQ(frame()->activeDocument(), doc);
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(report.contains("could not be saved"), c.reported) << report.toStdString();
+    }
+}
+
+// A document that has a file is saved into it from the close prompt, with no
+// file dialog.
+TEST_F(Files, ClosingAModifiedFileSavesItWhereItCameFrom) {
+    start();
+    const QString file = writeScene(path("from-file.vlt"));
+    CVeltraneDoc* doc = static_cast<CVeltraneDoc*>(theApp.OpenDocumentFile(file));
+    ASSERT_NE(doc, nullptr);
+    settle();
+    doc->m_sphereList.GetHead()->m_radius = 42.0;
+    doc->SetModifiedFlag(true);
+    int dialogs = 0;
+    theApp.promptFileName = [&](bool, const QString&) {
+        ++dialogs;
+        return QString();
+    };
+    answerMessageBox(QMessageBox::Save);
+    theApp.closeDocument(doc);
+    settle();
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(children().size(), 1u);  // the window the test started with
+    CVeltraneDoc reread;
+    ASSERT_TRUE(reread.OnOpenDocument(file)) << reread.LastError().toStdString();
+    EXPECT_EQ(reread.m_sphereList.GetHead()->m_radius, 42.0);
+    reread.DeleteContents();
+}
+
+// Closing a window of a modified document asks only when it is the
+// document's last window.
+TEST_F(Files, ClosingAWindowAsksOnlyForTheLastOneOfAModifiedDocument) {
+    start();
+    fw::Document* doc = docOf(children().front());
+    ASSERT_TRUE(frame()->routeCommand(ID_WINDOW_NEW));
+    settle();
+    ASSERT_EQ(children().size(), 2u);
+    doc->SetModifiedFlag(true);
+
+    QString asked;
+    answerMessageBox(QMessageBox::Cancel, &asked);
+    children().back()->close();
+    settle();
+    cancelModalAnswer();
+    EXPECT_TRUE(asked.isEmpty()) << asked.toStdString();
+    ASSERT_EQ(children().size(), 1u);
+
+    answerMessageBox(QMessageBox::Cancel, &asked);
+    children().front()->close();
+    settle();
+    EXPECT_TRUE(asked.startsWith("Save changes to")) << asked.toStdString();
+    ASSERT_EQ(children().size(), 1u);
+    EXPECT_TRUE(doc->IsModified());
+
+    asked.clear();
+    answerMessageBox(QMessageBox::Discard, &asked);
+    children().front()->close();
+    settle();
+    EXPECT_FALSE(asked.isEmpty());
+    EXPECT_TRUE(children().empty());
+}
+
+// Closing the main window asks about each modified document; Cancel keeps
+// the program and every document as they were.
+TEST_F(Files, CancelledWhenClosingTheMainWindowKeepsEverything) {
+    start();
+    fw::Document* doc = docOf(children().front());
+    doc->SetModifiedFlag(true);
+    QString asked;
+    answerMessageBox(QMessageBox::Cancel, &asked);
+    frame()->close();
+    settle();
+    EXPECT_TRUE(asked.startsWith("Save changes to")) << asked.toStdString();
+    EXPECT_TRUE(frame()->isVisible());
+    ASSERT_EQ(children().size(), 1u);
+    EXPECT_EQ(docOf(children().front()), doc);
+    EXPECT_TRUE(doc->IsModified());
+
+    // Discard: asked once, the windows close without asking again.
+    asked.clear();
+    answerMessageBox(QMessageBox::Discard, &asked);
+    frame()->close();
+    settle();
+    EXPECT_FALSE(asked.isEmpty());
+    EXPECT_FALSE(frame()->isVisible());
+    EXPECT_TRUE(children().empty());
 }
 
 // The real program, as a user starts it with a damaged file.

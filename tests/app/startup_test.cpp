@@ -4,6 +4,7 @@
 
 #include "apptestsupport.h"
 #include "resources/resource.h"
+#include "ui/glformat.h"
 
 namespace {
 
@@ -81,6 +82,62 @@ TEST_F(Startup, TwoViewsOfOneDocumentKeepTheirOwnContextAndCamera) {
     EXPECT_EQ(children().front()->windowTitle(), QStringLiteral("Veltrane1[*]"));
 }
 
+// The view's pixel format: 8 bits per colour, no alpha, an 8-bit stencil,
+// double-buffered, and a depth buffer of at least 24 bits (32 where the
+// system has one), both as the view asked for it (the format it keeps the
+// number of) and as its shown widget has it.
+TEST_F(Startup, TheViewDrawsWithThePixelFormatItAskedFor) {
+    start();
+    CVeltraneView* view = viewOf(children().front());
+    picture(view);
+    const struct {
+        const char* name;
+        QSurfaceFormat format;
+    } cases[] = {
+        {"asked", fw::SurfaceFormatOf(view->m_nPixelFormat)},
+        {"shown", view->format()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.format.redBufferSize(), 8);
+        EXPECT_EQ(c.format.greenBufferSize(), 8);
+        EXPECT_EQ(c.format.blueBufferSize(), 8);
+        EXPECT_EQ(c.format.alphaBufferSize(), 0);
+        EXPECT_EQ(c.format.stencilBufferSize(), 8);
+        EXPECT_TRUE(c.format.depthBufferSize() == 24 || c.format.depthBufferSize() == 32)
+            << c.format.depthBufferSize();
+        EXPECT_EQ(c.format.swapBehavior(), QSurfaceFormat::DoubleBuffer);
+        EXPECT_EQ(c.format.profile(), QSurfaceFormat::CompatibilityProfile);
+    }
+}
+
+// The view sets up its context for wire-frame: the sphere in the middle of
+// the default scene is lines with black between them, not a filled disc.
+TEST_F(Startup, TheViewDrawsTheSpheresAsWireFrames) {
+    start();
+    const QImage image = picture(viewOf(children().front()));
+    const QRect middle = around({image.width() / 2, image.height() / 2}, 12);
+    const int blue = countPixels(image, middle, isBlue);
+    const int black = countPixels(image, middle, isBlack);
+    EXPECT_GT(blue, 20);
+    EXPECT_GT(black, 20);
+    EXPECT_EQ(blue + black, middle.width() * middle.height()) << "only blue lines on black";
+}
+
+// Every paint starts from black and from the camera alone: painting again
+// gives the same picture, and once the camera looks away nothing stays.
+TEST_F(Startup, EveryPaintStartsAfresh) {
+    start();
+    CVeltraneView* view = viewOf(children().front());
+    const QImage first = picture(view);
+    ASSERT_GT(countPixels(first, first.rect(), isBlue), 50);
+    EXPECT_EQ(picture(view), first);
+    EXPECT_EQ(picture(view), first);
+    view->m_transY = 1000.0f;  // the whole row far above the window
+    const QImage away = picture(view);
+    EXPECT_EQ(countPixels(away, away.rect(), isBlack), away.width() * away.height());
+}
+
 TEST_F(Startup, WindowCommandsWorkByIdBeforeAnyMenuExists) {
     start();
     frame()->routeCommand(ID_WINDOW_NEW);
@@ -129,6 +186,38 @@ TEST(ProgramStart, UnopenableFileIsReportedAndTheProgramExitsNonZeroWithoutItsWi
     EXPECT_NE(program.exitCode(), 0);
     const QString err = QString::fromUtf8(program.readAllStandardError());
     EXPECT_TRUE(err.contains("nothing-here.vlt")) << err.toStdString();
+}
+
+// The real program runs until it is told to end: started with nothing, it
+// shows its window and stays; File > Exit ends it with status 0.
+TEST(ProgramStart, RunsUntilFileExitAndThenEndsWithStatusZero) {
+    QProcess program;
+    program.start(VELTRANE_BINARY, {});
+    ASSERT_TRUE(program.waitForStarted());
+    QString window;
+    for (int i = 0; i < 400 && window.isEmpty(); ++i) {
+        QProcess search;
+        search.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(program.processId()), "--name",
+                                 "Veltrane - "});
+        search.waitForFinished();
+        window = QString::fromUtf8(search.readAllStandardOutput()).trimmed().section('\n', 0, 0);
+        if (window.isEmpty()) QTest::qWait(50);
+    }
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    QTest::qWait(200);  // still there: it did not end on its own
+    EXPECT_EQ(program.state(), QProcess::Running);
+    // No window manager runs: give the window the focus, then the keys.
+    for (const QStringList& args : {QStringList{"windowfocus", "--sync", window}, QStringList{"key", "alt+f"},
+                                    QStringList{"key", "x"}}) {
+        QProcess xdotool;
+        xdotool.start("xdotool", args);
+        xdotool.waitForFinished();
+        QTest::qWait(100);
+    }
+    // It may have ended during the waits above already.
+    ASSERT_TRUE(program.state() == QProcess::NotRunning || program.waitForFinished(20000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
 }
 
 }  // namespace

@@ -4,12 +4,44 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
 
 #include "testitems.h"
+
+namespace {
+
+/// A stored class with nothing of its own: its object ends with its name.
+class TestEmpty : public fw::Object {
+    FW_DECLARE_CLASS(TestEmpty)
+public:
+    void Serialize(fw::Archive&) override {}
+};
+
+/// An item that reports whatever class record it is given.
+class NamedItem : public TestItem {
+public:
+    explicit NamedItem(const fw::RuntimeClass* record) : record_(record) {}
+    const fw::RuntimeClass* GetRuntimeClass() const override { return record_; }
+
+private:
+    const fw::RuntimeClass* record_;
+};
+
+const std::string kName63(63, 'N');
+const std::string kName64(64, 'N');
+const fw::RuntimeClass kRecord63{kName63.c_str(), 1, nullptr, &fw::Object::classRecord};
+const fw::RuntimeClass kRecord64{kName64.c_str(), 1, nullptr, &fw::Object::classRecord};
+// A class a file may name but that cannot be made by name.
+const fw::RuntimeClass kUnmade{"TestUnmade", 1, nullptr, &fw::Object::classRecord};
+const fw::ClassRegistration kUnmadeRegistration{&kUnmade};
+
+}  // namespace
+
+FW_IMPLEMENT_SERIAL(TestEmpty, fw::Object, 1)
 
 namespace {
 
@@ -32,6 +64,53 @@ struct Loader {
 };
 
 QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
+
+// A memory device that notes how the archive uses it (how many reads and
+// writes, the most one read asked for) and can fail part way: it takes or
+// gives `limit` bytes in all, the last of them as part of a chunk, and then
+// reports an error.
+class CountingDevice : public QBuffer {
+public:
+    using QBuffer::QBuffer;
+    int reads = 0;
+    int writes = 0;
+    qint64 largestRead = 0;
+    qint64 limit = std::numeric_limits<qint64>::max();
+
+protected:
+    qint64 readData(char* data, qint64 size) override {
+        ++reads;
+        largestRead = std::max(largestRead, size);
+        if (pos() >= limit) return fault();
+        return QBuffer::readData(data, std::min(size, limit - pos()));
+    }
+    qint64 writeData(const char* data, qint64 size) override {
+        ++writes;
+        if (pos() >= limit) return fault();
+        if (size <= limit - pos()) return QBuffer::writeData(data, size);
+        // Part of the chunk, and the reason it stopped (a full disk says so).
+        const qint64 part = QBuffer::writeData(data, limit - pos());
+        fault();
+        return part;
+    }
+
+private:
+    qint64 fault() {
+        setErrorString("the test device failed");
+        return -1;
+    }
+};
+
+// The message a loading archive gives for a tag, or "" if it reads an object.
+std::string refusalOf(const QByteArray& bytes) {
+    Loader in(bytes);
+    try {
+        std::unique_ptr<fw::Object> o(in.ar.ReadObject(&TestItem::classRecord));
+        return "";
+    } catch (const fw::ArchiveError& e) {
+        return e.what();
+    }
+}
 
 TEST(ArchiveNumbers, AreLittleEndianAndKeepEveryBit) {
     const float signallingNan = std::bit_cast<float>(0x7FA00001u);
@@ -123,6 +202,257 @@ TEST(ArchiveErrors, CarryTheOffsetAndAPlainReason) {
         EXPECT_EQ(e.reason(), "unexpected end of file");
         EXPECT_STREQ(e.what(), "unexpected end of file at byte 3");
     }
+}
+
+// The buffer follows the data: a small file costs no large buffer, and a
+// large store goes out in a few large writes, not many small ones.
+TEST(ArchiveBuffering, ALoadBufferIsNoLargerThanTheFileAndAStoreWritesInLargeChunks) {
+    for (const int size : {10, 1000, 100000}) {
+        SCOPED_TRACE(size);
+        QByteArray data(size, '\x01');
+        CountingDevice device(&data);
+        device.open(QIODevice::ReadOnly);
+        fw::Archive ar(fw::Archive::Mode::Load, device);
+        std::uint16_t v = 0;
+        ar >> v;
+        EXPECT_EQ(v, 0x0101);
+        EXPECT_LE(device.largestRead, std::max(size, 64));
+    }
+
+    constexpr std::size_t kValues = 4 * fw::Archive::kBufferSize / sizeof(std::uint32_t);
+    CountingDevice device;
+    device.open(QIODevice::WriteOnly);
+    {
+        fw::Archive ar(fw::Archive::Mode::Store, device);
+        for (std::size_t k = 0; k < kValues; ++k) ar << static_cast<std::uint32_t>(k);
+        ar.Flush();
+    }
+    ASSERT_EQ(static_cast<std::size_t>(device.data().size()), kValues * sizeof(std::uint32_t));
+    EXPECT_LE(device.writes, 5);
+}
+
+// Class names are the only values that may straddle two chunks (numbers
+// never do): a name cut at every place by the chunk boundary is written in
+// two writes and read back whole.
+TEST(ArchiveBuffering, AClassNameCutByTheChunkBoundaryAnywhereSurvivesBothWays) {
+    constexpr std::size_t kChunk = fw::Archive::kBufferSize;
+    for (std::size_t before = 0; before <= 9; ++before) {  // bytes of the name in the first chunk
+        SCOPED_TRACE(before);
+        // The second object's name starts `before` bytes ahead of the boundary;
+        // the first object (18 or 19 bytes) sets the parity.
+        TestItem item;
+        TestOther other;
+        item.value = 11;
+        other.value = 22;
+        const bool otherFirst = before % 2 == 1;
+        fw::Object& first = otherFirst ? static_cast<fw::Object&>(other) : item;
+        fw::Object& second = otherFirst ? static_cast<fw::Object&>(item) : other;
+        const std::size_t firstSize = otherFirst ? 19 : 18;
+        const std::size_t secondSize = otherFirst ? 18 : 19;
+        const std::size_t fill = (kChunk - before - firstSize - 6) / 2;  // 16-bit values between them
+        ASSERT_EQ(firstSize + 2 * fill + 6, kChunk - before);
+
+        QByteArray data;
+        CountingDevice out(&data);
+        out.open(QIODevice::WriteOnly);
+        {
+            fw::Archive ar(fw::Archive::Mode::Store, out);
+            ar.WriteObject(first);
+            for (std::size_t k = 0; k < fill; ++k) ar << static_cast<std::uint16_t>(k);
+            ar.WriteObject(second);
+            ar.Flush();
+        }
+        ASSERT_EQ(static_cast<std::size_t>(data.size()), firstSize + 2 * fill + secondSize);
+        EXPECT_EQ(out.writes, 2);
+
+        Loader in(data);
+        std::unique_ptr<fw::Object> a(in.ar.ReadObject(first.GetRuntimeClass()));
+        std::size_t wrong = 0;
+        for (std::size_t k = 0; k < fill; ++k) {
+            std::uint16_t v = 0;
+            in.ar >> v;
+            wrong += v != static_cast<std::uint16_t>(k);
+        }
+        EXPECT_EQ(wrong, 0u);
+        std::unique_ptr<fw::Object> b(in.ar.ReadObject(second.GetRuntimeClass()));
+        EXPECT_EQ(static_cast<TestItem*>(a.get())->value, otherFirst ? 22 : 11);
+        EXPECT_EQ(static_cast<TestItem*>(b.get())->value, otherFirst ? 11 : 22);
+        EXPECT_EQ(in.ar.Position(), static_cast<std::uint64_t>(data.size()));
+    }
+}
+
+// The last chunk of a store may hold a single byte: Flush writes it too.
+TEST(ArchiveBuffering, AStoreEndingOneByteIntoAChunkWritesThatByte) {
+    constexpr std::size_t kChunk = fw::Archive::kBufferSize;
+    constexpr std::size_t kRecord = 6 + 9;  // tag, schema, length, "TestEmpty"
+    constexpr std::size_t kFill = (kChunk + 1 - kRecord) / 2;
+    static_assert(2 * kFill + kRecord == kChunk + 1);
+    TestEmpty empty;
+    const QByteArray bytes = stored([&](fw::Archive& ar) {
+        for (std::size_t k = 0; k < kFill; ++k) ar << std::uint16_t{0x0101};
+        ar.WriteObject(empty);
+    });
+    ASSERT_EQ(static_cast<std::size_t>(bytes.size()), kChunk + 1);
+    EXPECT_TRUE(bytes.endsWith("TestEmpty"));
+}
+
+// A device that takes part of a chunk and then fails, or fails to give more:
+// the error names the device's reason and the byte where it stopped.
+TEST(ArchiveErrors, ADeviceFailingPartWayIsReportedAtTheByteItStopped) {
+    constexpr qint64 kChunk = fw::Archive::kBufferSize;
+    for (const qint64 limit : {qint64{0}, qint64{1}, qint64{1000}, kChunk, kChunk + 5}) {
+        SCOPED_TRACE(limit);
+        QByteArray data;
+        CountingDevice out(&data);
+        out.limit = limit;
+        out.open(QIODevice::WriteOnly);
+        std::string what;
+        try {
+            fw::Archive ar(fw::Archive::Mode::Store, out);
+            for (qint64 k = 0; k < kChunk; ++k) ar << static_cast<std::uint32_t>(k);
+            ar.Flush();
+        } catch (const fw::ArchiveError& e) {
+            what = e.what();
+        }
+        EXPECT_EQ(what, "the test device failed at byte " + std::to_string(limit));
+    }
+    for (const qint64 limit : {qint64{0}, qint64{10}, qint64{1001}}) {
+        SCOPED_TRACE(limit);
+        QByteArray data(4000, '\0');
+        CountingDevice device(&data);
+        device.limit = limit;
+        device.open(QIODevice::ReadOnly);
+        fw::Archive ar(fw::Archive::Mode::Load, device);
+        std::string what;
+        try {
+            for (int k = 0; k < 1000; ++k) {
+                std::uint32_t v = 0;
+                ar >> v;
+            }
+        } catch (const fw::ArchiveError& e) {
+            what = e.what();
+        }
+        EXPECT_EQ(what, "the test device failed at byte " + std::to_string(limit));
+    }
+}
+
+// A class name the program does not know is shown as text where it is
+// printable ASCII (space to tilde) and as \xNN elsewhere, so a damaged file
+// cannot put control characters on a terminal.
+TEST(ArchiveErrors, UnknownClassNamesShowOnlyPrintableCharactersAsThemselves) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* shown;
+    } cases[] = {
+        {"space and tilde", QByteArray("A ~B"), "A ~B"},
+        {"below space", QByteArray("A\x1F" "B"), "A\\x1FB"},
+        {"delete", QByteArray("A\x7F" "B"), "A\\x7FB"},
+        {"above delete", QByteArray("A\x80\xFF"), "A\\x80\\xFF"},
+        {"backslash", QByteArray("A\\B"), "A\\x5CB"},
+        {"nul", QByteArray("A\0B", 3), "A\\x00B"},
+        {"63 bytes, the longest", QByteArray::fromStdString(kName63), kName63.c_str()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = hex("FFFF 0400");
+        const auto size = static_cast<std::uint16_t>(c.bytes.size());
+        bytes.append(static_cast<char>(size & 0xFF)).append(static_cast<char>(size >> 8)).append(c.bytes);
+        EXPECT_EQ(refusalOf(bytes), std::string("unknown object class \"") + c.shown + "\" at byte 0");
+    }
+}
+
+// Class index 0 is null, and an index is a class only once its record was
+// read: such tags are refused before anything is made of them.
+TEST(ArchiveObjects, ClassTagsNamingNoClassReadSoFarAreRefused) {
+    const QByteArray item = hex("FFFF 0400 0800 546573744974656D 05000000");  // class 1, object 2
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* message;
+    } cases[] = {
+        {"class 0 first", hex("0080 05000000"), "class index 0 names no class at byte 0"},
+        {"long class 0 first", hex("FF7F 00000080 05000000"), "class index 0 names no class at byte 0"},
+        {"class 1 first", hex("0180 05000000"), "class index 1 names no class at byte 0"},
+        {"class 0 after a class", item + hex("0080 05000000"), "class index 0 names no class at byte 18"},
+        {"long class 0 after a class", item + hex("FF7F 00000080 05000000"),
+         "class index 0 names no class at byte 18"},
+        {"an object's index as a class", item + hex("0280 05000000"), "class index 2 names no class at byte 18"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Loader in(c.bytes);
+        std::string message;
+        try {
+            if (c.bytes.startsWith(item)) delete in.ar.ReadObject(&TestItem::classRecord);
+            std::unique_ptr<fw::Object> o(in.ar.ReadObject(&TestItem::classRecord));
+        } catch (const fw::ArchiveError& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, c.message);
+    }
+}
+
+// What a storing archive refuses before writing a byte of it, and what a
+// loading one refuses to make.
+TEST(ArchiveObjects, ClassesThatCannotBeStoredOrMadeAreRefused) {
+    TestItemDoc doc;
+    NamedItem longest(&kRecord63), tooLong(&kRecord64);
+    const struct {
+        const char* name;
+        fw::Object* object;
+        std::string message;  // "" when stored
+    } cases[] = {
+        {"a document", &doc, "class Document cannot be stored at byte 0"},
+        {"a name of 63 bytes", &longest, ""},
+        {"a name of 64 bytes", &tooLong, "class name " + kName64 + " is too long to store at byte 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        std::string message;
+        try {
+            fw::Archive ar(fw::Archive::Mode::Store, buffer);
+            ar.WriteObject(*c.object);
+            ar.Flush();
+        } catch (const fw::ArchiveError& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, c.message);
+        if (c.message.empty())
+            EXPECT_EQ(buffer.data(), hex("FFFF 0100 3F00") + QByteArray::fromStdString(kName63) + hex("00000000"));
+        else
+            EXPECT_TRUE(buffer.data().isEmpty());
+    }
+
+    Loader in(hex("FFFF 0100 0A00") + "TestUnmade" + hex("00000000"));
+    try {
+        delete in.ar.ReadObject(&kUnmade);
+        FAIL() << "made an object of a class without a maker";
+    } catch (const fw::ArchiveError& e) {
+        EXPECT_STREQ(e.what(), "class TestUnmade cannot be made at byte 0");
+    }
+}
+
+// Index 0x7FFF itself would read as 0xFFFF, a new class, in a short tag: the
+// class that gets it is named by a long tag from its second object on.
+TEST(ArchiveObjects, TheClassIndexed7FFFIsNamedByALongTag) {
+    constexpr int kItems = 0x7FFF - 2;  // class 1 and objects 2 .. 0x7FFE
+    std::vector<TestItem> items(kItems);
+    TestOther first, second;
+    second.value = 5;
+    const QByteArray bytes = stored([&](fw::Archive& ar) {
+        for (auto& item : items) ar.WriteObject(item);
+        ar.WriteObject(first);   // class 0x7FFF
+        ar.WriteObject(second);  // an object of class 0x7FFF
+    });
+    EXPECT_EQ(bytes.right(10), hex("FF7F FF7F0080 05000000"));
+    Loader in(bytes);
+    for (int k = 0; k < kItems; ++k) delete in.ar.ReadObject(&TestItem::classRecord);
+    delete in.ar.ReadObject(&TestOther::classRecord);
+    std::unique_ptr<fw::Object> last(in.ar.ReadObject(&TestOther::classRecord));
+    EXPECT_EQ(static_cast<TestOther*>(last.get())->value, 5);
 }
 
 TEST(ArchiveObjects, ShareOneIndexCounterBetweenClassesAndObjects) {

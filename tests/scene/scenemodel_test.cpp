@@ -2,6 +2,11 @@
 
 #include <GL/gl.h>
 
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
 #include <cstring>
 
 #include "scene/glscene.h"
@@ -54,6 +59,61 @@ TEST(NewDocument, HoldsTheDefaultSceneAndCamera) {
     EXPECT_EQ(d.m_rotSpeed, 0.33333334f);
     EXPECT_EQ(d.m_nSpheres, 50);
     EXPECT_FALSE(d.IsModified());
+}
+
+// A pick reads each sphere's flag and hit rectangle: each sphere starts a
+// cache line of its own, so that the two share one line. (Under the address
+// sanitizer every sphere is a heap block of its own instead.)
+TEST(NewDocument, EachSphereStartsACacheLine) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "spheres are not pooled under the address sanitizer";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "spheres are not pooled under the address sanitizer";
+#endif
+#endif
+    constexpr std::uintptr_t kCacheLine = 64;
+    ScopedDoc s;
+    ASSERT_TRUE(s.doc.OnNewDocument());
+    std::size_t misplaced = 0;
+    for (const CSphere* sphere : s.doc.m_sphereList) misplaced += reinterpret_cast<std::uintptr_t>(sphere) % kCacheLine != 0;
+    EXPECT_EQ(misplaced, 0u);
+}
+
+// Resident memory of this process, in bytes.
+long residentBytes() {
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Deleted spheres give their memory back for the next ones: ten rounds of
+// 100,000 spheres need the memory of one round, not of ten.
+TEST(DeleteContents, TheMemoryOfDeletedSpheresServesTheNextOnes) {
+    // The address sanitizer holds freed blocks back on purpose.
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "freed memory is quarantined under the address sanitizer";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "freed memory is quarantined under the address sanitizer";
+#endif
+#endif
+    constexpr int kRounds = 10;
+    constexpr int kSpheres = 100000;
+    std::vector<CSphere*> spheres(kSpheres);
+    auto round = [&] {
+        for (auto& s : spheres) s = new CSphere(1, 2, 3, 0, 0, 1, 1);
+        for (CSphere* s : spheres) delete s;
+    };
+    round();
+    const long before = residentBytes();
+    for (int k = 1; k < kRounds; ++k) round();
+    const long grown = residentBytes() - before;
+    // One round's spheres take over 10 MB; a few MB of slack for the rest.
+    EXPECT_LT(grown, 4L * 1024 * 1024) << grown;
 }
 
 TEST(DeleteContents, EmptiesAFullDocumentAndIsHarmlessOnAnEmptyOne) {

@@ -175,4 +175,23 @@ TEST_F(Navigation, DraggingChangesOnlyThisViewAndNeverModifiesTheDocument) {
     EXPECT_FALSE(doc->IsModified());
 }
 
+// A press holds the mouse for the view until a release lets it go: after
+// each release, clicks reach the rest of the program again.
+TEST_F(Navigation, EveryReleaseLetsTheMouseGo) {
+    const struct {
+        const char* name;
+        std::initializer_list<Step> steps;
+    } cases[] = {
+        {"left", {{Ev::LDown, 100, 100}, {Ev::Move, 120, 100}, {Ev::LUp, 120, 100}}},
+        {"right", {{Ev::RDown, 100, 100}, {Ev::Move, 100, 120}, {Ev::RUp, 100, 120}}},
+        {"both, left last", {{Ev::LDown, 100, 100}, {Ev::RDown, 100, 100}, {Ev::RUp, 100, 100}, {Ev::LUp, 100, 100}}},
+        {"both, right last", {{Ev::LDown, 100, 100}, {Ev::RDown, 100, 100}, {Ev::LUp, 100, 100}, {Ev::RUp, 100, 100}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(c.steps);
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    }
+}
+
 }  // namespace
