@@ -18,6 +18,7 @@
 #include "core/commandids.h"
 #include "core/document.h"
 #include "core/resourcetypes.h"
+#include "dialogplacement.h"
 #include "doctemplate.h"
 #include "mdichild.h"
 #include "menubuilder.h"
@@ -25,6 +26,7 @@
 #include "statusbar.h"
 #include "toolbar.h"
 #include "view.h"
+#include "windowarranger.h"
 
 namespace fw {
 
@@ -35,7 +37,6 @@ namespace {
 constexpr std::uint32_t kAddToTitle = 0x00008000;
 constexpr std::uint32_t kMinimizeBox = 0x00020000;
 constexpr std::uint32_t kMaximizeBox = 0x00010000;
-constexpr QSize kDefaultChildSize(640, 480);
 // The window list of the Window menu gives mnemonics 1 to 9.
 constexpr int kWindowMnemonics = 9;
 
@@ -63,6 +64,9 @@ MdiFrame::MdiFrame() : documentCommands_(new DocumentCommands(this)), commandAct
     mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdiArea_);
+    arranger_ = new WindowArranger(*mdiArea_);
+    // Dialogs open over this window, whoever asks for them.
+    new DialogPlacement(*this);
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, &MdiFrame::onSubWindowActivated);
 
     commands.on(cmd::WindowNew, &MdiFrame::OnWindowNew);
@@ -191,14 +195,7 @@ void MdiFrame::addChild(MdiChild* child) {
 
 void MdiFrame::showChild(MdiChild* child) {
     updateTitles(child->document());
-    if (!child->isVisible()) {
-        // A new document window takes three quarters of the free area, as
-        // desktop MDI programs open theirs.
-        QSize area = mdiArea_->viewport()->size();
-        if (!mdiArea_->isVisible() || area.width() < 200 || area.height() < 150) area = size();
-        if (area.width() < 200 || area.height() < 150) area = kDefaultChildSize * 4 / 3;
-        child->resize(area * 3 / 4);
-    }
+    if (!child->isVisible()) arranger_->placeNewWindow(*child);
     child->show();
     mdiArea_->setActiveSubWindow(child);
     child->view()->setFocus();
@@ -244,22 +241,11 @@ void MdiFrame::OnWindowNew() {
     Application::instance()->openNewWindow(active->document());
 }
 
-void MdiFrame::OnWindowCascade() { mdiArea_->cascadeSubWindows(); }
+void MdiFrame::OnWindowCascade() { arranger_->cascade(); }
 
-void MdiFrame::OnWindowTile() { mdiArea_->tileSubWindows(); }
+void MdiFrame::OnWindowTile() { arranger_->tile(); }
 
-void MdiFrame::OnWindowArrange() {
-    // Minimised windows are lined up along the bottom of the area, left to right.
-    int x = 0;
-    const int bottom = mdiArea_->viewport()->height();
-    for (MdiChild* child : children()) {
-        if (!child->isMinimized()) continue;
-        const QSize size = child->size();
-        if (x + size.width() > mdiArea_->viewport()->width() && x > 0) x = 0;
-        child->move(x, bottom - size.height());
-        x += size.width();
-    }
-}
+void MdiFrame::OnWindowArrange() { arranger_->arrangeIcons(); }
 
 void MdiFrame::closeEvent(QCloseEvent* event) {
     if (!Application::instance()->canCloseAll()) {

@@ -23,6 +23,7 @@ class MdiChild;
 class MenuSet;
 class ToolBar;
 class View;
+class WindowArranger;
 
 /// The main window of the multiple-document interface: the document windows
 /// live in its MDI area. It routes commands to the active view, its document,
@@ -111,6 +112,7 @@ private:
     void fillWindowList(QMenu* menu);
 
     QMdiArea* mdiArea_ = nullptr;
+    WindowArranger* arranger_ = nullptr;
     int resourceId_ = 0;
     std::uint32_t style_ = 0;
     MdiChild* lastActive_ = nullptr;

@@ -1,0 +1,64 @@
+#include "dialogplacement.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QVariant>
+#include <algorithm>
+
+namespace fw {
+
+namespace {
+// Set on a dialog from its show event until the events of showing it are
+// done: a message box takes its final size only then, and is placed again.
+const char* const kShowingProperty = "fw_dialogShowing";
+
+QDialog* dialogWindow(QObject* object) {
+    auto* dialog = qobject_cast<QDialog*>(object);
+    return dialog && dialog->isWindow() ? dialog : nullptr;
+}
+}  // namespace
+
+DialogPlacement::DialogPlacement(QWidget& owner) : QObject(&owner), owner_(owner) {
+    if (qApp) qApp->installEventFilter(this);
+}
+
+DialogPlacement::~DialogPlacement() {
+    if (qApp) qApp->removeEventFilter(this);
+}
+
+QPoint DialogPlacement::centredOn(const QRect& owner, QSize size, const QRect& screen) {
+    int x = owner.x() + (owner.width() - size.width()) / 2;
+    int y = owner.y() + (owner.height() - size.height()) / 2;
+    x = std::max(std::min(x, screen.x() + screen.width() - size.width()), screen.x());
+    y = std::max(std::min(y, screen.y() + screen.height() - size.height()), screen.y());
+    return {x, y};
+}
+
+bool DialogPlacement::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Show && type != QEvent::Resize) return false;
+    QDialog* dialog = dialogWindow(watched);
+    if (!dialog || dialog == &owner_) return false;
+    if (type == QEvent::Show) {
+        dialog->setProperty(kShowingProperty, true);
+        QTimer::singleShot(0, dialog, [dialog] { dialog->setProperty(kShowingProperty, QVariant()); });
+        place(*dialog);
+    } else if (dialog->property(kShowingProperty).toBool()) {
+        place(*dialog);
+    }
+    return false;
+}
+
+void DialogPlacement::place(QWidget& dialog) const {
+    const bool overOwner = owner_.isVisible() && !owner_.isMinimized();
+    const QScreen* screen = overOwner ? owner_.screen() : dialog.screen();
+    if (!screen) return;
+    const QRect available = screen->availableGeometry();
+    const QRect owner = overOwner ? owner_.frameGeometry() : available;
+    dialog.move(centredOn(owner, dialog.frameGeometry().size(), available));
+}
+
+}  // namespace fw

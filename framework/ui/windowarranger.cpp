@@ -1,0 +1,192 @@
+#include "windowarranger.h"
+
+#include <QEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <QTimer>
+#include <algorithm>
+
+#include "windowgeometry.h"
+
+namespace fw {
+
+namespace {
+// A new document window takes three quarters of the free workspace, as
+// desktop programs open theirs.
+constexpr int kNewWindowShare = 3;
+constexpr int kNewWindowShareOf = 4;
+// Cascaded windows shrink to let every one fit, down to half the workspace.
+constexpr int kSmallestCascadeShareOf = 2;
+// Marks a window that has had its first place, so that showing it again
+// (the main window being hidden) does not move it.
+const char* const kPlacedProperty = "fw_windowPlaced";
+
+bool hasMaximised(const QMdiArea& area) {
+    const auto list = area.subWindowList();
+    return std::any_of(list.begin(), list.end(), [](const QMdiSubWindow* w) { return w->isVisible() && w->isMaximized(); });
+}
+}  // namespace
+
+WindowArranger::WindowArranger(QMdiArea& area) : QObject(&area), area_(area) {
+    area_.installEventFilter(this);
+    area_.viewport()->installEventFilter(this);
+    // Activating a window raises it; the minimised ones come back in front.
+    connect(&area_, &QMdiArea::subWindowActivated, this, [this] { schedulePlaceIcons(); });
+}
+
+int WindowArranger::titleBarHeight(const QMdiSubWindow& window) {
+    QStyleOptionTitleBar option;
+    option.initFrom(&window);
+    option.titleBarFlags = window.windowFlags();
+    option.titleBarState = static_cast<int>(window.windowState());
+    const int fromStyle = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, &window);
+    // The window keeps its title bar as its top margin, where the style adds to it.
+    return std::max(fromStyle, window.contentsMargins().top());
+}
+
+void WindowArranger::placeNewWindow(QMdiSubWindow& window) {
+    if (window.property(kPlacedProperty).toBool()) return;
+    window.setProperty(kPlacedProperty, true);
+    connect(&window, &QMdiSubWindow::windowStateChanged, this,
+            [this, w = &window](Qt::WindowStates before, Qt::WindowStates now) { stateChanged(w, before, now); });
+    if (area_.isVisible())
+        place(window);
+    else
+        pending_.emplace_back(&window);
+}
+
+void WindowArranger::place(QMdiSubWindow& window) {
+    const auto list = area_.subWindowList();
+    const bool alone = std::none_of(list.begin(), list.end(), [&window](const QMdiSubWindow* w) {
+        return w != &window && w->isVisible() && !w->isMinimized();
+    });
+    if (alone) last_.reset();
+    const QSize area = freeArea();
+    const QRect rect = windowgeometry::nextCascadeRect(area, last_, area * kNewWindowShare / kNewWindowShareOf,
+                                                       titleBarHeight(window));
+    window.setGeometry(rect);
+    last_ = rect.topLeft();
+}
+
+void WindowArranger::cascade() {
+    const std::vector<QMdiSubWindow*> windows = normalWindowsInStackingOrder();
+    if (!windows.empty()) {
+        for (QMdiSubWindow* w : windows)
+            if (w->isMaximized()) w->showNormal();
+        const QSize area = freeArea();
+        const auto rects = windowgeometry::cascadeRects(static_cast<int>(windows.size()), area,
+                                                        titleBarHeight(*windows.front()), area / kSmallestCascadeShareOf);
+        // Back to front: raising each in turn keeps the order they had.
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            windows[i]->setGeometry(rects[i]);
+            windows[i]->raise();
+        }
+        last_ = rects.back().topLeft();
+    }
+    placeIcons();
+}
+
+void WindowArranger::tile() {
+    area_.tileSubWindows();
+    // The row of minimised windows stays free, as it does after Cascade.
+    const int top = freeArea().height();
+    for (QMdiSubWindow* w : normalWindowsInStackingOrder()) {
+        const QRect r = w->geometry();
+        if (r.y() < top && r.y() + r.height() > top) w->resize(r.width(), top - r.y());
+    }
+    placeIcons();
+}
+
+void WindowArranger::arrangeIcons() {
+    std::sort(icons_.begin(), icons_.end(), [](const Icon& a, const Icon& b) { return a.slot < b.slot; });
+    placeIcons();  // takes in minimised windows it did not know yet
+    int slot = 0;
+    for (Icon& icon : icons_) icon.slot = slot++;
+    placeIcons();
+}
+
+void WindowArranger::stateChanged(QMdiSubWindow* window, Qt::WindowStates before, Qt::WindowStates now) {
+    const bool was = before.testFlag(Qt::WindowMinimized);
+    const bool is = now.testFlag(Qt::WindowMinimized);
+    if (is && !was) {
+        std::vector<int> taken;
+        for (const Icon& icon : icons_)
+            if (icon.window && icon.window != window) taken.push_back(icon.slot);
+        std::erase_if(icons_, [window](const Icon& icon) { return icon.window == window; });
+        icons_.push_back({window, windowgeometry::firstFreeSlot(taken)});
+    } else if (was && !is) {
+        std::erase_if(icons_, [window](const Icon& icon) { return icon.window == window; });
+    }
+    schedulePlaceIcons();
+}
+
+void WindowArranger::schedulePlaceIcons() {
+    if (iconsScheduled_) return;
+    iconsScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        iconsScheduled_ = false;
+        placeIcons();
+    });
+}
+
+void WindowArranger::placeIcons() {
+    std::erase_if(icons_, [](const Icon& icon) { return !icon.window || !icon.window->isMinimized(); });
+    for (QMdiSubWindow* w : area_.subWindowList(QMdiArea::CreationOrder)) {
+        if (!w->isMinimized()) continue;
+        if (std::any_of(icons_.begin(), icons_.end(), [w](const Icon& icon) { return icon.window == w; })) continue;
+        std::vector<int> taken;
+        for (const Icon& icon : icons_) taken.push_back(icon.slot);
+        icons_.push_back({w, windowgeometry::firstFreeSlot(taken)});
+    }
+    // A maximised window fills the workspace: it covers the minimised ones.
+    const bool inFront = !hasMaximised(area_);
+    const QSize area = area_.viewport()->size();
+    for (const Icon& icon : icons_) {
+        icon.window->move(windowgeometry::iconSlotPosition(icon.slot, area, icon.window->size()));
+        if (inFront) icon.window->raise();
+    }
+}
+
+QSize WindowArranger::iconSize() const {
+    for (const Icon& icon : icons_)
+        if (icon.window && icon.window->isMinimized()) return icon.window->size();
+    return {};
+}
+
+QSize WindowArranger::freeArea() const {
+    const QSize area = area_.viewport()->size();
+    int highest = -1;
+    for (const Icon& icon : icons_)
+        if (icon.window && icon.window->isMinimized()) highest = std::max(highest, icon.slot);
+    const QSize icon = iconSize();
+    const int reserved = windowgeometry::iconRows(highest, area, icon) * icon.height();
+    return {area.width(), std::max(1, area.height() - reserved)};
+}
+
+std::vector<QMdiSubWindow*> WindowArranger::normalWindowsInStackingOrder() const {
+    std::vector<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : area_.subWindowList(QMdiArea::StackingOrder))
+        if (w->isVisible() && !w->isMinimized()) windows.push_back(w);
+    // The active window goes in front, wherever it stood.
+    if (QMdiSubWindow* active = area_.activeSubWindow()) {
+        const auto it = std::find(windows.begin(), windows.end(), active);
+        if (it != windows.end()) std::rotate(it, it + 1, windows.end());
+    }
+    return windows;
+}
+
+bool WindowArranger::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &area_ && event->type() == QEvent::Show) {
+        // Before the workspace places them its own way.
+        const auto pending = std::exchange(pending_, {});
+        for (const QPointer<QMdiSubWindow>& w : pending)
+            if (w) place(*w);
+    } else if (watched == area_.viewport() && event->type() == QEvent::Resize) {
+        schedulePlaceIcons();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace fw

@@ -1,0 +1,59 @@
+#include "windowgeometry.h"
+
+#include <algorithm>
+
+namespace fw::windowgeometry {
+
+namespace {
+// How many positions one step apart fit along a length, when each window
+// takes `extent` of it (at least one).
+int positionsAlong(int length, int extent, int step) {
+    if (step <= 0 || length <= extent) return 1;
+    return (length - extent) / step + 1;
+}
+
+int iconsPerRow(QSize area, QSize icon) { return icon.width() > 0 ? std::max(1, area.width() / icon.width()) : 1; }
+}  // namespace
+
+QRect nextCascadeRect(QSize area, std::optional<QPoint> last, QSize wanted, int step) {
+    const QSize size = wanted.boundedTo(area).expandedTo(QSize(1, 1));
+    QPoint at = last ? *last + QPoint(step, step) : QPoint(0, 0);
+    if (at.x() < 0 || at.y() < 0 || at.x() + size.width() > area.width() || at.y() + size.height() > area.height())
+        at = QPoint(0, 0);
+    return {at, size};
+}
+
+std::vector<QRect> cascadeRects(int count, QSize area, int step, QSize smallest) {
+    std::vector<QRect> rects;
+    if (count <= 0) return rects;
+    const QSize least = smallest.boundedTo(area);
+    const int spread = (count - 1) * step;
+    // Down: every window one step lower, or as many as fit before starting again at the top.
+    const int rows = area.height() - spread >= least.height() ? count : positionsAlong(area.height(), least.height(), step);
+    // Across: the same, the columns continuing to the right.
+    const int columns = area.width() - spread >= least.width() ? count : positionsAlong(area.width(), least.width(), step);
+    const QSize size(std::max(1, area.width() - (columns - 1) * step), std::max(1, area.height() - (rows - 1) * step));
+    rects.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) rects.emplace_back(QPoint((i % columns) * step, (i % rows) * step), size);
+    return rects;
+}
+
+QPoint iconSlotPosition(int slot, QSize area, QSize icon) {
+    const int perRow = iconsPerRow(area, icon);
+    const int row = slot / perRow;
+    const int y = area.height() - (row + 1) * icon.height();
+    return {(slot % perRow) * icon.width(), std::max(0, y)};
+}
+
+int iconRows(int highestSlot, QSize area, QSize icon) {
+    if (highestSlot < 0) return 0;
+    return highestSlot / iconsPerRow(area, icon) + 1;
+}
+
+int firstFreeSlot(const std::vector<int>& taken) {
+    int slot = 0;
+    while (std::find(taken.begin(), taken.end(), slot) != taken.end()) ++slot;
+    return slot;
+}
+
+}  // namespace fw::windowgeometry

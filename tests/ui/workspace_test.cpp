@@ -1,0 +1,205 @@
+#include <QTemporaryDir>
+
+#include "workspacetestsupport.h"
+
+namespace {
+
+// Each new window sits one title bar down and right of the one before, or
+// at the top-left when it would not fit there.
+void expectNextCascadePosition(const QMdiSubWindow* before, const QMdiSubWindow* now, const QRect& workspace) {
+    const int step = WorkspaceApp::titleBarHeight(before);
+    const QRect next(before->pos() + QPoint(step, step), now->size());
+    if (workspace.contains(next))
+        EXPECT_EQ(now->pos(), next.topLeft()) << qPrintable(now->windowTitle());
+    else
+        EXPECT_EQ(now->pos(), QPoint(0, 0)) << qPrintable(now->windowTitle()) << " should wrap to the top-left";
+}
+
+}  // namespace
+
+TEST_F(WorkspaceApp, TheFirstWindowOpensInsideTheWorkspaceOfANewMainWindow) {
+    // As the program starts, before any resize by the test.
+    ASSERT_TRUE(theApp.start({}));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame()));
+    settle();
+    ASSERT_EQ(children().size(), 1u);
+    EXPECT_EQ(children().front()->pos(), QPoint(0, 0));
+    expectWhollyInside(children().front());
+    expectNoScrollBars();
+}
+
+TEST_F(WorkspaceApp, TenNewWindowsInASmallMainWindowOpenWhollyInsideItAtTheNextCascadePosition) {
+    // Two scene files: one to open, one already in the recent files.
+    QTemporaryDir dir;
+    const QString opened = dir.filePath("opened.vlt");
+    const QString recent = dir.filePath("recent.vlt");
+    for (const QString& path : {opened, recent}) {
+        CVeltraneDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        ASSERT_TRUE(doc.OnSaveDocument(path));
+        doc.DeleteContents();
+    }
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Local AppWizard-Generated Applications", "Veltrane");
+    settings.remove("Recent File List");
+    settings.setValue("Recent File List/File1", recent);
+    settings.sync();
+    start();
+    frame()->resize(640, 480);
+    settle();
+    closeAllWindows();
+
+    int wraps = 0;
+    // New by key and by menu, New Window, Open and Recent: every way a window opens.
+    for (int i = 0; i < 10; ++i) {
+        const auto before = children();
+        if (i == 4) {
+            theApp.promptFileName = [&opened](bool, const QString&) { return opened; };
+            QMenu* file = popupTitled("&File");
+            choose(file, itemOf(file, ID_FILE_OPEN));
+            theApp.promptFileName = nullptr;
+        } else if (i == 7) {
+            // The file opened before is first in the list now.
+            QMenu* file = popupTitled("&File");
+            QAction* item = itemOf(file, ID_FILE_MRU_FILE1 + 1);
+            ASSERT_NE(item, nullptr);
+            ASSERT_TRUE(item->text().endsWith("recent.vlt"));
+            choose(file, item);
+        } else if (i % 3 == 2) {
+            chooseWindowCommand(ID_WINDOW_NEW);
+        } else if (i % 3 == 1) {
+            QMenu* file = popupTitled("&File");
+            choose(file, itemOf(file, ID_FILE_NEW));
+        } else {
+            newDocumentByKey();
+        }
+        const auto after = children();
+        ASSERT_EQ(after.size(), before.size() + 1) << "step " << i;
+        fw::MdiChild* added = after.back();
+        EXPECT_EQ(frame()->activeChild(), added);
+        if (before.empty()) {
+            EXPECT_EQ(added->pos(), QPoint(0, 0)) << "the first window in an empty workspace starts at the top-left";
+        } else {
+            expectNextCascadePosition(before.back(), added, workspace());
+            if (added->pos() == QPoint(0, 0)) ++wraps;
+        }
+        for (fw::MdiChild* c : after) expectWhollyInside(c);
+        expectNoScrollBars();
+    }
+    EXPECT_EQ(children().size(), 10u);
+    EXPECT_GE(wraps, 1) << "ten windows in a small main window wrap to the top-left at least once";
+}
+
+// Cascade with each of four windows active in turn, the others stacked as
+// the activations before left them.
+TEST_F(WorkspaceApp, CascadeKeepsEveryTitleBarInSightAndTheStackingOrderWithTheActiveWindowInFront) {
+    start();
+    for (int i = 0; i < 3; ++i) newDocumentByKey();
+    const auto list = children();
+    ASSERT_EQ(list.size(), 4u);
+    for (int active : {1, 3, 0, 2}) {
+        SCOPED_TRACE(active);
+        chooseFromWindowList(list[active]);
+        ASSERT_EQ(frame()->activeChild(), list[active]);
+        auto order = stacking();
+        std::erase(order, list[active]);
+        order.push_back(list[active]);
+
+        chooseWindowCommand(ID_WINDOW_CASCADE);
+        EXPECT_EQ(frame()->activeChild(), list[active]);
+        ASSERT_EQ(stacking(), order) << "the stacking order is kept, the active window in front";
+        const int step = titleBarHeight(list[0]);
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            auto* w = static_cast<fw::MdiChild*>(order[i]);
+            EXPECT_EQ(w->pos(), QPoint(step, step) * static_cast<int>(i)) << qPrintable(w->windowTitle());
+            EXPECT_EQ(w->size(), order.front()->size());
+            expectWhollyInside(w);
+            // The whole title bar, buttons and all, is in sight.
+            EXPECT_TRUE(uncovered(w, titleBarPart(w, QStyle::SC_None))) << qPrintable(w->windowTitle());
+        }
+        EXPECT_GE(static_cast<fw::MdiChild*>(order.back())->view()->width(), 300) << "cascaded windows keep a useful size";
+        expectNoScrollBars();
+    }
+}
+
+namespace {
+
+struct IconCase {
+    int minimised;
+    int arrangement;  // ID_WINDOW_TILE_HORZ or ID_WINDOW_CASCADE
+};
+
+class MinimisedWindows : public WorkspaceApp, public ::testing::WithParamInterface<IconCase> {
+protected:
+    // Where the n-th minimised window goes: along the bottom, left to right,
+    // a new row above once a row is full.
+    static QPoint slot(int n, const QMdiSubWindow* icon) {
+        const int perRow = std::max(1, workspace().width() / icon->width());
+        return {(n % perRow) * icon->width(), workspace().height() - (n / perRow + 1) * icon->height()};
+    }
+};
+
+}  // namespace
+
+TEST_P(MinimisedWindows, LineUpAlongTheBottomStayInSightAndKeepTheirPlacesUntilArrangeIcons) {
+    const IconCase c = GetParam();
+    start();
+    for (int i = 0; i < 5; ++i) newDocumentByKey();
+    const auto list = children();
+    ASSERT_EQ(list.size(), 6u);
+    chooseWindowCommand(c.arrangement);
+
+    // Minimised in this order (by the window itself: Qt's title bar buttons
+    // miss QTest's clicks now and then, and are Qt's own).
+    const int order[] = {1, 4, 3, 0, 5};
+    std::vector<fw::MdiChild*> icons;
+    for (int n = 0; n < c.minimised; ++n) {
+        fw::MdiChild* w = list[order[n]];
+        ASSERT_TRUE(uncovered(w, titleBarPart(w, QStyle::SC_TitleBarMinButton))) << "its button is in sight";
+        w->showMinimized();
+        settle();
+        ASSERT_TRUE(w->isMinimized()) << n;
+        icons.push_back(w);
+        for (int k = 0; k <= n; ++k) EXPECT_EQ(icons[k]->pos(), slot(k, icons[k])) << "window " << k << " after " << n;
+        expectIconsInSight();
+    }
+
+    // Tile or Cascade again: the minimised windows stay in their row, in front.
+    chooseWindowCommand(c.arrangement);
+    for (int k = 0; k < c.minimised; ++k) EXPECT_EQ(icons[k]->pos(), slot(k, icons[k])) << k;
+    expectIconsInSight();
+    for (fw::MdiChild* w : children()) {
+        if (w->isMinimized()) continue;
+        EXPECT_TRUE(workspace().contains(w->geometry()));
+        for (fw::MdiChild* icon : icons)
+            EXPECT_FALSE(w->geometry().intersects(icon->geometry())) << "the row of minimised windows stays free";
+    }
+
+    // Restoring one from the window list leaves the others where they are.
+    fw::MdiChild* restored = icons[c.minimised / 2];
+    std::vector<QRect> places;
+    for (fw::MdiChild* icon : icons) places.push_back(icon->geometry());
+    chooseFromWindowList(restored);
+    EXPECT_FALSE(restored->isMinimized());
+    EXPECT_EQ(frame()->activeChild(), restored);
+    for (int k = 0; k < c.minimised; ++k) {
+        if (icons[k] == restored) continue;
+        EXPECT_EQ(icons[k]->geometry(), places[k]) << k;
+    }
+    expectIconsInSight();
+
+    // Arrange Icons closes the gap, keeping the order.
+    std::erase(icons, restored);
+    chooseWindowCommand(ID_WINDOW_ARRANGE);
+    for (int k = 0; k < static_cast<int>(icons.size()); ++k) EXPECT_EQ(icons[k]->pos(), slot(k, icons[k])) << k;
+    expectIconsInSight();
+    EXPECT_EQ(minimised().size(), icons.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Workspace, MinimisedWindows,
+                         ::testing::Values(IconCase{2, ID_WINDOW_TILE_HORZ}, IconCase{3, ID_WINDOW_TILE_HORZ},
+                                           IconCase{5, ID_WINDOW_TILE_HORZ}, IconCase{2, ID_WINDOW_CASCADE},
+                                           IconCase{3, ID_WINDOW_CASCADE}, IconCase{5, ID_WINDOW_CASCADE}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.minimised) +
+                                    (info.param.arrangement == ID_WINDOW_CASCADE ? "AfterCascade" : "AfterTile");
+                         });
