@@ -1,0 +1,205 @@
+// Where dialogs open, checked on a real X server. Xvfb runs no window
+// manager, so every position is the program's own: what the program asks
+// for is where the X server puts the window, and no frame is added.
+#include <QDialog>
+#include <QFileDialog>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include "dialogs/spherepropdlg.h"
+#include "ui/messagebox.h"
+#include "workspacetestsupport.h"
+
+namespace {
+
+// Where the main window stands: in the middle of the screen, partly off its
+// top-left corner, and reaching past its bottom-right corner, where a dialog
+// centred on it would leave the screen.
+struct FramePlace {
+    const char* name;
+    QPoint at;
+};
+const FramePlace kPlaces[] = {
+    {"Middle", {190, 160}},
+    {"PastTopLeft", {-600, -500}},
+    {"PastBottomRight", {800, 750}},
+};
+
+// Ways a dialog opens, each with the parent it is given.
+enum class Opening {
+    AboutFromTheHelpMenu,
+    PropertiesWithoutParent,
+    PropertiesOverTheView,
+    PropertiesOverAnotherWindow,
+    SelectSphereBox,
+    ErrorReportOfAFailedOpen,
+    SaveChangesBox,
+    MessageBoxWhileAnotherWindowIsActive,
+    OpenFileDialog,
+    SaveAsFileDialog,
+};
+const Opening kOpenings[] = {
+    Opening::AboutFromTheHelpMenu,      Opening::PropertiesWithoutParent,
+    Opening::PropertiesOverTheView,     Opening::PropertiesOverAnotherWindow,
+    Opening::SelectSphereBox,           Opening::ErrorReportOfAFailedOpen,
+    Opening::SaveChangesBox,            Opening::MessageBoxWhileAnotherWindowIsActive,
+    Opening::OpenFileDialog,            Opening::SaveAsFileDialog,
+};
+const char* nameOf(Opening o) {
+    switch (o) {
+    case Opening::AboutFromTheHelpMenu: return "AboutFromTheHelpMenu";
+    case Opening::PropertiesWithoutParent: return "PropertiesWithoutParent";
+    case Opening::PropertiesOverTheView: return "PropertiesOverTheView";
+    case Opening::PropertiesOverAnotherWindow: return "PropertiesOverAnotherWindow";
+    case Opening::SelectSphereBox: return "SelectSphereBox";
+    case Opening::ErrorReportOfAFailedOpen: return "ErrorReportOfAFailedOpen";
+    case Opening::SaveChangesBox: return "SaveChangesBox";
+    case Opening::MessageBoxWhileAnotherWindowIsActive: return "MessageBoxWhileAnotherWindowIsActive";
+    case Opening::OpenFileDialog: return "OpenFileDialog";
+    case Opening::SaveAsFileDialog: return "SaveAsFileDialog";
+    }
+    return "";
+}
+
+// The geometry of a window as the X server has it.
+QRect xGeometry(WId window) {
+    QProcess query;
+    query.start("xdotool", {"getwindowgeometry", "--shell", QString::number(window)});
+    query.waitForFinished();
+    QRect r;
+    for (const QString& line : QString::fromUtf8(query.readAllStandardOutput()).split('\n')) {
+        const QStringList kv = line.split('=');
+        if (kv.size() != 2) continue;
+        const int v = kv[1].toInt();
+        if (kv[0] == "X") r.moveLeft(v);
+        if (kv[0] == "Y") r.moveTop(v);
+        if (kv[0] == "WIDTH") r.setWidth(v);
+        if (kv[0] == "HEIGHT") r.setHeight(v);
+    }
+    return r;
+}
+
+struct Seen {
+    bool shown = false;
+    QString className;
+    QRect qt;  // the frame, as the program placed it
+    QRect x;   // the same window, as the X server has it
+};
+
+class DialogPlacement : public WorkspaceApp,
+                        public ::testing::WithParamInterface<std::tuple<FramePlace, Opening>> {
+protected:
+    /// Answers the next dialog: notes where it is, then closes it.
+    void noteNextDialog(Seen& seen) {
+        whenModalAppears([&seen](QWidget* w) {
+            seen.shown = true;
+            seen.className = w->metaObject()->className();
+            seen.qt = w->frameGeometry();
+            seen.x = xGeometry(w->winId());
+            if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+        });
+    }
+};
+
+}  // namespace
+
+TEST_P(DialogPlacement, OpensCentredOnTheMainWindowAndWhollyOnTheScreen) {
+    const auto [place, opening] = GetParam();
+    start();
+    frame()->move(place.at);
+    settle();
+    ASSERT_EQ(frame()->frameGeometry().topLeft(), place.at) << "no window manager moves the window";
+    QTemporaryDir dir;
+    Seen seen;
+    noteNextDialog(seen);
+
+    switch (opening) {
+    case Opening::AboutFromTheHelpMenu: {
+        QMenu* help = popupTitled("&Help");
+        choose(help, itemOf(help, ID_APP_ABOUT));
+        break;
+    }
+    case Opening::PropertiesWithoutParent: {
+        CSpherePropDlg dlg;
+        dlg.DoModal();
+        break;
+    }
+    case Opening::PropertiesOverTheView: {
+        CSpherePropDlg dlg(frame()->activeView());
+        dlg.DoModal();
+        break;
+    }
+    case Opening::PropertiesOverAnotherWindow: {
+        QWidget other;
+        other.setGeometry(0, 0, 200, 150);
+        other.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+        CSpherePropDlg dlg(&other);
+        dlg.DoModal();
+        break;
+    }
+    case Opening::SelectSphereBox: {
+        // Edit > Properties with nothing picked.
+        QMenu* edit = popupTitled("&Edit");
+        choose(edit, itemOf(edit, ID_EDIT_PROPERTIES));
+        break;
+    }
+    case Opening::ErrorReportOfAFailedOpen: {
+        const QString missing = dir.filePath("missing.vlt");
+        theApp.promptFileName = [missing](bool, const QString&) { return missing; };
+        QMenu* file = popupTitled("&File");
+        choose(file, itemOf(file, ID_FILE_OPEN));
+        theApp.promptFileName = nullptr;
+        break;
+    }
+    case Opening::SaveChangesBox: {
+        frame()->activeDocument()->SetModifiedFlag(true);
+        QMenu* file = popupTitled("&File");
+        choose(file, itemOf(file, ID_FILE_CLOSE));
+        break;
+    }
+    case Opening::MessageBoxWhileAnotherWindowIsActive: {
+        QWidget other;
+        other.setGeometry(0, 0, 200, 150);
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        fw::MessageBox("A message.");
+        break;
+    }
+    case Opening::OpenFileDialog: {
+        QMenu* file = popupTitled("&File");
+        choose(file, itemOf(file, ID_FILE_OPEN));
+        break;
+    }
+    case Opening::SaveAsFileDialog: {
+        QMenu* file = popupTitled("&File");
+        choose(file, itemOf(file, ID_FILE_SAVE_AS));
+        break;
+    }
+    }
+    settle();
+    cancelModalAnswer();
+    ASSERT_TRUE(seen.shown) << "no dialog appeared";
+    if (opening == Opening::OpenFileDialog || opening == Opening::SaveAsFileDialog) {
+        EXPECT_EQ(seen.className, "QFileDialog") << "Qt's own file dialog, drawn by the program";
+    }
+
+    const QRect screen = frame()->screen()->availableGeometry();
+    const QRect owner = frame()->frameGeometry();
+    EXPECT_EQ(seen.x, seen.qt) << "the X server has the window where the program put it";
+    EXPECT_TRUE(screen.contains(seen.x)) << "wholly on the screen";
+    // Centred, unless that would leave the screen: then as near as it allows.
+    QPoint centred = owner.center() - QPoint(seen.x.width() / 2, seen.x.height() / 2);
+    centred.setX(std::clamp(centred.x(), screen.left(), screen.right() + 1 - seen.x.width()));
+    centred.setY(std::clamp(centred.y(), screen.top(), screen.bottom() + 1 - seen.x.height()));
+    EXPECT_LE((seen.x.topLeft() - centred).manhattanLength(), 2)
+        << seen.x.x() << "," << seen.x.y() << " " << seen.x.width() << "x" << seen.x.height() << " over "
+        << owner.x() << "," << owner.y() << " " << owner.width() << "x" << owner.height();
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, DialogPlacement, ::testing::Combine(::testing::ValuesIn(kPlaces), ::testing::ValuesIn(kOpenings)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + nameOf(std::get<1>(info.param));
+                         });
