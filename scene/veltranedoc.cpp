@@ -15,6 +15,7 @@ constexpr int kNewSceneSpheres = 50;
 constexpr int kPickPrefetchAhead = 16;   // spheres fetched ahead of the pick walk
 constexpr double kFirstX = -100.0;
 constexpr double kSpacing = 5.0;
+const char* const kFileKind = "Veltrane scene";
 }  // namespace
 
 void CVeltraneDoc::SetDefaults() {
@@ -62,6 +63,16 @@ void CVeltraneDoc::Serialize(fw::Archive& ar) {
 }
 
 void CVeltraneDoc::AssertValid() const { fw::Document::AssertValid(); }
+
+QString CVeltraneDoc::FileKindName() const { return QString::fromUtf8(kFileKind); }
+
+bool CVeltraneDoc::IsOtherKindOfFile(const fw::ArchiveError& error) const {
+    // The first object read is the first sphere; before it come the camera and the count.
+    using Kind = fw::ArchiveError::Kind;
+    const bool beforeTheSpheres = error.kind() == Kind::EndOfFile && error.objectNumber() == 0;
+    const bool firstIsNoSphere = error.kind() == Kind::Unexpected && error.objectNumber() == 1;
+    return beforeTheSpheres || firstIsNoSphere;
+}
 
 void CVeltraneDoc::DrawSpheres() {
     // Every sphere of this paint sees the same viewport and matrices: read

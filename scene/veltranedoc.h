@@ -17,6 +17,11 @@ public:
     bool OnOpenDocument(const QString& path) override;
     void Serialize(fw::Archive& ar) override;
     void AssertValid() const override;
+    QString FileKindName() const override;
+    /// A file that cannot be a scene at all: it ends before the camera and
+    /// the count, or its first object is not a sphere's class record. A
+    /// scene damaged later on (cut off, a wrong count, a bad sphere) is not.
+    bool IsOtherKindOfFile(const fw::ArchiveError& error) const override;
 
     /// The values of a new scene and the default camera.
     void SetDefaults();

@@ -44,8 +44,12 @@ std::string printableName(const char* data, std::size_t size) {
 }
 }  // namespace
 
-ArchiveError::ArchiveError(std::uint64_t offset, const std::string& reason)
-    : std::runtime_error(reason + " at byte " + std::to_string(offset)), offset_(offset), reason_(reason) {}
+ArchiveError::ArchiveError(std::uint64_t offset, const std::string& reason, Kind kind, std::uint32_t objectNumber)
+    : std::runtime_error(reason + " at byte " + std::to_string(offset)),
+      offset_(offset),
+      reason_(reason),
+      kind_(kind),
+      objectNumber_(objectNumber) {}
 
 namespace {
 // A loading archive needs no more buffer than the file holds: a small file
@@ -69,7 +73,9 @@ Archive::Archive(Mode mode, QIODevice& device)
 // and after success Flush() has written it all.
 Archive::~Archive() = default;
 
-void Archive::fail(std::uint64_t offset, const std::string& reason) const { throw ArchiveError(offset, reason); }
+void Archive::fail(std::uint64_t offset, const std::string& reason, ArchiveError::Kind kind) const {
+    throw ArchiveError(offset, reason, kind, objectsBegun_);
+}
 
 void Archive::flushBuffer() {
     const qint64 size = cur_ - buffer_.data();
@@ -95,7 +101,9 @@ void Archive::refill(std::size_t needed) {
     while (static_cast<std::size_t>(end_ - cur_) < needed) {
         const qint64 got = device_.read(end_, static_cast<qint64>(buffer_.data() + buffer_.size() - end_));
         if (got < 0) fail(Position() + static_cast<std::uint64_t>(end_ - cur_), device_.errorString().toStdString());
-        if (got == 0) fail(base_ + static_cast<std::uint64_t>(end_ - buffer_.data()), "unexpected end of file");
+        if (got == 0)
+            fail(base_ + static_cast<std::uint64_t>(end_ - buffer_.data()), "unexpected end of file",
+                 ArchiveError::Kind::EndOfFile);
         end_ += got;
     }
 }
@@ -176,12 +184,15 @@ const RuntimeClass* Archive::readNewClass(std::uint64_t tagOffset) {
     std::uint16_t nameSize = 0;
     *this >> schema >> nameSize;
     if (nameSize > kMaxClassName)
-        fail(tagOffset, "class name of " + std::to_string(nameSize) + " bytes is too long (at most " +
-                            std::to_string(kMaxClassName) + ")");
+        fail(tagOffset,
+             "class name of " + std::to_string(nameSize) + " bytes is too long (at most " +
+                 std::to_string(kMaxClassName) + ")",
+             ArchiveError::Kind::Unexpected);
     char name[kMaxClassName];
     getBytes(name, nameSize);
     const RuntimeClass* cls = ClassRegistry::find(std::string_view(name, nameSize));
-    if (!cls) fail(tagOffset, "unknown object class \"" + printableName(name, nameSize) + "\"");
+    if (!cls)
+        fail(tagOffset, "unknown object class \"" + printableName(name, nameSize) + "\"", ArchiveError::Kind::Unexpected);
     if (schema != cls->schema)
         fail(tagOffset, "unsupported version " + std::to_string(schema) + " of class " + cls->name +
                             " (this program reads version " + std::to_string(cls->schema) + ")");
@@ -192,16 +203,18 @@ const RuntimeClass* Archive::readNewClass(std::uint64_t tagOffset) {
 const RuntimeClass* Archive::knownClass(std::uint32_t index, std::uint64_t tagOffset) {
     if (index == lastClassIndex_ && lastClass_) return lastClass_;  // the usual case: same class as before
     const auto known = loadedClasses_.find(index);
-    if (known == loadedClasses_.end()) fail(tagOffset, "class index " + std::to_string(index) + " names no class");
+    if (known == loadedClasses_.end())
+        fail(tagOffset, "class index " + std::to_string(index) + " names no class", ArchiveError::Kind::Unexpected);
     lastClassIndex_ = index;
     lastClass_ = known->second;
     return known->second;
 }
 
 Object* Archive::ReadObject(const RuntimeClass* expected) {
+    ++objectsBegun_;
     const std::uint64_t tagOffset = Position();
     const auto refuse = [&](const std::string& found) {
-        fail(tagOffset, found + " where a new " + expected->name + " was expected");
+        fail(tagOffset, found + " where a new " + expected->name + " was expected", ArchiveError::Kind::Unexpected);
     };
     std::uint16_t tag = 0;
     *this >> tag;

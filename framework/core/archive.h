@@ -20,14 +20,26 @@ struct RuntimeClass;
 /// stream. what() gives both in one sentence for a user.
 class ArchiveError : public std::runtime_error {
 public:
-    ArchiveError(std::uint64_t offset, const std::string& reason);
+    /// What went wrong, as far as a reader needs to tell files apart.
+    enum class Kind {
+        EndOfFile,   // the stream ended before the value being read
+        Unexpected,  // the bytes are not what was expected there (a tag, a class)
+        Other,       // a version, the device, a limit
+    };
+
+    ArchiveError(std::uint64_t offset, const std::string& reason, Kind kind = Kind::Other, std::uint32_t objectNumber = 0);
 
     std::uint64_t offset() const { return offset_; }
     const std::string& reason() const { return reason_; }
+    Kind kind() const { return kind_; }
+    /// Which object was being read, counting from 1; 0 before the first.
+    std::uint32_t objectNumber() const { return objectNumber_; }
 
 private:
     std::uint64_t offset_ = 0;
     std::string reason_;
+    Kind kind_ = Kind::Other;
+    std::uint32_t objectNumber_ = 0;
 };
 
 /// The binary archive objects are stored in and loaded from: little-endian
@@ -124,7 +136,8 @@ private:
     void flushBuffer();
     // Makes at least `needed` bytes available at cur_, or throws at the end.
     void refill(std::size_t needed);
-    [[noreturn]] void fail(std::uint64_t offset, const std::string& reason) const;
+    [[noreturn]] void fail(std::uint64_t offset, const std::string& reason,
+                           ArchiveError::Kind kind = ArchiveError::Kind::Other) const;
 
     const RuntimeClass* readNewClass(std::uint64_t tagOffset);
     const RuntimeClass* knownClass(std::uint32_t index, std::uint64_t tagOffset);
@@ -138,6 +151,7 @@ private:
     std::uint64_t base_ = 0;  // stream offset of buffer_[0]
 
     std::uint32_t nextIndex_ = 1;  // shared by classes and objects; 0 is null
+    std::uint32_t objectsBegun_ = 0;  // objects whose reading has begun, for the errors
     // The classes written or read so far, by their index. Objects are not
     // kept: references back to them are refused, so nothing needs to find them.
     std::unordered_map<const RuntimeClass*, std::uint32_t> storedClasses_;

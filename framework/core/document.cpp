@@ -14,6 +14,8 @@ bool Document::OnNewDocument() {
     return true;
 }
 
+bool Document::IsOtherKindOfFile(const ArchiveError&) const { return false; }
+
 bool Document::OnOpenDocument(const QString& path) {
     QString error;
     DeleteContents();

@@ -8,6 +8,8 @@
 
 namespace fw {
 
+class ArchiveError;
+
 /// The base of every document: its modified flag, file path and title, and
 /// the hooks the framework calls to fill, empty, load and store it.
 class Document : public Object, public CommandTarget {
@@ -38,6 +40,12 @@ public:
     void SetTitle(const QString& title);
 
     const QString& LastError() const { return lastError_; }
+
+    /// What this document's files are called in a report ("Veltrane scene").
+    virtual QString FileKindName() const { return {}; }
+    /// Whether a file that failed to load so is no file of this kind at all,
+    /// rather than a damaged one: its report then says what it is not.
+    virtual bool IsOtherKindOfFile(const ArchiveError& error) const;
 
     /// Told whenever the title or the modified flag changes (window captions).
     std::function<void()> onStateChanged;

@@ -209,6 +209,39 @@ TEST_F(Files, AFailedOpenLeavesNoWindowAndTouchesNoOtherDocument) {
     EXPECT_EQ(other->m_sphereList.GetCount(), 50u);
 }
 
+// Through File > Open, as the user does: a picture renamed to .vlt is said to
+// be no scene; a scene damaged later on is said to be damaged.
+TEST_F(Files, AFileThatIsNoSceneIsReportedAsNoneAndADamagedOneAsDamaged) {
+    start();
+    const QByteArray png = QByteArray::fromHex(
+        "89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000467414d410000b18f0bfc6105"
+        "0000000c49444154789c63606060000000040001f61738550000000049454e44ae426082");
+    const QString picture = testsupport::writeTempFile("picture.vlt", png);
+    QByteArray scene = readAll(writeScene(path("whole.vlt")));
+    scene.replace(36 + 2 + 69, 2, QByteArray::fromHex("0200"));  // the second sphere refers back to the first
+    const QString damaged = testsupport::writeTempFile("damaged.vlt", scene);
+    const struct {
+        QString file;
+        QString report;
+    } cases[] = {
+        {picture, QString("The file \"%1\" is not a Veltrane scene: reference to earlier object 19777 where a new "
+                          "CSphere was expected at byte 38.").arg(picture)},
+        {damaged, QString("The file \"%1\" could not be opened: reference to earlier object 2 where a new CSphere was "
+                          "expected at byte 107.").arg(damaged)},
+    };
+    for (const auto& c : cases) {
+        theApp.promptFileName = [&c](bool, const QString&) { return c.file; };
+        QString report;
+        answerMessageBox(QMessageBox::Ok, &report);
+        ASSERT_TRUE(frame()->routeCommand(ID_FILE_OPEN));
+        settle();
+        cancelModalAnswer();
+        EXPECT_EQ(report, c.report);
+        EXPECT_EQ(children().size(), 1u);
+    }
+    theApp.promptFileName = nullptr;
+}
+
 TEST_F(Files, RecentFilesKeepTheNewestFourAndDropAMissingOne) {
     start();
     QStringList files;

@@ -167,7 +167,8 @@ TEST(SceneFile, RoundTripsKeepEveryBitAndDropTheSelection) {
 }
 
 // Files that are not exactly a scene: each fails the whole open with its
-// reason and the byte it was found at, and leaves no sphere behind.
+// reason and the byte it was found at, and leaves no sphere behind. Where the
+// first object is no sphere class record, the file is no scene at all.
 TEST(SceneFile, RefusesEverythingThatIsNotExactlyAScene) {
     const QByteArray sphere = body(1, 2, 3, 0.5, 0.5, 0.5, 1);
     const QByteArray first = kSphereClass + sphere;  // 69 bytes, from offset 38
@@ -177,6 +178,7 @@ TEST(SceneFile, RefusesEverythingThatIsNotExactlyAScene) {
         QByteArray bytes;
         const char* reason;
         int offset;
+        bool notAScene = false;
     } cases[] = {
         {"schema 1", kCamera + hex("0100 FFFF 0100 0700") + "CSphere" + sphere,
          "unsupported version 1 of class CSphere (this program reads version 2)", 38},
@@ -185,22 +187,22 @@ TEST(SceneFile, RefusesEverythingThatIsNotExactlyAScene) {
         {"schema 3 on a later class record", kCamera + hex("0200") + first + hex("FFFF 0300 0700") + "CSphere" + sphere,
          "unsupported version 3 of class CSphere (this program reads version 2)", 107},
         {"unknown class", kCamera + hex("0100 FFFF 0200 0500") + "CCube" + sphere, "unknown object class \"CCube\"",
-         38},
+         38, true},
         {"unknown class with odd bytes", kCamera + hex("0100 FFFF 0200 0300 411B42") + sphere,
-         "unknown object class \"A\\x1BB\"", 38},
+         "unknown object class \"A\\x1BB\"", 38, true},
         {"another stored class", kCamera + hex("0100 FFFF 0200 0A00") + "CTestShape" + sphere,
-         "object of class CTestShape where a new CSphere was expected", 38},
+         "object of class CTestShape where a new CSphere was expected", 38, true},
         {"name of 64 bytes", kCamera + hex("0100 FFFF 0200 4000") + name64 + sphere,
-         "class name of 64 bytes is too long (at most 63)", 38},
+         "class name of 64 bytes is too long (at most 63)", 38, true},
         {"name of 65535 bytes", kCamera + hex("0100 FFFF 0200 FFFF") + name64,
-         "class name of 65535 bytes is too long (at most 63)", 38},
+         "class name of 65535 bytes is too long (at most 63)", 38, true},
         {"null element", kCamera + hex("0200") + first + hex("0000") + sphere,
          "null object where a new CSphere was expected", 107},
         {"reference back", kCamera + hex("0200") + first + hex("0200"),
          "reference to earlier object 2 where a new CSphere was expected", 107},
         {"long reference back", kCamera + hex("0200") + first + hex("FF7F 02000000"),
          "reference to earlier object 2 where a new CSphere was expected", 107},
-        {"class index before any class", kCamera + hex("0100 0180") + sphere, "class index 1 names no class", 38},
+        {"class index before any class", kCamera + hex("0100 0180") + sphere, "class index 1 names no class", 38, true},
         {"class index of an object", kCamera + hex("0200") + first + hex("0280") + sphere,
          "class index 2 names no class", 107},
         {"long class index of nothing", kCamera + hex("0200") + first + hex("FF7F 09000080") + sphere,
@@ -215,12 +217,15 @@ TEST(SceneFile, RefusesEverythingThatIsNotExactlyAScene) {
         ScopedDoc s;
         s.doc.OnNewDocument();
         EXPECT_FALSE(s.doc.OnOpenDocument(path));
-        EXPECT_EQ(s.doc.LastError(),
-                  QString("The file \"%1\" could not be opened: %2 at byte %3.").arg(path, c.reason).arg(c.offset));
+        const QString form = c.notAScene ? QStringLiteral("The file \"%1\" is not a Veltrane scene: %2 at byte %3.")
+                                         : QStringLiteral("The file \"%1\" could not be opened: %2 at byte %3.");
+        EXPECT_EQ(s.doc.LastError(), form.arg(path, c.reason).arg(c.offset));
         EXPECT_TRUE(s.doc.m_sphereList.IsEmpty());
     }
 }
 
+// Cut before the camera and the count are whole, a file is no scene at all;
+// cut later, it is a damaged one.
 TEST(SceneFile, EveryTruncationOfAValidFileIsRefusedAtItsEnd) {
     ScopedDoc s;
     s.doc.OnNewDocument();
@@ -232,11 +237,65 @@ TEST(SceneFile, EveryTruncationOfAValidFileIsRefusedAtItsEnd) {
         const QString path = testsupport::writeTempFile("cut.vlt", whole.left(size));
         ScopedDoc cut;
         EXPECT_FALSE(cut.doc.OnOpenDocument(path));
-        EXPECT_EQ(
-            cut.doc.LastError(),
-            QString("The file \"%1\" could not be opened: unexpected end of file at byte %2.").arg(path).arg(size));
+        const QString form = size < 36 + 2 ? QStringLiteral("The file \"%1\" is not a Veltrane scene: %2.")
+                                           : QStringLiteral("The file \"%1\" could not be opened: %2.");
+        EXPECT_EQ(cut.doc.LastError(), form.arg(path, QStringLiteral("unexpected end of file at byte %1").arg(size)));
         EXPECT_TRUE(cut.doc.m_sphereList.IsEmpty());
     }
+}
+
+// What a user may open by mistake, and scenes damaged later on: the report
+// says whether the file is no scene at all or a damaged one.
+TEST(SceneFile, AFileThatCannotBeASceneIsReportedAsNone) {
+    const QByteArray sphere = body(1, 2, 3, 0.5, 0.5, 0.5, 1);
+    const QByteArray first = kSphereClass + sphere;
+    // A 1 x 1 PNG picture with a gamma chunk: its bytes 38 and 39 read as a reference back.
+    const QByteArray png = hex(
+        "89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000467414d410000b18f0bfc6105"
+        "0000000c49444154789c63606060000000040001f61738550000000049454e44ae426082");
+    const char* const kNotAScene = "The file \"%1\" is not a Veltrane scene: %2.";
+    const char* const kDamaged = "The file \"%1\" could not be opened: %2.";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* form;
+        const char* reason;
+    } cases[] = {
+        {"a PNG picture", png, kNotAScene, "reference to earlier object 19777 where a new CSphere was expected at byte 38"},
+        {"a short text file", "Lights, camera and fifty spheres\n", kNotAScene, "unexpected end of file at byte 33"},
+        {"a longer text file", "A list of things to do: buy milk, bake bread, call home.\n", kNotAScene,
+         "reference to earlier object 25120 where a new CSphere was expected at byte 38"},
+        {"an empty file", QByteArray(), kNotAScene, "unexpected end of file at byte 0"},
+        {"the camera alone", kCamera, kNotAScene, "unexpected end of file at byte 36"},
+        {"a long count cut off", kCamera + hex("FFFF 0100"), kNotAScene, "unexpected end of file at byte 40"},
+        {"a first object of another class", kCamera + hex("0100 FFFF 0200 0A00") + "CTestShape" + sphere, kNotAScene,
+         "object of class CTestShape where a new CSphere was expected at byte 38"},
+        {"a null first object", kCamera + hex("0100 0000"), kNotAScene,
+         "null object where a new CSphere was expected at byte 38"},
+        // A scene, damaged: today's report.
+        {"no sphere after the count", kCamera + hex("0100"), kDamaged, "unexpected end of file at byte 38"},
+        {"cut inside the first class record", kCamera + hex("0100 FFFF 0200 07") , kDamaged,
+         "unexpected end of file at byte 43"},
+        {"a first sphere of another version", kCamera + hex("0100 FFFF 0300 0700") + "CSphere" + sphere, kDamaged,
+         "unsupported version 3 of class CSphere (this program reads version 2) at byte 38"},
+        {"a bad object later on", kCamera + hex("0200") + first + hex("0200"), kDamaged,
+         "reference to earlier object 2 where a new CSphere was expected at byte 107"},
+        {"another class later on", kCamera + hex("0200") + first + hex("FFFF 0200 0A00") + "CTestShape" + sphere,
+         kDamaged, "object of class CTestShape where a new CSphere was expected at byte 107"},
+        {"a count above the spheres", kCamera + hex("0200") + first, kDamaged, "unexpected end of file at byte 107"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = testsupport::writeTempFile("picture.vlt", c.bytes);
+        ScopedDoc s;
+        EXPECT_FALSE(s.doc.OnOpenDocument(path));
+        EXPECT_EQ(s.doc.LastError(), QString(c.form).arg(path, c.reason));
+        EXPECT_TRUE(s.doc.m_sphereList.IsEmpty());
+    }
+    // A scene with no sphere is a scene.
+    const QString empty = testsupport::writeTempFile("empty-scene.vlt", kCamera + hex("0000"));
+    ScopedDoc s;
+    EXPECT_TRUE(s.doc.OnOpenDocument(empty)) << s.doc.LastError().toStdString();
 }
 
 TEST(SceneFile, ACountOfFourBillionOverThreeSpheresFailsAtTheEndWithLittleMemory) {

@@ -109,18 +109,32 @@ TEST(ToolInfo, PrintsAwkwardValuesExactly) {
               "spheres: 2\n");
 }
 
+// A damaged scene is named as one; a file that cannot be a scene at all
+// (too short for the camera and the count, or no sphere class record first)
+// is said to be none.
 TEST(ToolInfo, NamesTheByteAndTheFaultOfABadFile) {
     const QByteArray whole = readAll(saveDefaultScene("whole.vlt"));
     QByteArray schema3 = whole;
     schema3[40] = 3;  // the schema of the sphere class record
+    QByteArray laterReference = whole.left(36 + 2 + 69);
+    laterReference += QByteArray::fromHex("0200");  // the second sphere refers back to the first
+    const char* const kDamaged = "could not be opened";
+    const char* const kNotAScene = "is not a Veltrane scene";
     const struct {
         const char* name;
         QByteArray bytes;
+        const char* form;
         const char* reason;
     } cases[] = {
-        {"cut short", whole.left(2900), "unexpected end of file at byte 2900."},
-        {"empty", QByteArray(), "unexpected end of file at byte 0."},
-        {"schema 3", schema3, "unsupported version 3 of class CSphere (this program reads version 2) at byte 38."},
+        {"cut short", whole.left(2900), kDamaged, "unexpected end of file at byte 2900."},
+        {"schema 3", schema3, kDamaged, "unsupported version 3 of class CSphere (this program reads version 2) at byte 38."},
+        {"a bad object later on", laterReference, kDamaged,
+         "reference to earlier object 2 where a new CSphere was expected at byte 107."},
+        {"empty", QByteArray(), kNotAScene, "unexpected end of file at byte 0."},
+        {"a short text file", "Lights, camera and fifty spheres\n", kNotAScene, "unexpected end of file at byte 33."},
+        {"the first bytes of a PNG picture",
+         QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000467414d410000b18f"),
+         kNotAScene, "reference to earlier object 19777 where a new CSphere was expected at byte 38."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,9 +143,7 @@ TEST(ToolInfo, NamesTheByteAndTheFaultOfABadFile) {
             const Result r = runTool({command, path});
             EXPECT_EQ(r.exitCode, 1);
             EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
-            EXPECT_EQ(
-                r.err,
-                QString("veltrane-scene: The file \"%1\" could not be opened: %2\n").arg(path, c.reason).toUtf8());
+            EXPECT_EQ(r.err, QString("veltrane-scene: The file \"%1\" %2: %3\n").arg(path, c.form, c.reason).toUtf8());
         }
     }
 }
