@@ -29,7 +29,7 @@ bool hasMaximised(const QMdiArea& area) {
 }
 }  // namespace
 
-WindowArranger::WindowArranger(QMdiArea& area) : QObject(&area), area_(area) {
+WindowArranger::WindowArranger(QMdiArea& area) : QObject(&area), area_(area), areaObject_(&area), viewport_(area.viewport()) {
     area_.installEventFilter(this);
     area_.viewport()->installEventFilter(this);
     // Activating a window raises it; the minimised ones come back in front.
@@ -63,7 +63,7 @@ void WindowArranger::place(QMdiSubWindow& window) {
         return w != &window && w->isVisible() && !w->isMinimized();
     });
     if (alone) last_.reset();
-    const QSize area = freeArea();
+    const QSize area = freeArea(area_.viewport()->size());
     const QRect rect = windowgeometry::nextCascadeRect(area, last_, area * kNewWindowShare / kNewWindowShareOf,
                                                        titleBarHeight(window));
     window.setGeometry(rect);
@@ -75,7 +75,8 @@ void WindowArranger::cascade() {
     if (!windows.empty()) {
         for (QMdiSubWindow* w : windows)
             if (w->isMaximized()) w->showNormal();
-        const QSize area = freeArea();
+        // Once arranged the windows need no scroll bars: the whole area is theirs.
+        const QSize area = freeArea(area_.maximumViewportSize());
         const auto rects = windowgeometry::cascadeRects(static_cast<int>(windows.size()), area,
                                                         titleBarHeight(*windows.front()), area / kSmallestCascadeShareOf);
         // Back to front: raising each in turn keeps the order they had.
@@ -85,23 +86,21 @@ void WindowArranger::cascade() {
         }
         last_ = rects.back().topLeft();
     }
-    placeIcons();
 }
 
 void WindowArranger::tile() {
     area_.tileSubWindows();
     // The row of minimised windows stays free, as it does after Cascade.
-    const int top = freeArea().height();
+    const int top = freeArea(area_.maximumViewportSize()).height();
     for (QMdiSubWindow* w : normalWindowsInStackingOrder()) {
         const QRect r = w->geometry();
         if (r.y() < top && r.y() + r.height() > top) w->resize(r.width(), top - r.y());
     }
-    placeIcons();
 }
 
 void WindowArranger::arrangeIcons() {
+    forgetGoneIcons();
     std::sort(icons_.begin(), icons_.end(), [](const Icon& a, const Icon& b) { return a.slot < b.slot; });
-    placeIcons();  // takes in minimised windows it did not know yet
     int slot = 0;
     for (Icon& icon : icons_) icon.slot = slot++;
     placeIcons();
@@ -110,16 +109,20 @@ void WindowArranger::arrangeIcons() {
 void WindowArranger::stateChanged(QMdiSubWindow* window, Qt::WindowStates before, Qt::WindowStates now) {
     const bool was = before.testFlag(Qt::WindowMinimized);
     const bool is = now.testFlag(Qt::WindowMinimized);
-    if (is && !was) {
+    if (was == is) return;
+    std::erase_if(icons_, [window](const Icon& icon) { return icon.window == window; });
+    forgetGoneIcons();
+    if (is) {
         std::vector<int> taken;
-        for (const Icon& icon : icons_)
-            if (icon.window && icon.window != window) taken.push_back(icon.slot);
-        std::erase_if(icons_, [window](const Icon& icon) { return icon.window == window; });
+        for (const Icon& icon : icons_) taken.push_back(icon.slot);
         icons_.push_back({window, windowgeometry::firstFreeSlot(taken)});
-    } else if (was && !is) {
-        std::erase_if(icons_, [window](const Icon& icon) { return icon.window == window; });
     }
+    // The workspace lines up its minimised windows its own way on the change.
     schedulePlaceIcons();
+}
+
+void WindowArranger::forgetGoneIcons() {
+    std::erase_if(icons_, [](const Icon& icon) { return !icon.window || !icon.window->isMinimized(); });
 }
 
 void WindowArranger::schedulePlaceIcons() {
@@ -132,14 +135,7 @@ void WindowArranger::schedulePlaceIcons() {
 }
 
 void WindowArranger::placeIcons() {
-    std::erase_if(icons_, [](const Icon& icon) { return !icon.window || !icon.window->isMinimized(); });
-    for (QMdiSubWindow* w : area_.subWindowList(QMdiArea::CreationOrder)) {
-        if (!w->isMinimized()) continue;
-        if (std::any_of(icons_.begin(), icons_.end(), [w](const Icon& icon) { return icon.window == w; })) continue;
-        std::vector<int> taken;
-        for (const Icon& icon : icons_) taken.push_back(icon.slot);
-        icons_.push_back({w, windowgeometry::firstFreeSlot(taken)});
-    }
+    forgetGoneIcons();
     // A maximised window fills the workspace: it covers the minimised ones.
     const bool inFront = !hasMaximised(area_);
     const QSize area = area_.viewport()->size();
@@ -149,18 +145,12 @@ void WindowArranger::placeIcons() {
     }
 }
 
-QSize WindowArranger::iconSize() const {
-    for (const Icon& icon : icons_)
-        if (icon.window && icon.window->isMinimized()) return icon.window->size();
-    return {};
-}
-
-QSize WindowArranger::freeArea() const {
-    const QSize area = area_.viewport()->size();
-    int highest = -1;
-    for (const Icon& icon : icons_)
-        if (icon.window && icon.window->isMinimized()) highest = std::max(highest, icon.slot);
-    const QSize icon = iconSize();
+QSize WindowArranger::freeArea(QSize area) {
+    forgetGoneIcons();
+    if (icons_.empty()) return area;
+    int highest = 0;
+    for (const Icon& icon : icons_) highest = std::max(highest, icon.slot);
+    const QSize icon = icons_.front().window->size();
     const int reserved = windowgeometry::iconRows(highest, area, icon) * icon.height();
     return {area.width(), std::max(1, area.height() - reserved)};
 }
@@ -178,12 +168,13 @@ std::vector<QMdiSubWindow*> WindowArranger::normalWindowsInStackingOrder() const
 }
 
 bool WindowArranger::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &area_ && event->type() == QEvent::Show) {
+    // Events come while the workspace is torn down too: only pointers are compared here.
+    if (watched == areaObject_ && event->type() == QEvent::Show) {
         // Before the workspace places them its own way.
         const auto pending = std::exchange(pending_, {});
         for (const QPointer<QMdiSubWindow>& w : pending)
             if (w) place(*w);
-    } else if (watched == area_.viewport() && event->type() == QEvent::Resize) {
+    } else if (watched == viewport_ && event->type() == QEvent::Resize) {
         schedulePlaceIcons();
     }
     return QObject::eventFilter(watched, event);

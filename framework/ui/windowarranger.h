@@ -9,6 +9,7 @@
 
 class QMdiArea;
 class QMdiSubWindow;
+class QWidget;
 
 namespace fw {
 
@@ -50,12 +51,17 @@ private:
     /// under way are done (the workspace lines them up in its own way first).
     void schedulePlaceIcons();
     void placeIcons();
-    /// The part of the workspace above the minimised windows.
-    QSize freeArea() const;
-    QSize iconSize() const;
+    /// Drops the windows closed or no longer minimised.
+    void forgetGoneIcons();
+    /// The part of an area of the workspace's size above the minimised windows.
+    QSize freeArea(QSize area);
     std::vector<QMdiSubWindow*> normalWindowsInStackingOrder() const;
 
     QMdiArea& area_;
+    // The area and its viewport, where the windows lie, as the event filter
+    // compares them (also while they are torn down).
+    const QObject* areaObject_;
+    const QObject* viewport_;
     std::optional<QPoint> last_;
     std::vector<QPointer<QMdiSubWindow>> pending_;
     std::vector<Icon> icons_;

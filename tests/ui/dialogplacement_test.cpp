@@ -203,3 +203,25 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, DialogPlacement, ::testing::Combine(::testing:
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + nameOf(std::get<1>(info.param));
                          });
+
+// A report from start-up, before the main window is on the screen (a file
+// on the command line that cannot be opened): in the middle of the screen.
+TEST_F(WorkspaceApp, AReportBeforeTheMainWindowShowsOpensInTheMiddleOfTheScreen) {
+    QTemporaryDir dir;
+    Seen seen;
+    whenModalAppears([&seen](QWidget* w) {
+        seen.shown = true;
+        seen.qt = w->frameGeometry();
+        seen.x = xGeometry(w->winId());
+        if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+    });
+    EXPECT_FALSE(theApp.start({dir.filePath("missing.vlt")}));
+    cancelModalAnswer();
+    ASSERT_TRUE(seen.shown);
+    ASSERT_NE(frame(), nullptr);
+    EXPECT_FALSE(frame()->isVisible());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(seen.x, seen.qt);
+    EXPECT_LE((seen.x.center() - screen.center()).manhattanLength(), 2)
+        << seen.x.x() << "," << seen.x.y() << " " << seen.x.width() << "x" << seen.x.height();
+}

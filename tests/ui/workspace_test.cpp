@@ -1,4 +1,5 @@
 #include <QTemporaryDir>
+#include <map>
 
 #include "workspacetestsupport.h"
 
@@ -24,6 +25,7 @@ TEST_F(WorkspaceApp, TheFirstWindowOpensInsideTheWorkspaceOfANewMainWindow) {
     settle();
     ASSERT_EQ(children().size(), 1u);
     EXPECT_EQ(children().front()->pos(), QPoint(0, 0));
+    EXPECT_EQ(children().front()->size(), workspace().size() * 3 / 4) << "three quarters of the workspace";
     expectWhollyInside(children().front());
     expectNoScrollBars();
 }
@@ -76,6 +78,7 @@ TEST_F(WorkspaceApp, TenNewWindowsInASmallMainWindowOpenWhollyInsideItAtTheNextC
         ASSERT_EQ(after.size(), before.size() + 1) << "step " << i;
         fw::MdiChild* added = after.back();
         EXPECT_EQ(frame()->activeChild(), added);
+        EXPECT_EQ(added->size(), workspace().size() * 3 / 4) << "three quarters of the workspace";
         if (before.empty()) {
             EXPECT_EQ(added->pos(), QPoint(0, 0)) << "the first window in an empty workspace starts at the top-left";
         } else {
@@ -87,6 +90,35 @@ TEST_F(WorkspaceApp, TenNewWindowsInASmallMainWindowOpenWhollyInsideItAtTheNextC
     }
     EXPECT_EQ(children().size(), 10u);
     EXPECT_GE(wraps, 1) << "ten windows in a small main window wrap to the top-left at least once";
+
+    // With every window minimised, the next one starts again at the top-left.
+    for (fw::MdiChild* c : children()) c->showMinimized();
+    settle();
+    newDocumentByKey();
+    ASSERT_EQ(children().size(), 11u);
+    EXPECT_EQ(children().back()->pos(), QPoint(0, 0));
+    EXPECT_FALSE(children().back()->geometry().intersects(children().front()->geometry()))
+        << "nor does it cover the minimised windows";
+}
+
+// A window shown again while the main window is hidden keeps the place the
+// user gave it.
+TEST_F(WorkspaceApp, AWindowShownAgainKeepsItsPlace) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("scene.vlt");
+    start();
+    theApp.promptFileName = [&file](bool, const QString&) { return file; };
+    ASSERT_TRUE(frame()->routeCommand(ID_FILE_SAVE_AS));
+    theApp.promptFileName = nullptr;
+    fw::MdiChild* w = children().front();
+    w->move(37, 41);
+    frame()->hide();
+    settle();
+    ASSERT_EQ(theApp.OpenDocumentFile(file), w->document()) << "the open document's window is shown";
+    frame()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame()));
+    settle();
+    EXPECT_EQ(w->pos(), QPoint(37, 41));
 }
 
 // Cascade with each of four windows active in turn, the others stacked as
@@ -119,6 +151,41 @@ TEST_F(WorkspaceApp, CascadeKeepsEveryTitleBarInSightAndTheStackingOrderWithTheA
         EXPECT_GE(static_cast<fw::MdiChild*>(order.back())->view()->width(), 300) << "cascaded windows keep a useful size";
         expectNoScrollBars();
     }
+
+    // A maximised window takes its place in the cascade like the others.
+    list[2]->showMaximized();
+    settle();
+    ASSERT_EQ(frame()->activeChild(), list[2]);
+    chooseWindowCommand(ID_WINDOW_CASCADE);
+    for (fw::MdiChild* w : list) EXPECT_FALSE(w->isMaximized());
+    EXPECT_EQ(list[2]->pos(), QPoint(3, 3) * titleBarHeight(list[2]));
+    expectWhollyInside(list[2]);
+}
+
+// More windows than fit one title bar apart: no smaller than half the
+// workspace, a new column to the right, some of every title bar in sight.
+TEST_F(WorkspaceApp, CascadeOfManyWindowsInASmallMainWindowKeepsAUsefulSize) {
+    start();
+    frame()->resize(640, 480);
+    settle();
+    while (children().size() < 14) frame()->routeCommand(ID_WINDOW_NEW);
+    settle();
+    chooseWindowCommand(ID_WINDOW_CASCADE);
+    const QRect ws = workspace();
+    const int step = titleBarHeight(children().front());
+    ASSERT_LT(ws.height() / 2, 13 * step) << "the case needs more windows than fit in one column";
+    const auto order = stacking();
+    for (QMdiSubWindow* w : order) {
+        EXPECT_TRUE(ws.contains(w->geometry())) << qPrintable(w->windowTitle());
+        EXPECT_GE(w->width(), ws.width() / 2);
+        EXPECT_GE(w->height(), ws.height() / 2);
+        // The part of the title bar left of every window in front of it.
+        QRect title = titleBarPart(w, QStyle::SC_None);
+        for (int j = stackIndex(w) + 1; j < static_cast<int>(order.size()); ++j)
+            if (order[j]->geometry().intersects(title)) title.setRight(std::min(title.right(), order[j]->x() - 1));
+        EXPECT_GE(title.width(), step) << qPrintable(w->windowTitle());
+    }
+    EXPECT_EQ(order.back(), frame()->activeChild());
 }
 
 namespace {
@@ -187,12 +254,49 @@ TEST_P(MinimisedWindows, LineUpAlongTheBottomStayInSightAndKeepTheirPlacesUntilA
     }
     expectIconsInSight();
 
-    // Arrange Icons closes the gap, keeping the order.
-    std::erase(icons, restored);
-    chooseWindowCommand(ID_WINDOW_ARRANGE);
-    for (int k = 0; k < static_cast<int>(icons.size()); ++k) EXPECT_EQ(icons[k]->pos(), slot(k, icons[k])) << k;
+    // The next window minimised takes the place set free; so does the one
+    // after a minimised window is closed.
+    std::map<QMdiSubWindow*, int> placeOf;
+    for (int k = 0; k < c.minimised; ++k) placeOf[icons[k]] = k;
+    const int freed = placeOf[restored];
+    placeOf.erase(restored);
+    fw::MdiChild* next = nullptr;
+    for (fw::MdiChild* w : children())
+        if (!w->isMinimized() && w != frame()->activeChild()) next = w;
+    if (!next) next = restored;
+    next->showMinimized();
+    settle();
+    placeOf[next] = freed;
+    EXPECT_EQ(next->pos(), slot(freed, next)) << "the place set free";
+    fw::MdiChild* closed = icons[0];
+    placeOf.erase(closed);
+    closed->close();
+    settle();
+    fw::MdiChild* another = nullptr;
+    for (fw::MdiChild* w : children())
+        if (!w->isMinimized()) another = w;
+    ASSERT_NE(another, nullptr);
+    another->showMinimized();
+    settle();
+    placeOf[another] = 0;
+    EXPECT_EQ(another->pos(), slot(0, another)) << "the place of the closed one";
     expectIconsInSight();
-    EXPECT_EQ(minimised().size(), icons.size());
+
+    // A larger main window: every minimised window keeps its place along the new bottom.
+    frame()->resize(frame()->width() + 120, frame()->height() + 60);
+    settle();
+    for (const auto& [w, n] : placeOf) EXPECT_EQ(w->pos(), slot(n, w)) << qPrintable(w->windowTitle());
+    expectIconsInSight();
+
+    // Arrange Icons closes the gaps, keeping the order.
+    std::vector<std::pair<int, QMdiSubWindow*>> byPlace;
+    for (const auto& [w, n] : placeOf) byPlace.emplace_back(n, w);
+    std::sort(byPlace.begin(), byPlace.end());
+    chooseWindowCommand(ID_WINDOW_ARRANGE);
+    for (int k = 0; k < static_cast<int>(byPlace.size()); ++k)
+        EXPECT_EQ(byPlace[k].second->pos(), slot(k, byPlace[k].second)) << k;
+    expectIconsInSight();
+    EXPECT_EQ(minimised().size(), byPlace.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Workspace, MinimisedWindows,
