@@ -8,31 +8,28 @@ namespace {
 // How many positions one step apart fit along a length, when each window
 // takes `extent` of it (at least one).
 int positionsAlong(int length, int extent, int step) {
-    if (step <= 0 || length <= extent) return 1;
-    return (length - extent) / step + 1;
+    if (step <= 0) return 1;
+    return std::max(0, length - extent) / step + 1;
 }
 
 int iconsPerRow(QSize area, QSize icon) { return icon.width() > 0 ? std::max(1, area.width() / icon.width()) : 1; }
 }  // namespace
 
 QRect nextCascadeRect(QSize area, std::optional<QPoint> last, QSize wanted, int step) {
-    const QSize size = wanted.boundedTo(area).expandedTo(QSize(1, 1));
-    QPoint at = last ? *last + QPoint(step, step) : QPoint(0, 0);
-    if (at.x() < 0 || at.y() < 0 || at.x() + size.width() > area.width() || at.y() + size.height() > area.height())
-        at = QPoint(0, 0);
-    return {at, size};
+    const QSize size = wanted.boundedTo(area);
+    const QRect next(last ? *last + QPoint(step, step) : QPoint(0, 0), size);
+    return QRect(QPoint(0, 0), area).contains(next) ? next : QRect(QPoint(0, 0), size);
 }
 
 std::vector<QRect> cascadeRects(int count, QSize area, int step, QSize smallest) {
     std::vector<QRect> rects;
     if (count <= 0) return rects;
     const QSize least = smallest.boundedTo(area);
-    const int spread = (count - 1) * step;
-    // Down: every window one step lower, or as many as fit before starting again at the top.
-    const int rows = area.height() - spread >= least.height() ? count : positionsAlong(area.height(), least.height(), step);
-    // Across: the same, the columns continuing to the right.
-    const int columns = area.width() - spread >= least.width() ? count : positionsAlong(area.width(), least.width(), step);
-    const QSize size(std::max(1, area.width() - (columns - 1) * step), std::max(1, area.height() - (rows - 1) * step));
+    // Down: every window one step lower, or as many as fit before starting
+    // again at the top; across the same, the columns going on to the right.
+    const int rows = std::min(count, positionsAlong(area.height(), least.height(), step));
+    const int columns = std::min(count, positionsAlong(area.width(), least.width(), step));
+    const QSize size(area.width() - (columns - 1) * step, area.height() - (rows - 1) * step);
     rects.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) rects.emplace_back(QPoint((i % columns) * step, (i % rows) * step), size);
     return rects;

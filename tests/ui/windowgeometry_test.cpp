@@ -31,7 +31,15 @@ TEST(NewWindowPlace, StepsDownAndRightAndWrapsToTheTopLeftWhenTheNextWouldNotFit
 TEST(NewWindowPlace, ALargerWindowThanTheAreaIsCutToItAndAPlaceOutsideStartsAgain) {
     EXPECT_EQ(nextCascadeRect(kArea, QPoint(10, 10), QSize(2000, 2000), kStep), QRect(QPoint(0, 0), kArea));
     EXPECT_EQ(nextCascadeRect(kArea, QPoint(-50, 30), QSize(100, 100), kStep).topLeft(), QPoint(0, 0));
+    EXPECT_EQ(nextCascadeRect(kArea, QPoint(30, -40), QSize(100, 100), kStep).topLeft(), QPoint(0, 0));
     EXPECT_EQ(nextCascadeRect(kArea, QPoint(30, 40), QSize(100, 100), kStep).topLeft(), QPoint(54, 64));
+}
+
+TEST(NewWindowPlace, AWindowThatJustFitsStaysAndOnePixelMoreWraps) {
+    // 48 + 852 = 900 and 48 + 552 = 600: the third place fits exactly.
+    EXPECT_EQ(nextCascadeRect(kArea, QPoint(24, 24), QSize(852, 552), kStep).topLeft(), QPoint(48, 48));
+    EXPECT_EQ(nextCascadeRect(kArea, QPoint(24, 24), QSize(853, 552), kStep).topLeft(), QPoint(0, 0));
+    EXPECT_EQ(nextCascadeRect(kArea, QPoint(24, 24), QSize(852, 553), kStep).topLeft(), QPoint(0, 0));
 }
 
 TEST(CascadePlaces, FitEveryWindowOneStepApartWithEveryTitleBarInSight) {
@@ -64,6 +72,22 @@ TEST(CascadePlaces, TooManyForTheSmallestSizeGoOnInANewColumnLeavingPartOfEachTi
     EXPECT_GT(rects[17].x(), rects[16].x()) << "to the right of the last";
 }
 
+TEST(CascadePlaces, EdgeCases) {
+    // No step: every window on the same place, the whole area.
+    for (const QRect& r : cascadeRects(3, kArea, 0, kArea / 2)) EXPECT_EQ(r, QRect(QPoint(0, 0), kArea));
+    // A smallest size larger than the area: the whole area, one place.
+    for (const QRect& r : cascadeRects(3, kArea, kStep, kArea * 2)) EXPECT_EQ(r, QRect(QPoint(0, 0), kArea));
+    // Steps of one pixel: three rows of 98 fit in 100.
+    const auto rects = cascadeRects(5, QSize(100, 100), 1, QSize(50, 98));
+    ASSERT_EQ(rects.size(), 5u);
+    EXPECT_EQ(rects[2], QRect(2, 2, 96, 98));
+    EXPECT_EQ(rects[3], QRect(3, 0, 96, 98));
+    // Exactly as many as fit: every one in the first column.
+    const auto exact = cascadeRects(5, kArea, kStep, QSize(900 - 4 * kStep, 600 - 4 * kStep));
+    EXPECT_EQ(exact[4], QRect(96, 96, 804, 504));
+    EXPECT_TRUE(cascadeRects(0, kArea, kStep, kArea / 2).empty());
+}
+
 TEST(IconSlots, RunAlongTheBottomLeftToRightThenInARowAbove) {
     const QSize icon(196, 24);  // four fit in 900
     EXPECT_EQ(iconSlotPosition(0, kArea, icon), QPoint(0, 576));
@@ -71,6 +95,9 @@ TEST(IconSlots, RunAlongTheBottomLeftToRightThenInARowAbove) {
     EXPECT_EQ(iconSlotPosition(4, kArea, icon), QPoint(0, 552));
     EXPECT_EQ(iconSlotPosition(0, QSize(100, 600), icon), QPoint(0, 576)) << "one a row when none fits";
     EXPECT_EQ(iconSlotPosition(1, QSize(100, 600), icon), QPoint(0, 552));
+    EXPECT_EQ(iconSlotPosition(5, kArea, QSize(1, 24)), QPoint(5, 576)) << "narrow ones side by side";
+    EXPECT_EQ(iconSlotPosition(2, kArea, QSize(0, 24)), QPoint(0, 528)) << "no width: one a row";
+    EXPECT_EQ(iconSlotPosition(121, kArea, icon), QPoint(196, 0)) << "never above the top";
     EXPECT_EQ(iconRows(-1, kArea, icon), 0);
     EXPECT_EQ(iconRows(3, kArea, icon), 1);
     EXPECT_EQ(iconRows(4, kArea, icon), 2);
