@@ -99,6 +99,7 @@ TEST(IconSlots, RunAlongTheBottomLeftToRightThenInARowAbove) {
     EXPECT_EQ(iconSlotPosition(2, kArea, QSize(0, 24)), QPoint(0, 528)) << "no width: one a row";
     EXPECT_EQ(iconSlotPosition(121, kArea, icon), QPoint(196, 0)) << "never above the top";
     EXPECT_EQ(iconRows(-1, kArea, icon), 0);
+    EXPECT_EQ(iconRows(0, kArea, icon), 1);
     EXPECT_EQ(iconRows(3, kArea, icon), 1);
     EXPECT_EQ(iconRows(4, kArea, icon), 2);
     EXPECT_EQ(firstFreeSlot({}), 0);
