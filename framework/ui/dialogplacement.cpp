@@ -38,18 +38,19 @@ QPoint DialogPlacement::centredOn(const QRect& owner, QSize size, const QRect& s
 }
 
 bool DialogPlacement::eventFilter(QObject* watched, QEvent* event) {
+    // Placing never takes an event away from the dialog.
     const QEvent::Type type = event->type();
-    if (type != QEvent::Show && type != QEvent::Resize) return false;
-    QDialog* dialog = dialogWindow(watched);
-    if (!dialog || dialog == &owner_) return false;
-    if (type == QEvent::Show) {
-        dialog->setProperty(kShowingProperty, true);
-        QTimer::singleShot(0, dialog, [dialog] { dialog->setProperty(kShowingProperty, QVariant()); });
-        place(*dialog);
-    } else if (dialog->property(kShowingProperty).toBool()) {
-        place(*dialog);
+    QDialog* dialog = type == QEvent::Show || type == QEvent::Resize ? dialogWindow(watched) : nullptr;
+    if (dialog && dialog != &owner_) {
+        if (type == QEvent::Show) {
+            dialog->setProperty(kShowingProperty, true);
+            QTimer::singleShot(0, dialog, [dialog] { dialog->setProperty(kShowingProperty, QVariant()); });
+            place(*dialog);
+        } else if (dialog->property(kShowingProperty).toBool()) {
+            place(*dialog);
+        }
     }
-    return false;
+    return QObject::eventFilter(watched, event);
 }
 
 void DialogPlacement::place(QWidget& dialog) const {
