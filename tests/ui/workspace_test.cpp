@@ -101,6 +101,22 @@ TEST_F(WorkspaceApp, TenNewWindowsInASmallMainWindowOpenWhollyInsideItAtTheNextC
         << "nor does it cover the minimised windows";
 }
 
+// With every other window minimised, a new one starts at the top-left.
+TEST_F(WorkspaceApp, ANewWindowAmongMinimisedOnesStartsAtTheTopLeft) {
+    start();
+    newDocumentByKey();
+    ASSERT_EQ(children().size(), 2u);
+    const int step = titleBarHeight(children().back());
+    ASSERT_EQ(children().back()->pos(), QPoint(step, step));
+    for (fw::MdiChild* c : children()) c->showMinimized();
+    settle();
+    newDocumentByKey();
+    ASSERT_EQ(children().size(), 3u);
+    EXPECT_EQ(children().back()->pos(), QPoint(0, 0));
+    newDocumentByKey();
+    EXPECT_EQ(children().back()->pos(), QPoint(step, step)) << "and the next one steps on from there";
+}
+
 // A window shown again while the main window is hidden keeps the place the
 // user gave it.
 TEST_F(WorkspaceApp, AWindowShownAgainKeepsItsPlace) {
