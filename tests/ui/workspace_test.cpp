@@ -313,6 +313,13 @@ TEST_P(MinimisedWindows, LineUpAlongTheBottomStayInSightAndKeepTheirPlacesUntilA
         EXPECT_EQ(byPlace[k].second->pos(), slot(k, byPlace[k].second)) << k;
     expectIconsInSight();
     EXPECT_EQ(minimised().size(), byPlace.size());
+
+    // Closing the first minimised window, then Arrange Icons: the others move up, no gap.
+    byPlace.front().second->close();
+    settle();
+    chooseWindowCommand(ID_WINDOW_ARRANGE);
+    for (int k = 1; k < static_cast<int>(byPlace.size()); ++k)
+        EXPECT_EQ(byPlace[k].second->pos(), slot(k - 1, byPlace[k].second)) << k;
 }
 
 INSTANTIATE_TEST_SUITE_P(Workspace, MinimisedWindows,
