@@ -314,10 +314,11 @@ TEST_P(MinimisedWindows, LineUpAlongTheBottomStayInSightAndKeepTheirPlacesUntilA
     expectIconsInSight();
     EXPECT_EQ(minimised().size(), byPlace.size());
 
-    // Closing the first minimised window, then Arrange Icons: the others move up, no gap.
+    // Closing the first minimised window, then Arrange Icons: the others move
+    // up, no gap, as soon as the command has run.
     byPlace.front().second->close();
     settle();
-    chooseWindowCommand(ID_WINDOW_ARRANGE);
+    ASSERT_TRUE(frame()->routeCommand(ID_WINDOW_ARRANGE));
     for (int k = 1; k < static_cast<int>(byPlace.size()); ++k)
         EXPECT_EQ(byPlace[k].second->pos(), slot(k - 1, byPlace[k].second)) << k;
 }
