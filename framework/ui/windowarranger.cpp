@@ -148,7 +148,7 @@ void WindowArranger::placeIcons() {
 QSize WindowArranger::freeArea(QSize area) {
     forgetGoneIcons();
     if (icons_.empty()) return area;
-    int highest = 0;
+    int highest = icons_.front().slot;
     for (const Icon& icon : icons_) highest = std::max(highest, icon.slot);
     const QSize icon = icons_.front().window->size();
     const int reserved = windowgeometry::iconRows(highest, area, icon) * icon.height();

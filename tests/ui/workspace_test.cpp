@@ -321,6 +321,20 @@ TEST_P(MinimisedWindows, LineUpAlongTheBottomStayInSightAndKeepTheirPlacesUntilA
     ASSERT_TRUE(frame()->routeCommand(ID_WINDOW_ARRANGE));
     for (int k = 1; k < static_cast<int>(byPlace.size()); ++k)
         EXPECT_EQ(byPlace[k].second->pos(), slot(k - 1, byPlace[k].second)) << k;
+
+    // Another closed, then a new window and a smaller main window: the rest stay in sight.
+    if (byPlace.size() > 2) {
+        byPlace[1].second->close();
+        settle();
+    }
+    newDocumentByKey();
+    expectWhollyInside(children().back());
+    for (fw::MdiChild* icon : minimised())
+        EXPECT_FALSE(children().back()->geometry().intersects(icon->geometry())) << "the new window leaves them free";
+    // Windows keep their places in a smaller main window; the minimised ones stay in front.
+    frame()->resize(frame()->width() - 100, frame()->height() - 50);
+    settle();
+    expectIconsInSight();
 }
 
 INSTANTIATE_TEST_SUITE_P(Workspace, MinimisedWindows,
