@@ -148,6 +148,8 @@ TEST_F(WorkspaceApp, CascadeKeepsEveryTitleBarInSightAndTheStackingOrderWithTheA
         SCOPED_TRACE(active);
         chooseFromWindowList(list[active]);
         ASSERT_EQ(frame()->activeChild(), list[active]);
+        // Once, the active window is sent behind the others: it still ends in front.
+        if (active == 0) list[active]->lower();
         auto order = stacking();
         std::erase(order, list[active]);
         order.push_back(list[active]);
