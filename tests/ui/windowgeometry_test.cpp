@@ -85,6 +85,8 @@ TEST(CascadePlaces, EdgeCases) {
     // Exactly as many as fit: every one in the first column.
     const auto exact = cascadeRects(5, kArea, kStep, QSize(900 - 4 * kStep, 600 - 4 * kStep));
     EXPECT_EQ(exact[4], QRect(96, 96, 804, 504));
+    // The smallest size is the area itself: one place, even one pixel apart.
+    for (const QRect& r : cascadeRects(2, QSize(100, 100), 1, QSize(100, 100))) EXPECT_EQ(r, QRect(0, 0, 100, 100));
     EXPECT_TRUE(cascadeRects(0, kArea, kStep, kArea / 2).empty());
 }
 
