@@ -21,7 +21,8 @@ const char* const kCopySuffix = ".vlt";
 const char* const kRecordSuffix = ".json";
 const char* const kTitleKey = "title";
 const char* const kPathKey = "path";
-const char* const kSessionTimeFormat = "yyyyMMdd-hhmmss";
+const char* const kSessionTimeFormat = "yyyyMMdd-hhmmsszzz";
+constexpr int kMostSessionsAtOnce = 1000;
 const char* const kCannotMake = "the folder \"%1\" could not be made";
 const char* const kCannotLock = "the folder \"%1\" could not be locked: %2";
 const char* const kCannotWriteRecord = "the record \"%1\" could not be written: %2";
@@ -95,13 +96,19 @@ bool RecoveryStore::open(QString* error) {
         *error = QString(kCannotMake).arg(root_);
         return false;
     }
+    // Named after the start and the process; a run started again within the
+    // same millisecond by the same process takes the next number.
     const QString name = QDateTime::currentDateTime().toString(kSessionTimeFormat) + QLatin1Char('-') +
                          QString::number(qint64(::getpid()));
-    const QString folder = root_ + QLatin1Char('/') + name;
-    if (!makeUserFolder(folder)) {
-        *error = QString(kCannotMake).arg(folder);
-        return false;
+    QString folder = root_ + QLatin1Char('/') + name;
+    for (int n = 2; !QDir().mkdir(folder); ++n) {
+        if (!QFileInfo(folder).isDir() || n > kMostSessionsAtOnce) {
+            *error = QString(kCannotMake).arg(folder);
+            return false;
+        }
+        folder = root_ + QLatin1Char('/') + name + QLatin1Char('-') + QString::number(n);
     }
+    QFile::setPermissions(folder, kUserOnlyFolder);
     auto lock = std::make_unique<SessionLock>();
     if (!lock->acquire(folder + QLatin1Char('/') + kLockName)) {
         *error = QString(kCannotLock).arg(folder, systemError());

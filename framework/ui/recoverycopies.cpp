@@ -58,7 +58,7 @@ int RecoveryCopies::intervalSetting(const QSettings& settings) {
 }
 
 void RecoveryCopies::onTimer() {
-    if (busy()) {
+    if (!canCopyNow()) {
         timer_.start(kBusyRetryMs);
         return;
     }
@@ -66,12 +66,12 @@ void RecoveryCopies::onTimer() {
     timer_.start(intervalSeconds_ * 1000);
 }
 
-bool RecoveryCopies::busy() const {
-    if (QApplication::activeModalWidget()) return true;
+bool RecoveryCopies::canCopyNow() const {
+    if (QApplication::activeModalWidget()) return false;
     if (MdiFrame* frame = app_.mainFrame())
         for (MdiChild* child : frame->children())
-            if (child->view() && child->view()->mouseButtonHeld()) return true;
-    return false;
+            if (child->view() && child->view()->mouseButtonHeld()) return false;
+    return true;
 }
 
 void RecoveryCopies::copyChanged() {

@@ -45,6 +45,10 @@ public:
     /// next start, and the copies of the others go.
     void finish();
 
+    /// False while a modal dialog is open or a mouse button is held in a view:
+    /// a copy then waits, so that it never stalls a drag or a dialog.
+    bool canCopyNow() const;
+
     RecoveryStore& store() { return store_; }
     int intervalSeconds() const { return intervalSeconds_; }
 
@@ -57,7 +61,6 @@ private:
     enum class Choice { Recover, Discard, Later };
 
     void onTimer();
-    bool busy() const;
     Choice ask(const std::vector<RecoveryCopy>& copies) const;
     bool openRecovered(const RecoveryCopy& copy, Document* doc);
     void dropDocument(Document* doc);
