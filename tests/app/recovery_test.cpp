@@ -480,6 +480,36 @@ TEST_F(Recovery, ASecondInstanceWhileTheFirstRunsSeesNoQuestionAndLeavesItsCopie
     EXPECT_EQ(readAll(copies.front()), bytes);
 }
 
+TEST_F(Recovery, ANormalExitLeavesNothingAndAnEndWithScenesStillOpenKeepsTheirCopies) {
+    start();
+    editScene(activeView());
+    ASSERT_TRUE(waitFor([&] { return copiesUnder(state).size() == 1; }));
+    // Exit, answering Discard to "Save changes?".
+    {
+        ModalAnswers answers;
+        answers.then([](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Discard)->click(); });
+        frame()->close();
+        ASSERT_TRUE(waitFor([] { return children().empty(); }));
+        EXPECT_EQ(answers.answered, 1);
+    }
+    EXPECT_TRUE(copiesUnder(state).isEmpty());
+    theApp.shutdown();
+    const QDir root(state + "/veltrane/recovery");
+    EXPECT_TRUE(root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty()) << "not even a session folder";
+
+    // The event loop ending with a scene still open and changed (a session
+    // that quits the program, say): the scene keeps a fresh copy.
+    start();
+    editScene(activeView());
+    theApp.recovery()->finish();
+    theApp.shutdown();
+    EXPECT_EQ(copiesUnder(state).size(), 1);
+    ModalAnswers answers;
+    answerQuestion(answers, "&Discard");
+    start();
+    EXPECT_EQ(answers.answered, 1);
+}
+
 TEST_F(Recovery, NoCopyIsWrittenWhileADialogIsOpenOrAMouseButtonIsHeldInAView) {
     start();
     fw::RecoveryCopies* recovery = theApp.recovery();
