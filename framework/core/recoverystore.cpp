@@ -222,7 +222,7 @@ QString RecoveryStore::setAside(const RecoveryCopy& copy) {
     // The session's name keeps the names of copies from different runs apart.
     const QFileInfo info(copy.copyPath);
     const QString stem = info.dir().dirName() + QLatin1Char('-') + info.completeBaseName();
-    const QString target = damaged + QLatin1Char('/') + stem + kCopySuffix;
+    QString target = damaged + QLatin1Char('/') + stem + kCopySuffix;
     if (!QFile::rename(copy.copyPath, target)) return {};
     QFile::rename(recordPathOf(copy.copyPath), damaged + QLatin1Char('/') + stem + kRecordSuffix);
     return target;

@@ -106,6 +106,12 @@ TEST(RecoveryStore, CopiesAreWrittenInTheFileFormatWithTheirRecordAndForTheUserO
     EXPECT_EQ(modeOf(copy), 0600u);
     EXPECT_EQ(modeOf(store.sessionFolder() + "/3.json"), 0600u);
     EXPECT_EQ(QFileInfo(store.sessionFolder()).dir().absolutePath(), QDir(root).absolutePath());
+    EXPECT_EQ(readAll(store.sessionFolder() + "/lock"), QByteArray::number(qint64(::getpid())) + "\n");
+    // Opened again, the store stays in its one session.
+    const QString first = store.sessionFolder();
+    ASSERT_TRUE(store.open(&error));
+    EXPECT_EQ(store.sessionFolder(), first);
+    EXPECT_EQ(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
 
     // A later copy of the same document replaces the first.
     doc.fill(2);
@@ -116,9 +122,13 @@ TEST(RecoveryStore, CopiesAreWrittenInTheFileFormatWithTheirRecordAndForTheUserO
     store.removeCopy(3);
     EXPECT_FALSE(QFileInfo::exists(copy));
     EXPECT_FALSE(QFileInfo::exists(store.sessionFolder() + "/3.json"));
+    // Written again, the copy gets its record again.
+    ASSERT_TRUE(store.writeCopy(3, doc, "scene.vlt", "/home/someone/scene.vlt", &error));
+    EXPECT_TRUE(QFileInfo::exists(store.sessionFolder() + "/3.json"));
     const QString session = store.sessionFolder();
     store.close();
     EXPECT_FALSE(QFileInfo::exists(session)) << "a clean end leaves nothing";
+    EXPECT_FALSE(store.isOpen());
 }
 
 TEST(RecoveryStore, TheFolderIsUnderTheStateHomeOrItsDefault) {
@@ -172,14 +182,19 @@ TEST(RecoveryStore, OnlyTheCopiesOfAKilledOwnerAreLeftOver) {
     fw::RecoveryStore third(root);
     EXPECT_TRUE(third.claimLeftOvers().empty());
 
-    // Left for later: released, they are offered again.
-    other.releaseClaimed();
+    // Left for later: released (here by the end of the run that claimed
+    // them), they are offered again.
+    other.close();
     copies = third.claimLeftOvers();
     ASSERT_EQ(copies.size(), 2u);
 
     // Discarded: gone, and the empty session with them.
     const QString session = QFileInfo(copies[0].copyPath).absolutePath();
-    for (const fw::RecoveryCopy& c : copies) third.discard(c);
+    for (const fw::RecoveryCopy& c : copies) {
+        third.discard(c);
+        EXPECT_FALSE(QFileInfo::exists(c.copyPath));
+        EXPECT_FALSE(QFileInfo::exists(c.copyPath.chopped(4) + ".json"));
+    }
     third.releaseClaimed();
     EXPECT_FALSE(QFileInfo::exists(session));
     EXPECT_TRUE(fw::RecoveryStore(root).claimLeftOvers().empty());
@@ -195,6 +210,7 @@ TEST(RecoveryStore, AKeptSessionIsLeftOverAndItsCopyCanBeAdopted) {
     {
         fw::RecoveryStore ending(root);
         ASSERT_TRUE(ending.writeCopy(7, doc, "a.vlt", "/x/a.vlt", &error)) << error.toStdString();
+        ASSERT_TRUE(ending.writeCopy(7, doc, "b.vlt", "/x/b.vlt", &error)) << error.toStdString();
         keptSession = ending.sessionFolder();
         ending.closeKeepingCopies();
     }
@@ -202,14 +218,19 @@ TEST(RecoveryStore, AKeptSessionIsLeftOverAndItsCopyCanBeAdopted) {
     ASSERT_TRUE(next.open(&error));
     const std::vector<fw::RecoveryCopy> copies = next.claimLeftOvers();
     ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].title, "b.vlt") << "the record follows the document's title";
     const QByteArray bytes = readAll(copies[0].copyPath);
+    TestItemDoc other;
+    other.fill(1);
+    ASSERT_TRUE(next.writeCopy(1, other, "mine.vlt", "", &error));   // adopted over this copy
     ASSERT_TRUE(next.adopt(copies[0], 1));
     EXPECT_EQ(readAll(next.sessionFolder() + "/1.vlt"), bytes);
     EXPECT_TRUE(QFileInfo::exists(next.sessionFolder() + "/1.json"));
     next.releaseClaimed();
     EXPECT_FALSE(QFileInfo::exists(keptSession)) << "emptied by the adoption";
+    EXPECT_TRUE(readAll(next.sessionFolder() + "/1.json").contains("b.vlt"));
     // The adopted copy is this session's: rewriting it with the same record works.
-    ASSERT_TRUE(next.writeCopy(1, doc, "a.vlt", "/x/a.vlt", &error));
+    ASSERT_TRUE(next.writeCopy(1, doc, "b.vlt", "/x/b.vlt", &error));
     EXPECT_TRUE(next.hasCopy(1));
 }
 
@@ -225,13 +246,23 @@ TEST(RecoveryStore, ACopyWithoutItsRecordIsSetAsideNeverDeleted) {
         QFile record(ending.sessionFolder() + "/2.json");
         ASSERT_TRUE(record.open(QIODevice::WriteOnly));
         record.write("{\"title\": 12");   // cut short
+        ASSERT_TRUE(ending.writeCopy(3, doc, "nopath.vlt", "/x/nopath.vlt", &error));
+        QFile noPath(ending.sessionFolder() + "/3.json");
+        ASSERT_TRUE(noPath.open(QIODevice::WriteOnly));
+        noPath.write("{\"title\": \"nopath.vlt\"}");
         ending.closeKeepingCopies();
     }
     fw::RecoveryStore next(root);
     std::vector<fw::RecoveryCopy> copies = next.claimLeftOvers();
-    ASSERT_EQ(copies.size(), 2u);
+    ASSERT_EQ(copies.size(), 3u);
     EXPECT_TRUE(copies[0].problem.isEmpty());
     EXPECT_FALSE(copies[1].problem.isEmpty());
+    EXPECT_FALSE(copies[2].problem.isEmpty()) << "a record without the path";
+    // Without its record a copy cannot be adopted, and stays where it is.
+    QFile::remove(copies[2].copyPath.chopped(4) + ".json");
+    EXPECT_FALSE(next.adopt(copies[2], 6));
+    EXPECT_TRUE(QFileInfo::exists(copies[2].copyPath));
+    next.discard(copies[2]);
     const QByteArray bytes = readAll(copies[1].copyPath);
     const QString aside = next.setAside(copies[1]);
     ASSERT_FALSE(aside.isEmpty());
@@ -244,6 +275,25 @@ TEST(RecoveryStore, ACopyWithoutItsRecordIsSetAsideNeverDeleted) {
     copies = fw::RecoveryStore(root).claimLeftOvers();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0].title, "good.vlt");
+}
+
+TEST(RecoveryStore, ASessionWhoseLockCannotBeOpenedIsLeftAlone) {
+    const QString root = freshFolder("lockless");
+    TestItemDoc doc;
+    doc.fill(2);
+    QString error;
+    QString session;
+    {
+        fw::RecoveryStore ending(root);
+        ASSERT_TRUE(ending.writeCopy(1, doc, "a.vlt", "/x/a.vlt", &error));
+        session = ending.sessionFolder();
+        ending.closeKeepingCopies();
+    }
+    ASSERT_TRUE(QFile::remove(session + "/lock"));
+    ASSERT_TRUE(QDir().mkdir(session + "/lock"));   // a folder where the lock file goes
+    fw::RecoveryStore next(root);
+    EXPECT_TRUE(next.claimLeftOvers().empty());
+    EXPECT_TRUE(QFileInfo::exists(session + "/1.vlt"));
 }
 
 TEST(RecoveryStore, AKillDuringTheCopysOwnWriteLeavesThePreviousCopyWhole) {
@@ -297,6 +347,13 @@ TEST(RecoveryStore, AFailedWriteSaysWhyAndLeavesThePreviousCopy) {
     }));
     EXPECT_TRUE(error.contains("No space left on device")) << error.toStdString();
     EXPECT_EQ(readAll(store.sessionFolder() + "/1.vlt"), before);
+
+    // A record that cannot be written: no copy without it.
+    ASSERT_TRUE(QDir().mkpath(store.sessionFolder() + "/2.json"));
+    error.clear();
+    EXPECT_FALSE(store.writeCopy(2, doc, "t.vlt", "/x/t.vlt", &error));
+    EXPECT_TRUE(error.contains("2.json")) << error.toStdString();
+    EXPECT_FALSE(store.hasCopy(2));
 
     // A folder that cannot be made.
     const QString blocker = freshFolder("blocker");
