@@ -17,6 +17,7 @@
 
 #include "apptestsupport.h"
 #include "core/documentio.h"
+#include "core/recoverystore.h"
 #include "resources/resource.h"
 #include "ui/dialog.h"
 #include "ui/doctemplate.h"
@@ -347,6 +348,8 @@ TEST_F(Recovery, DiscardRemovesTheCopiesAndLaterKeepsThemForTheNextStart) {
         ASSERT_EQ(children().size(), 1u) << "a plain start goes on with its new scene";
         EXPECT_FALSE(children().front()->document()->IsModified());
         EXPECT_EQ(copiesUnder(state), left) << "later: the copies stay";
+        EXPECT_TRUE(fw::RecoveryStore(state + "/veltrane/recovery").claimLeftOvers().empty())
+            << "no other start is offered them while this one runs";
         theApp.shutdown();
         EXPECT_EQ(copiesUnder(state), left);
     }
@@ -493,6 +496,7 @@ TEST_F(Recovery, ANormalExitLeavesNothingAndAnEndWithScenesStillOpenKeepsTheirCo
         EXPECT_EQ(answers.answered, 1);
     }
     EXPECT_TRUE(copiesUnder(state).isEmpty());
+    theApp.recovery()->finish();   // where the event loop ends
     theApp.shutdown();
     const QDir root(state + "/veltrane/recovery");
     EXPECT_TRUE(root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty()) << "not even a session folder";
@@ -564,7 +568,9 @@ TEST(RecoveryInterval, TheSettingIsWholeSecondsWithThirtyByDefaultAndZeroForOff)
     const struct {
         const char* value;  // null: not set
         int seconds;
-    } cases[] = {{nullptr, 30}, {"0", 0}, {"5", 5}, {" 12 ", 12}, {"-3", 30}, {"soon", 30}, {"2.5", 30}};
+    } cases[] = {{nullptr, 30}, {"0", 0}, {"5", 5}, {" 12 ", 12}, {"-3", 30}, {"soon", 30}, {"2.5", 30},
+                 // kept to what a timer can count in milliseconds
+                 {"3000000", 2147483}, {"99999999999", 30}};
     QTemporaryDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(not set)");
