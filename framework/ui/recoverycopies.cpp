@@ -212,6 +212,7 @@ bool RecoveryCopies::openRecovered(const RecoveryCopy& copy, Document* doc) {
     DocTemplate* t = app_.docTemplates().front();
     // The title and path as they were: Save writes to the document's own file.
     if (!copy.documentPath.isEmpty()) doc->SetPathName(copy.documentPath);
+    else t->noteUntitledTitle(copy.title);
     doc->SetTitle(copy.title);
     MdiChild* frame = t->CreateNewFrame(doc);
     if (!frame) {

@@ -391,6 +391,11 @@ TEST_F(Recovery, TwoScenesOneNeverSavedComeBackAndEachCopyGoesWithItsSaveOrClose
         EXPECT_GT(redAtCentre(c), 30);
     }
     EXPECT_EQ(copiesUnder(state).size(), 2);
+    // A new scene is numbered past the recovered one.
+    theApp.OnFileNew();
+    EXPECT_TRUE(childTitled("Veltrane2") != nullptr);
+    childTitled("Veltrane2")->close();
+    ASSERT_TRUE(waitFor([] { return children().size() == 2; }));
 
     // The never-saved scene asks for a name, as any does.
     const QString named = dir.path() + "/named.vlt";
