@@ -42,7 +42,7 @@ QString copiedAt(const RecoveryCopy& copy) { return QLocale().toString(copy.copi
 RecoveryCopies::RecoveryCopies(Application& app, const QString& root)
     : app_(app), store_(root), intervalSeconds_(app.settings() ? intervalSetting(*app.settings()) : kDefaultIntervalSeconds) {
     timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, &RecoveryCopies::onTimer);
+    connect(&timer_, &QTimer::timeout, this, &RecoveryCopies::tick);
     if (intervalSeconds_ > 0) timer_.start(intervalSeconds_ * 1000);
 }
 
@@ -57,7 +57,7 @@ int RecoveryCopies::intervalSetting(const QSettings& settings) {
     return std::min(seconds, kLongestIntervalSeconds);
 }
 
-void RecoveryCopies::onTimer() {
+void RecoveryCopies::tick() {
     if (!canCopyNow()) {
         timer_.start(kBusyRetryMs);
         return;

@@ -39,6 +39,11 @@ public:
     int offerLeftOvers();
     /// Writes the copy of each document changed since its last copy.
     void copyChanged();
+    /// What the timer runs: the copies now when nothing stands in the way,
+    /// else a look again shortly; then the next look in an interval.
+    void tick();
+    /// Milliseconds to the timer's next look; -1 while copies are off.
+    int msUntilNextLook() const { return timer_.isActive() ? timer_.remainingTime() : -1; }
     /// The document was saved or is closing: its copy goes.
     void forget(Document* doc);
     /// The program ends: documents still modified keep fresh copies for the
@@ -60,7 +65,6 @@ private:
     };
     enum class Choice { Recover, Discard, Later };
 
-    void onTimer();
     Choice ask(const std::vector<RecoveryCopy>& copies) const;
     bool openRecovered(const RecoveryCopy& copy, Document* doc);
     void dropDocument(Document* doc);

@@ -541,6 +541,35 @@ TEST_F(Recovery, NoCopyIsWrittenWhileADialogIsOpenOrAMouseButtonIsHeldInAView) {
     EXPECT_TRUE(recovery->canCopyNow());
 }
 
+TEST_F(Recovery, ACopyDueWhileADialogIsOpenIsWrittenSoonAfterItCloses) {
+    setInterval("3600");   // the regular look is an hour away
+    start();
+    fw::RecoveryCopies* recovery = theApp.recovery();
+    EXPECT_GT(recovery->msUntilNextLook(), 1000);
+    int waitingFor = -1;
+    qsizetype writtenMeanwhile = -1;
+    whenModalAppears([&](QWidget* w) {
+        frame()->activeDocument()->SetModifiedFlag(true);
+        recovery->tick();   // the timer's look, while the box is up
+        writtenMeanwhile = copiesUnder(state).size();
+        waitingFor = recovery->msUntilNextLook();
+        qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
+    });
+    frame()->routeCommand(ID_EDIT_PROPERTIES);   // nothing picked: a message box
+    EXPECT_EQ(writtenMeanwhile, 0);
+    EXPECT_GE(waitingFor, 0);
+    EXPECT_LE(waitingFor, 1000) << "it looks again shortly, not in an hour";
+    ASSERT_TRUE(waitFor([&] { return copiesUnder(state).size() == 1; }));
+    EXPECT_GT(recovery->msUntilNextLook(), 1000) << "then the regular interval again";
+}
+
+TEST_F(Recovery, AnIntervalOfZeroWritesNoCopies) {
+    setInterval("0");
+    start();
+    EXPECT_EQ(theApp.recovery()->intervalSeconds(), 0);
+    EXPECT_EQ(theApp.recovery()->msUntilNextLook(), -1);
+}
+
 TEST_F(Recovery, ACopyThatCannotBeWrittenIsSaidOnceAndChangesNothingElse) {
     // The state folder is a file: no folder can be made under it.
     QFile blocker(state);
