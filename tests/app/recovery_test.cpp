@@ -505,6 +505,10 @@ TEST_F(Recovery, ANormalExitLeavesNothingAndAnEndWithScenesStillOpenKeepsTheirCo
     theApp.shutdown();
     const QDir root(state + "/veltrane/recovery");
     EXPECT_TRUE(root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty()) << "not even a session folder";
+    // Ended without the event loop (as when start-up gives up), nothing either.
+    start();
+    theApp.shutdown();
+    EXPECT_TRUE(root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 
     // The event loop ending with a scene still open and changed (a session
     // that quits the program, say): the scene keeps a fresh copy.
