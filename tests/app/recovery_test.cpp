@@ -251,6 +251,8 @@ protected:
         settle();
         QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
     }
+    /// The documents the program holds: one per window, no hidden ones.
+    static std::size_t documentCount() { return theApp.docTemplates().front()->documents().size(); }
     static fw::MdiChild* childTitled(const QString& title) {
         for (fw::MdiChild* c : children())
             if (c->document()->GetTitle() == title) return c;
@@ -346,6 +348,7 @@ TEST_F(Recovery, DiscardRemovesTheCopiesAndLaterKeepsThemForTheNextStart) {
         EXPECT_EQ(answers.answered, 1);
         EXPECT_TRUE(question.contains("Veltrane1 (never saved), last copied ")) << question.toStdString();
         ASSERT_EQ(children().size(), 1u) << "a plain start goes on with its new scene";
+        EXPECT_EQ(documentCount(), 1u) << "the scene read for the question is gone";
         EXPECT_FALSE(children().front()->document()->IsModified());
         EXPECT_EQ(copiesUnder(state), left) << "later: the copies stay";
         EXPECT_TRUE(fw::RecoveryStore(state + "/veltrane/recovery").claimLeftOvers().empty())
@@ -360,6 +363,7 @@ TEST_F(Recovery, DiscardRemovesTheCopiesAndLaterKeepsThemForTheNextStart) {
         EXPECT_EQ(answers.answered, 1);
         EXPECT_TRUE(copiesUnder(state).isEmpty()) << "discarded: the copies go";
         ASSERT_EQ(children().size(), 1u);
+        EXPECT_EQ(documentCount(), 1u);
         EXPECT_FALSE(children().front()->document()->IsModified());
         theApp.shutdown();
     }
@@ -457,12 +461,32 @@ TEST_F(Recovery, ADamagedCopyIsReportedAndSetAsideAndTheOthersAreRecovered) {
     EXPECT_TRUE(question.contains("scene.vlt")) << question.toStdString();
 
     ASSERT_EQ(children().size(), 1u);
+    EXPECT_EQ(documentCount(), 1u) << "the damaged copy left no document behind";
     EXPECT_EQ(children().front()->document()->GetTitle(), "scene.vlt");
     EXPECT_TRUE(children().front()->document()->IsModified());
     EXPECT_FALSE(QFileInfo::exists(damaged));
     QDirIterator aside(state + "/veltrane/recovery/damaged", {"*.vlt"}, QDir::Files);
     ASSERT_TRUE(aside.hasNext()) << "set aside, not deleted";
     EXPECT_EQ(readAll(aside.next()), cut);
+}
+
+TEST_F(Recovery, WhenEveryCopyIsDamagedThePlainStartStillOpensItsNewScene) {
+    startEditor({}, false, 1);
+    killEditor();
+    const QString copy = copiesUnder(state).front();
+    {
+        QFile f(copy);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("not a scene");
+    }
+    ModalAnswers answers;
+    answers.then([](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click(); });
+    start();
+    EXPECT_EQ(answers.answered, 1) << "the report, and no question";
+    EXPECT_EQ(answers.unexpected, 0);
+    ASSERT_EQ(children().size(), 1u);
+    EXPECT_EQ(documentCount(), 1u);
+    EXPECT_FALSE(children().front()->document()->IsModified());
 }
 
 TEST_F(Recovery, ASecondInstanceWhileTheFirstRunsSeesNoQuestionAndLeavesItsCopies) {
