@@ -87,7 +87,13 @@ bool CVeltraneApp::InitInstance() {
                             QString::fromUtf8(veltrane_resources::DesktopEntryPath), desktopIcons),
         fw::userDataDir(), fw::systemDataDirs());
 
-    if (!ProcessShellCommand(cmdInfo)) return false;
+    // Copies of unsaved changes, kept while the program runs; those a run
+    // that died left behind are offered before the command line is acted on.
+    // Scenes recovered take the place of the new scene of a plain start, and
+    // keep the program running should the named file not open.
+    const int recovered = EnableRecovery();
+    const bool plainStart = cmdInfo.action == fw::CommandLineInfo::FileNew;
+    if (!(recovered > 0 && plainStart) && !ProcessShellCommand(cmdInfo) && recovered == 0) return false;
 
     mainFrame->show();
     mainFrame->update();

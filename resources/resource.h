@@ -15,6 +15,15 @@ inline constexpr int IDD_SPHEREPROP = 131;
 // Strings
 inline constexpr int IDS_APP_TITLE = fw::cmd::AppTitleString;   // the application's name
 inline constexpr int IDS_IDLEMESSAGE = fw::cmd::IdleMessageString; // "Ready"
+inline constexpr int IDS_RECOVERY_QUESTION = fw::cmd::RecoveryQuestionString;
+inline constexpr int IDS_RECOVERY_SAVED_LINE = fw::cmd::RecoverySavedLineString;
+inline constexpr int IDS_RECOVERY_UNTITLED_LINE = fw::cmd::RecoveryUntitledLineString;
+inline constexpr int IDS_RECOVERY_RECOVER = fw::cmd::RecoverButtonString;
+inline constexpr int IDS_RECOVERY_DISCARD = fw::cmd::RecoveryDiscardButtonString;
+inline constexpr int IDS_RECOVERY_LATER = fw::cmd::RecoveryLaterButtonString;
+inline constexpr int IDS_RECOVERY_DAMAGED = fw::cmd::RecoveryDamagedString;
+inline constexpr int IDS_RECOVERY_DAMAGED_LINE = fw::cmd::RecoveryDamagedLineString;
+inline constexpr int IDS_RECOVERY_WRITE_FAILED = fw::cmd::RecoveryWriteFailedString;
 
 // Commands
 inline constexpr int ID_EDIT_PROPERTIES = 130;

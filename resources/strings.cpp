@@ -13,6 +13,20 @@ const fw::StringResource kStrings[] = {
     {IDS_APP_TITLE, "Veltrane"},
     {IDS_IDLEMESSAGE, "Ready"},
 
+    // Recovery copies: %1 the program's name, %2 the scenes, one line each
+    {IDS_RECOVERY_QUESTION,
+     "%1 ended without closing these scenes. Their unsaved changes were kept in recovery copies:\n\n%2\n\n"
+     "Recover them now? Later keeps the copies for the next start."},
+    {IDS_RECOVERY_SAVED_LINE, "%1 (%2), last copied %3"},        // title, file, time
+    {IDS_RECOVERY_UNTITLED_LINE, "%1 (never saved), last copied %2"},   // title, time
+    {IDS_RECOVERY_RECOVER, "&Recover"},
+    {IDS_RECOVERY_DISCARD, "&Discard"},
+    {IDS_RECOVERY_LATER, "&Later"},
+    // %1 the folder they were moved to, %2 the copies, one line each
+    {IDS_RECOVERY_DAMAGED, "These recovery copies could not be read and were set aside in %1:\n\n%2"},
+    {IDS_RECOVERY_DAMAGED_LINE, "%1: %2"},   // title, reason
+    {IDS_RECOVERY_WRITE_FAILED, "The recovery copy of %1 could not be written: %2"},
+
     // Command prompts
     {ID_FILE_NEW, "Create a new document\nNew"},
     {ID_FILE_OPEN, "Open an existing document\nOpen"},

@@ -58,6 +58,8 @@ DEFAULT_TESTS = {
     "framework/ui/application.cpp": [
         "app_startup_test", "quality_hostile_app_test:OddFiles.*:OpeningOddFiles.*", "ui_shell_test",
         "quality_leak_test:Leaks.*"],
+    "framework/core/recoverystore.cpp": ["core_recoverystore_test", "app_recovery_test"],
+    "framework/ui/recoverycopies.cpp": ["app_recovery_test"],
     "framework/ui/recentfiles.cpp": [
         "ui_recentfiles_test", "app_startup_test:Files.Recent*", "quality_hostile_app_test:OddFiles.*",
         "ui_shell_test:MenuBehaviour.Recent*"],

@@ -41,4 +41,15 @@ inline constexpr int WindowNextPrompt = 61188;
 inline constexpr int WindowPrevPrompt = 61189;
 inline constexpr int WindowClosePrompt = 61190;
 inline constexpr int WindowRestorePrompt = 61202;
+// Texts of the recovery copies: the question at start, its lines and buttons,
+// the report of damaged copies and the status-bar note of a failed copy.
+inline constexpr int RecoveryQuestionString = 57376;
+inline constexpr int RecoverySavedLineString = 57377;
+inline constexpr int RecoveryUntitledLineString = 57378;
+inline constexpr int RecoverButtonString = 57379;
+inline constexpr int RecoveryDiscardButtonString = 57380;
+inline constexpr int RecoveryLaterButtonString = 57381;
+inline constexpr int RecoveryDamagedString = 57382;
+inline constexpr int RecoveryDamagedLineString = 57383;
+inline constexpr int RecoveryWriteFailedString = 57384;
 }  // namespace fw::cmd

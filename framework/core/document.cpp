@@ -39,6 +39,7 @@ bool Document::OnSaveDocument(const QString& path) {
 }
 
 void Document::SetModifiedFlag(bool modified) {
+    if (modified) ++changeCount_;
     if (modified_ == modified) return;
     modified_ = modified;
     if (onStateChanged) onStateChanged();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 
 #include "commandtarget.h"
@@ -32,6 +33,9 @@ public:
 
     virtual void SetModifiedFlag(bool modified = true);
     bool IsModified() const { return modified_; }
+    /// Counts the times the document was marked changed, including changes to
+    /// a document already modified: what changed since a given moment.
+    std::uint64_t changeCount() const { return changeCount_; }
 
     const QString& GetPathName() const { return path_; }
     /// Sets the file path and takes the title from its file name.
@@ -55,6 +59,7 @@ protected:
 
 private:
     bool modified_ = false;
+    std::uint64_t changeCount_ = 0;
     QString path_;
     QString title_;
     QString lastError_;

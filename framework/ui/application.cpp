@@ -15,6 +15,7 @@
 #include "mdichild.h"
 #include "mdiframe.h"
 #include "messagebox.h"
+#include "recoverycopies.h"
 #include "view.h"
 
 namespace fw {
@@ -53,6 +54,7 @@ int Application::Run(int argc, char** argv) {
     int status = 1;
     if (start(QCoreApplication::arguments().mid(1))) {
         QCoreApplication::exec();
+        if (recovery_) recovery_->finish();
         status = ExitInstance();
     } else {
         status = startUpExitStatus_;
@@ -69,6 +71,7 @@ bool Application::start(const QStringList& arguments) {
 }
 
 void Application::shutdown() {
+    recovery_.reset();
     delete mainFrame_;
     mainFrame_ = nullptr;
     for (DocTemplate* t : templates_) delete t;
@@ -88,6 +91,11 @@ void Application::LoadStdProfileSettings(int recentFileCount) {
 }
 
 void Application::AddDocTemplate(DocTemplate* docTemplate) { templates_.push_back(docTemplate); }
+
+int Application::EnableRecovery() {
+    recovery_ = std::make_unique<RecoveryCopies>(*this, RecoveryStore::defaultRoot(appName().toLower()));
+    return recovery_->offerLeftOvers();
+}
 
 CommandLineInfo Application::ParseCommandLine() const { return CommandLineInfo::parse(arguments_); }
 
@@ -164,6 +172,7 @@ bool Application::saveDocument(Document* doc, bool askForName) {
         return false;
     }
     doc->SetPathName(QFileInfo(path).absoluteFilePath());
+    if (recovery_) recovery_->forget(doc);
     addRecentFile(doc->GetPathName());
     return true;
 }
@@ -220,6 +229,7 @@ void Application::frameClosed(MdiChild* frame) {
         return;
     }
     doc->onStateChanged = nullptr;
+    if (recovery_) recovery_->forget(doc);
     for (DocTemplate* t : templates_) t->RemoveDocument(doc);
     doc->DeleteContents();
     delete doc;

@@ -17,6 +17,7 @@ class DocTemplate;
 class Document;
 class MdiChild;
 class MdiFrame;
+class RecoveryCopies;
 
 /// The application object: there is one, made during static initialisation.
 /// Run() makes the Qt application, calls InitInstance once and, when that
@@ -52,6 +53,11 @@ public:
     void setMainFrame(MdiFrame* frame) { mainFrame_ = frame; }
     MdiFrame* mainFrame() const { return mainFrame_; }
     CommandLineInfo ParseCommandLine() const;
+    /// Starts keeping recovery copies of modified documents and offers those
+    /// that a run which died left behind; returns the number of scenes
+    /// recovered. Call before the command line is acted on.
+    int EnableRecovery();
+    RecoveryCopies* recovery() const { return recovery_.get(); }
     /// New document or open the named file; false when that failed.
     bool ProcessShellCommand(const CommandLineInfo& info);
 
@@ -101,6 +107,7 @@ private:
     MdiFrame* mainFrame_ = nullptr;
     QStringList arguments_;
     int startUpExitStatus_ = 1;
+    std::unique_ptr<RecoveryCopies> recovery_;
 };
 
 }  // namespace fw

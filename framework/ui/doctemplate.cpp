@@ -97,6 +97,14 @@ Document* DocTemplate::OpenDocumentFile(const QString& path, QString* error) {
 
 void DocTemplate::RemoveDocument(Document* doc) { std::erase(documents_, doc); }
 
+void DocTemplate::noteUntitledTitle(const QString& title) {
+    const QString name = GetDocString(DocName);
+    if (!title.startsWith(name)) return;
+    bool ok = false;
+    const int number = title.mid(name.size()).toInt(&ok);
+    if (ok && number > untitledCount_) untitledCount_ = number;
+}
+
 Document* DocTemplate::findByPath(const QString& path) const {
     const QFileInfo wanted(path);
     for (Document* doc : documents_) {

@@ -43,6 +43,9 @@ public:
     /// `error` says why.
     Document* OpenDocumentFile(const QString& path, QString* error);
     void RemoveDocument(Document* doc);
+    /// An untitled document given its title elsewhere (a recovered one):
+    /// later untitled documents are numbered past it.
+    void noteUntitledTitle(const QString& title);
     const std::vector<Document*>& documents() const { return documents_; }
     Document* findByPath(const QString& path) const;
 

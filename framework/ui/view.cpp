@@ -99,6 +99,7 @@ unsigned View::flagsOf(const QMouseEvent* event) {
 }
 
 void View::mousePressEvent(QMouseEvent* event) {
+    heldButtons_ = event->buttons();
     const ClientPoint p = toDevice(event->position());
     if (event->button() == Qt::LeftButton) OnLButtonDown(flagsOf(event), p);
     else if (event->button() == Qt::RightButton) OnRButtonDown(flagsOf(event), p);
@@ -106,6 +107,7 @@ void View::mousePressEvent(QMouseEvent* event) {
 }
 
 void View::mouseReleaseEvent(QMouseEvent* event) {
+    heldButtons_ = event->buttons();
     const ClientPoint p = toDevice(event->position());
     if (event->button() == Qt::LeftButton) OnLButtonUp(flagsOf(event), p);
     else if (event->button() == Qt::RightButton) OnRButtonUp(flagsOf(event), p);
@@ -113,6 +115,7 @@ void View::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void View::mouseDoubleClickEvent(QMouseEvent* event) {
+    heldButtons_ = event->buttons();
     // The second press of a double-click arrives as a double-click, not a press.
     const ClientPoint p = toDevice(event->position());
     if (event->button() == Qt::LeftButton) OnLButtonDblClk(flagsOf(event), p);
@@ -121,6 +124,7 @@ void View::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void View::mouseMoveEvent(QMouseEvent* event) {
+    heldButtons_ = event->buttons();
     OnMouseMove(flagsOf(event), toDevice(event->position()));
     event->accept();
 }

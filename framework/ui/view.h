@@ -54,6 +54,9 @@ public:
     /// the widget is deleted, while the derived view still exists.
     void notifyDestroy();
     bool contextCreated() const { return contextCreated_; }
+    /// True while a mouse button pressed in the view is held: a drag may be
+    /// under way. Every mouse event brings it up to date.
+    bool mouseButtonHeld() const { return heldButtons_ != Qt::NoButton; }
     /// A GL widget has no size of its own; cascading uses this one.
     QSize sizeHint() const override { return kPreferredSize; }
 
@@ -89,6 +92,7 @@ private:
     bool contextCreated_ = false;
     bool initialUpdateDone_ = false;
     bool destroyed_ = false;
+    Qt::MouseButtons heldButtons_ = Qt::NoButton;
 };
 
 }  // namespace fw

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     setenv("HOME", path.constData(), 1);
     setenv("XDG_CONFIG_HOME", (path + "/config").constData(), 1);
     setenv("XDG_DATA_HOME", (path + "/data").constData(), 1);
+    setenv("XDG_STATE_HOME", (path + "/state").constData(), 1);
     setenv("XDG_RUNTIME_DIR", (path + "/run").constData(), 1);
     QDir().mkpath(home.path() + "/run");
     QFile::setPermissions(home.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

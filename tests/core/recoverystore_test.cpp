@@ -1,0 +1,370 @@
+// The recovery store: where copies go and with which access, whose sessions
+// are left over (a dead owner, told by a real kill) and what happens to their
+// copies, and a copy killed half way through its write.
+#include "core/recoverystore.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "core/documentio.h"
+#include "testitems.h"
+#include "testsupport.h"
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString freshFolder(const QString& name) {
+    const QString path = testsupport::tempDir() + "/" + name;
+    QDir(path).removeRecursively();
+    return path;
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat st{};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+/// What a normal save of the document writes.
+QByteArray savedBytes(fw::Document& doc, const QString& name) {
+    const QString path = testsupport::tempDir() + "/" + name;
+    QString error;
+    EXPECT_TRUE(fw::saveDocumentFile(doc, path, &error)) << error.toStdString();
+    return readAll(path);
+}
+
+/// A child process that runs `work` and then waits to be killed; the parent
+/// learns through a pipe when `work` has reached its point.
+class Child {
+public:
+    template <class Work>
+    explicit Child(Work work) {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            work(fds[1]);
+            // Work that did not get to its point ends the parent's wait.
+            ::close(fds[1]);
+            for (;;) ::pause();
+        }
+        ::close(fds[1]);
+        ready_ = fds[0];
+    }
+    ~Child() { kill(); }
+    /// Waits for the child's byte on the pipe (it sends one when ready).
+    bool waitReady() {
+        char c = 0;
+        return pid_ > 0 && ::read(ready_, &c, 1) == 1;
+    }
+    /// SIGKILL, and waits for the end.
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        ::close(ready_);
+    }
+
+private:
+    pid_t pid_ = -1;
+    int ready_ = -1;
+};
+
+void signalReady(int fd) {
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(fd, &c, 1);
+}
+
+TEST(RecoveryStore, CopiesAreWrittenInTheFileFormatWithTheirRecordAndForTheUserOnly) {
+    const QString root = freshFolder("state") + "/veltrane/recovery";
+    fw::RecoveryStore store(root);
+    QString error;
+    ASSERT_TRUE(store.open(&error)) << error.toStdString();
+    TestItemDoc doc;
+    doc.fill(10);
+    ASSERT_TRUE(store.writeCopy(3, doc, "scene.vlt", "/home/someone/scene.vlt", &error)) << error.toStdString();
+
+    const QString copy = store.sessionFolder() + "/3.vlt";
+    EXPECT_EQ(readAll(copy), savedBytes(doc, "normal.vlt"));
+    EXPECT_TRUE(store.hasCopy(3));
+    EXPECT_FALSE(store.hasCopy(4));
+    for (const QString& folder : {QFileInfo(root).absolutePath(), root, store.sessionFolder()})
+        EXPECT_EQ(modeOf(folder), 0700u) << folder.toStdString();
+    EXPECT_EQ(modeOf(copy), 0600u);
+    EXPECT_EQ(modeOf(store.sessionFolder() + "/3.json"), 0600u);
+    EXPECT_EQ(QFileInfo(store.sessionFolder()).dir().absolutePath(), QDir(root).absolutePath());
+    EXPECT_EQ(readAll(store.sessionFolder() + "/lock"), QByteArray::number(qint64(::getpid())) + "\n");
+    // Opened again, the store stays in its one session.
+    const QString first = store.sessionFolder();
+    ASSERT_TRUE(store.open(&error));
+    EXPECT_EQ(store.sessionFolder(), first);
+    EXPECT_EQ(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+
+    // A later copy of the same document replaces the first.
+    doc.fill(2);
+    ASSERT_TRUE(store.writeCopy(3, doc, "scene.vlt", "/home/someone/scene.vlt", &error));
+    EXPECT_EQ(readAll(copy), savedBytes(doc, "normal2.vlt"));
+    EXPECT_EQ(modeOf(copy), 0600u);
+
+    store.removeCopy(3);
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_FALSE(QFileInfo::exists(store.sessionFolder() + "/3.json"));
+    // Written again, the copy gets its record again.
+    ASSERT_TRUE(store.writeCopy(3, doc, "scene.vlt", "/home/someone/scene.vlt", &error));
+    EXPECT_TRUE(QFileInfo::exists(store.sessionFolder() + "/3.json"));
+    const QString session = store.sessionFolder();
+    store.close();
+    EXPECT_FALSE(QFileInfo::exists(session)) << "a clean end leaves nothing";
+    EXPECT_FALSE(store.isOpen());
+}
+
+TEST(RecoveryStore, TheFolderIsUnderTheStateHomeOrItsDefault) {
+    const QByteArray saved = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", "/some/state");
+    EXPECT_EQ(fw::RecoveryStore::defaultRoot("veltrane"), "/some/state/veltrane/recovery");
+    qputenv("XDG_STATE_HOME", "relative/state");   // not absolute: ignored
+    EXPECT_EQ(fw::RecoveryStore::defaultRoot("veltrane"), QDir::homePath() + "/.local/state/veltrane/recovery");
+    qunsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(fw::RecoveryStore::defaultRoot("veltrane"), QDir::homePath() + "/.local/state/veltrane/recovery");
+    qputenv("XDG_STATE_HOME", saved);
+}
+
+TEST(RecoveryStore, OnlyTheCopiesOfAKilledOwnerAreLeftOver) {
+    const QString root = freshFolder("killed");
+    TestItemDoc doc;
+    doc.fill(5);
+    const QByteArray expected = savedBytes(doc, "killed-normal.vlt");
+    Child owner([&](int ready) {
+        fw::RecoveryStore store(root);
+        QString error;
+        if (store.open(&error) && store.writeCopy(1, doc, "Veltrane1", "", &error) &&
+            store.writeCopy(2, doc, "red.vlt", "/tmp/red.vlt", &error)) {
+            signalReady(ready);
+            for (;;) ::pause();   // holding the session until killed
+        }
+    });
+    ASSERT_TRUE(owner.waitReady());
+
+    // Our own live session is never a left-over either.
+    fw::RecoveryStore mine(root);
+    QString error;
+    ASSERT_TRUE(mine.open(&error));
+    ASSERT_TRUE(mine.writeCopy(1, doc, "mine", "", &error));
+    fw::RecoveryStore other(root);
+    EXPECT_TRUE(other.claimLeftOvers().empty()) << "both owners still run";
+
+    owner.kill();
+    std::vector<fw::RecoveryCopy> copies = other.claimLeftOvers();
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(copies[0].title, "Veltrane1");
+    EXPECT_EQ(copies[0].documentPath, "");
+    EXPECT_EQ(copies[1].title, "red.vlt");
+    EXPECT_EQ(copies[1].documentPath, "/tmp/red.vlt");
+    for (const fw::RecoveryCopy& c : copies) {
+        EXPECT_TRUE(c.problem.isEmpty());
+        EXPECT_EQ(readAll(c.copyPath), expected);
+        EXPECT_LE(qAbs(c.copiedAt.secsTo(QDateTime::currentDateTime())), 60);
+    }
+    // Claimed by one start, they are no other start's.
+    fw::RecoveryStore third(root);
+    EXPECT_TRUE(third.claimLeftOvers().empty());
+
+    // Left for later: released (here by the end of the run that claimed
+    // them), they are offered again.
+    other.close();
+    copies = third.claimLeftOvers();
+    ASSERT_EQ(copies.size(), 2u);
+
+    // Discarded: gone, and the empty session with them.
+    const QString session = QFileInfo(copies[0].copyPath).absolutePath();
+    for (const fw::RecoveryCopy& c : copies) {
+        third.discard(c);
+        EXPECT_FALSE(QFileInfo::exists(c.copyPath));
+        EXPECT_FALSE(QFileInfo::exists(c.copyPath.chopped(4) + ".json"));
+    }
+    third.releaseClaimed();
+    EXPECT_FALSE(QFileInfo::exists(session));
+    EXPECT_TRUE(fw::RecoveryStore(root).claimLeftOvers().empty());
+    EXPECT_TRUE(mine.hasCopy(1)) << "the live session's copy is untouched";
+}
+
+TEST(RecoveryStore, AKeptSessionIsLeftOverAndItsCopyCanBeAdopted) {
+    const QString root = freshFolder("kept");
+    TestItemDoc doc;
+    doc.fill(4);
+    QString error;
+    QString keptSession;
+    {
+        fw::RecoveryStore ending(root);
+        ASSERT_TRUE(ending.writeCopy(7, doc, "a.vlt", "/x/a.vlt", &error)) << error.toStdString();
+        ASSERT_TRUE(ending.writeCopy(7, doc, "b.vlt", "/x/b.vlt", &error)) << error.toStdString();
+        keptSession = ending.sessionFolder();
+        ending.closeKeepingCopies();
+    }
+    fw::RecoveryStore next(root);
+    ASSERT_TRUE(next.open(&error));
+    const std::vector<fw::RecoveryCopy> copies = next.claimLeftOvers();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].title, "b.vlt") << "the record follows the document's title";
+    const QByteArray bytes = readAll(copies[0].copyPath);
+    TestItemDoc other;
+    other.fill(1);
+    ASSERT_TRUE(next.writeCopy(1, other, "mine.vlt", "", &error));   // adopted over this copy
+    ASSERT_TRUE(next.adopt(copies[0], 1));
+    EXPECT_EQ(readAll(next.sessionFolder() + "/1.vlt"), bytes);
+    EXPECT_TRUE(QFileInfo::exists(next.sessionFolder() + "/1.json"));
+    next.releaseClaimed();
+    EXPECT_FALSE(QFileInfo::exists(keptSession)) << "emptied by the adoption";
+    EXPECT_TRUE(readAll(next.sessionFolder() + "/1.json").contains("b.vlt"));
+    // The adopted copy is this session's: rewriting it with the same record works.
+    ASSERT_TRUE(next.writeCopy(1, doc, "b.vlt", "/x/b.vlt", &error));
+    EXPECT_TRUE(next.hasCopy(1));
+}
+
+TEST(RecoveryStore, ACopyWithoutItsRecordIsSetAsideNeverDeleted) {
+    const QString root = freshFolder("damaged");
+    TestItemDoc doc;
+    doc.fill(3);
+    QString error;
+    {
+        fw::RecoveryStore ending(root);
+        ASSERT_TRUE(ending.writeCopy(1, doc, "good.vlt", "/x/good.vlt", &error));
+        ASSERT_TRUE(ending.writeCopy(2, doc, "bad.vlt", "/x/bad.vlt", &error));
+        QFile record(ending.sessionFolder() + "/2.json");
+        ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+        record.write("{\"title\": 12");   // cut short
+        ASSERT_TRUE(ending.writeCopy(3, doc, "nopath.vlt", "/x/nopath.vlt", &error));
+        QFile noPath(ending.sessionFolder() + "/3.json");
+        ASSERT_TRUE(noPath.open(QIODevice::WriteOnly));
+        noPath.write("{\"title\": \"nopath.vlt\"}");
+        ending.closeKeepingCopies();
+    }
+    fw::RecoveryStore next(root);
+    std::vector<fw::RecoveryCopy> copies = next.claimLeftOvers();
+    ASSERT_EQ(copies.size(), 3u);
+    EXPECT_TRUE(copies[0].problem.isEmpty());
+    EXPECT_FALSE(copies[1].problem.isEmpty());
+    EXPECT_FALSE(copies[2].problem.isEmpty()) << "a record without the path";
+    // Without its record a copy cannot be adopted, and stays where it is.
+    QFile::remove(copies[2].copyPath.chopped(4) + ".json");
+    EXPECT_FALSE(next.adopt(copies[2], 6));
+    EXPECT_TRUE(QFileInfo::exists(copies[2].copyPath));
+    next.discard(copies[2]);
+    const QByteArray bytes = readAll(copies[1].copyPath);
+    const QString aside = next.setAside(copies[1]);
+    ASSERT_FALSE(aside.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(copies[1].copyPath));
+    EXPECT_EQ(readAll(aside), bytes);
+    EXPECT_EQ(QFileInfo(aside).absolutePath(), QDir(root).absoluteFilePath("damaged"));
+    EXPECT_TRUE(QFileInfo::exists(QFileInfo(aside).absolutePath() + "/" + QFileInfo(aside).completeBaseName() + ".json"));
+    next.releaseClaimed();
+    // The damaged folder is no session; the good copy waits for a later start.
+    copies = fw::RecoveryStore(root).claimLeftOvers();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].title, "good.vlt");
+}
+
+TEST(RecoveryStore, ASessionWhoseLockCannotBeOpenedIsLeftAlone) {
+    const QString root = freshFolder("lockless");
+    TestItemDoc doc;
+    doc.fill(2);
+    QString error;
+    QString session;
+    {
+        fw::RecoveryStore ending(root);
+        ASSERT_TRUE(ending.writeCopy(1, doc, "a.vlt", "/x/a.vlt", &error));
+        session = ending.sessionFolder();
+        ending.closeKeepingCopies();
+    }
+    ASSERT_TRUE(QFile::remove(session + "/lock"));
+    ASSERT_TRUE(QDir().mkdir(session + "/lock"));   // a folder where the lock file goes
+    fw::RecoveryStore next(root);
+    EXPECT_TRUE(next.claimLeftOvers().empty());
+    EXPECT_TRUE(QFileInfo::exists(session + "/1.vlt"));
+}
+
+TEST(RecoveryStore, AKillDuringTheCopysOwnWriteLeavesThePreviousCopyWhole) {
+    const QString root = freshFolder("midwrite");
+    TestItemDoc first;
+    first.fill(1000);
+    const QByteArray firstBytes = savedBytes(first, "midwrite-first.vlt");
+    Child writer([&](int ready) {
+        fw::RecoveryStore store(root);
+        QString error;
+        if (!store.writeCopy(1, first, "scene.vlt", "/x/scene.vlt", &error)) return;
+        TestItemDoc second;
+        second.fill(200000);
+        // The second copy stops for good part way through its bytes; the kill comes then.
+        store.writeCopy(1, second, "scene.vlt", "/x/scene.vlt", &error, [ready](fw::SaveStep step, qint64 offset) {
+            if (step == fw::SaveStep::Write && offset > 0) {
+                signalReady(ready);
+                for (;;) ::pause();
+            }
+            return QString();
+        });
+    });
+    ASSERT_TRUE(writer.waitReady());
+    writer.kill();
+
+    fw::RecoveryStore next(root);
+    const std::vector<fw::RecoveryCopy> copies = next.claimLeftOvers();
+    ASSERT_EQ(copies.size(), 1u) << "the half-written temporary file is no copy";
+    EXPECT_EQ(readAll(copies[0].copyPath), firstBytes);
+    TestItemDoc loaded;
+    ASSERT_TRUE(loaded.OnOpenDocument(copies[0].copyPath)) << loaded.LastError().toStdString();
+    EXPECT_EQ(loaded.items.GetCount(), 1000);
+    // Whatever the unfinished write left goes with the session.
+    const QString session = QFileInfo(copies[0].copyPath).absolutePath();
+    next.discard(copies[0]);
+    next.releaseClaimed();
+    EXPECT_FALSE(QFileInfo::exists(session));
+}
+
+TEST(RecoveryStore, AFailedWriteSaysWhyAndLeavesThePreviousCopy) {
+    const QString root = freshFolder("failing");
+    fw::RecoveryStore store(root);
+    TestItemDoc doc;
+    doc.fill(3);
+    QString error;
+    ASSERT_TRUE(store.writeCopy(1, doc, "s.vlt", "/x/s.vlt", &error));
+    const QByteArray before = readAll(store.sessionFolder() + "/1.vlt");
+    doc.fill(50);
+    EXPECT_FALSE(store.writeCopy(1, doc, "s.vlt", "/x/s.vlt", &error, [](fw::SaveStep step, qint64) {
+        return step == fw::SaveStep::Write ? QString("No space left on device") : QString();
+    }));
+    EXPECT_TRUE(error.contains("No space left on device")) << error.toStdString();
+    EXPECT_EQ(readAll(store.sessionFolder() + "/1.vlt"), before);
+
+    // A record that cannot be written: no copy without it.
+    ASSERT_TRUE(QDir().mkpath(store.sessionFolder() + "/2.json"));
+    error.clear();
+    EXPECT_FALSE(store.writeCopy(2, doc, "t.vlt", "/x/t.vlt", &error));
+    EXPECT_TRUE(error.contains("2.json")) << error.toStdString();
+    EXPECT_FALSE(store.hasCopy(2));
+
+    // A folder that cannot be made.
+    const QString blocker = freshFolder("blocker");
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    fw::RecoveryStore nowhere(blocker + "/recovery");
+    error.clear();
+    EXPECT_FALSE(nowhere.writeCopy(1, doc, "s.vlt", "", &error));
+    EXPECT_TRUE(error.contains(blocker)) << error.toStdString();
+    EXPECT_FALSE(nowhere.isOpen());
+}
+
+}  // namespace
