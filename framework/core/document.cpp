@@ -39,7 +39,7 @@ bool Document::OnSaveDocument(const QString& path) {
 void Document::SetModifiedFlag(bool modified) {
     if (modified_ == modified) return;
     modified_ = modified;
-    if (onStateChanged) onStateChanged();
+    stateChanged.notify();
 }
 
 void Document::SetPathName(const QString& path) {
@@ -49,7 +49,7 @@ void Document::SetPathName(const QString& path) {
 
 void Document::SetTitle(const QString& title) {
     title_ = title;
-    if (onStateChanged) onStateChanged();
+    stateChanged.notify();
 }
 
 }  // namespace fw

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <functional>
-
 #include "commandtarget.h"
+#include "notice.h"
 #include "object.h"
 
 namespace fw {
@@ -40,7 +39,7 @@ public:
     const QString& LastError() const { return lastError_; }
 
     /// Told whenever the title or the modified flag changes (window captions).
-    std::function<void()> onStateChanged;
+    Notice stateChanged;
 
 protected:
     void setLastError(const QString& text) { lastError_ = text; }

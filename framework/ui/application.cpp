@@ -70,7 +70,7 @@ bool Application::start(const QStringList& arguments) {
 
 void Application::shutdown() {
     delete mainFrame_;
-    mainFrame_ = nullptr;
+    setMainFrame(nullptr);
     for (DocTemplate* t : templates_) delete t;
     templates_.clear();
     settings_.reset();
@@ -87,7 +87,15 @@ void Application::LoadStdProfileSettings(int recentFileCount) {
     recentFiles_.load(*settings_);
 }
 
-void Application::AddDocTemplate(DocTemplate* docTemplate) { templates_.push_back(docTemplate); }
+void Application::AddDocTemplate(DocTemplate* docTemplate) {
+    docTemplate->attach(*this, mainFrame_);
+    templates_.push_back(docTemplate);
+}
+
+void Application::setMainFrame(MdiFrame* frame) {
+    mainFrame_ = frame;
+    for (DocTemplate* t : templates_) t->attach(*this, frame);
+}
 
 CommandLineInfo Application::ParseCommandLine() const { return CommandLineInfo::parse(arguments_); }
 
@@ -123,7 +131,7 @@ void Application::OnFileMru(int index) {
                         .arg(QDir::toNativeSeparators(path)));
         recentFiles_.remove(path);
         if (settings_) recentFiles_.save(*settings_);
-        if (onRecentFilesChanged) onRecentFilesChanged();
+        recentFilesChanged_.notify();
         return;
     }
     OpenDocumentFile(path);
@@ -219,7 +227,6 @@ void Application::frameClosed(MdiChild* frame) {
         QMetaObject::invokeMethod(mainFrame_, [this, doc] { mainFrame_->updateTitles(doc); }, Qt::QueuedConnection);
         return;
     }
-    doc->onStateChanged = nullptr;
     for (DocTemplate* t : templates_) t->RemoveDocument(doc);
     doc->DeleteContents();
     delete doc;
@@ -261,7 +268,7 @@ QString Application::askFileName(bool save, const QString& suggestion) {
 void Application::addRecentFile(const QString& path) {
     recentFiles_.add(path);
     if (settings_) recentFiles_.save(*settings_);
-    if (onRecentFilesChanged) onRecentFilesChanged();
+    recentFilesChanged_.notify();
 }
 
 }  // namespace fw

@@ -12,7 +12,7 @@
 #include <QStatusTipEvent>
 #include <QUrl>
 
-#include "application.h"
+#include "appservices.h"
 #include "commandactions.h"
 #include "controlbarstyles.h"
 #include "core/commandids.h"
@@ -21,6 +21,7 @@
 #include "doctemplate.h"
 #include "mdichild.h"
 #include "menubuilder.h"
+#include "recentfiles.h"
 #include "resourceicons.h"
 #include "statusbar.h"
 #include "toolbar.h"
@@ -51,14 +52,16 @@ std::vector<QString> localFiles(const QMimeData* data) {
 /// The standard commands of the active document: save, save as, close.
 class MdiFrame::DocumentCommands : public CommandTarget {
 public:
-    explicit DocumentCommands(MdiFrame* frame) {
-        commands.on(cmd::FileSave, [frame] { Application::instance()->saveDocument(frame->activeDocument(), false); });
-        commands.on(cmd::FileSaveAs, [frame] { Application::instance()->saveDocument(frame->activeDocument(), true); });
-        commands.on(cmd::FileClose, [frame] { Application::instance()->closeDocument(frame->activeDocument()); });
+    DocumentCommands(MdiFrame* frame, AppServices& services) {
+        commands.on(cmd::FileSave, [frame, &services] { services.saveDocument(frame->activeDocument(), false); });
+        commands.on(cmd::FileSaveAs, [frame, &services] { services.saveDocument(frame->activeDocument(), true); });
+        commands.on(cmd::FileClose, [frame, &services] { services.closeDocument(frame->activeDocument()); });
     }
 };
 
-MdiFrame::MdiFrame() : documentCommands_(new DocumentCommands(this)), commandActions_(new CommandActions(this)) {
+MdiFrame::MdiFrame(AppServices& services)
+    : services_(services), documentCommands_(new DocumentCommands(this, services)),
+      commandActions_(new CommandActions(this)) {
     mdiArea_ = new QMdiArea(this);
     mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -90,7 +93,6 @@ MdiFrame::~MdiFrame() {
     // The MDI area announces its last activation while it is torn down, when
     // this frame is already half gone.
     disconnect(mdiArea_, nullptr, this, nullptr);
-    if (Application* app = Application::instance()) app->onRecentFilesChanged = nullptr;
     delete documentCommands_;
 }
 
@@ -110,7 +112,7 @@ bool MdiFrame::LoadFrame(int resourceId, std::uint32_t style) {
     updateFrameTitle();
     setWindowIcon(loadIcon(resourceId));
     if (const AcceleratorResource* keys = findAccelerators(resourceId)) commandActions_->addAccelerators(*keys, this);
-    if (Application* app = Application::instance()) app->onRecentFilesChanged = [this] { refreshRecentFiles(); };
+    recentFilesNotice_ = services_.recentFilesChanged().listen([this] { refreshRecentFiles(); });
     refreshMenus();
     if (OnCreate() == -1) return false;
     return true;
@@ -128,7 +130,7 @@ std::vector<CommandTarget*> MdiFrame::commandRoute() {
         route.push_back(child);
     }
     route.push_back(this);
-    route.push_back(Application::instance());
+    route.push_back(&services_.commandTarget());
     return route;
 }
 
@@ -183,8 +185,7 @@ std::vector<MdiChild*> MdiFrame::childrenOf(const Document* doc) const {
 void MdiFrame::addChild(MdiChild* child) {
     mdiArea_->addSubWindow(child);
     child->setWindowIcon(loadIcon(menuResourceOf(child)));
-    if (Document* doc = child->document())
-        doc->onStateChanged = [this, doc] { updateTitles(doc); };
+    connect(child, &MdiChild::documentStateChanged, this, [this, child] { updateTitles(child->document()); });
     // Once the last window is gone the frame's own menu comes back.
     connect(child, &QObject::destroyed, this, [this] { refreshMenus(); }, Qt::QueuedConnection);
 }
@@ -241,7 +242,7 @@ void MdiFrame::onSubWindowActivated(QMdiSubWindow* window) {
 void MdiFrame::OnWindowNew() {
     MdiChild* active = activeChild();
     if (!active || !active->document()) return;
-    Application::instance()->openNewWindow(active->document());
+    services_.openNewWindow(active->document());
 }
 
 void MdiFrame::OnWindowCascade() { mdiArea_->cascadeSubWindows(); }
@@ -262,11 +263,11 @@ void MdiFrame::OnWindowArrange() {
 }
 
 void MdiFrame::closeEvent(QCloseEvent* event) {
-    if (!Application::instance()->canCloseAll()) {
+    if (!services_.canCloseAll()) {
         event->ignore();
         return;
     }
-    Application::instance()->closeAllDocuments();
+    services_.closeAllDocuments();
     event->accept();
 }
 
@@ -279,11 +280,8 @@ namespace fw {
 void MdiFrame::updateCommandStates() { commandActions_->updateStates(); }
 
 int MdiFrame::menuResourceOf(const MdiChild* child) const {
-    if (Application* app = Application::instance())
-        for (DocTemplate* t : app->docTemplates())
-            for (Document* doc : t->documents())
-                if (child && doc == child->document()) return t->resourceId();
-    return resourceId_;
+    const DocTemplate* t = child ? child->docTemplate() : nullptr;
+    return t ? t->resourceId() : resourceId_;
 }
 
 MenuSet* MdiFrame::menuSet(int resourceId) {
@@ -293,7 +291,7 @@ MenuSet* MdiFrame::menuSet(int resourceId) {
     if (!resource) return nullptr;
     auto* set = new MenuSet(*resource, *commandActions_, this);
     set->onAboutToShow = [this](QMenu* menu) { menuAboutToShow(menu); };
-    if (Application* app = Application::instance()) set->setRecentFiles(app->recentFiles().files());
+    set->setRecentFiles(services_.recentFiles().files());
     menuSets_[resourceId] = set;
     return set;
 }
@@ -313,8 +311,7 @@ void MdiFrame::refreshMenus() {
 }
 
 void MdiFrame::refreshRecentFiles() {
-    if (Application* app = Application::instance())
-        for (auto& [id, set] : menuSets_) set->setRecentFiles(app->recentFiles().files());
+    for (auto& [id, set] : menuSets_) set->setRecentFiles(services_.recentFiles().files());
     updateCommandStates();
 }
 
@@ -410,7 +407,7 @@ void MdiFrame::dropEvent(QDropEvent* event) {
     if (files.empty()) return;
     event->acceptProposedAction();
     activateWindow();
-    for (const QString& path : files) Application::instance()->OpenDocumentFile(path);
+    for (const QString& path : files) services_.OpenDocumentFile(path);
 }
 
 }  // namespace fw
