@@ -6,6 +6,7 @@
 
 #include "core/debug.h"
 #include "core/resourcetypes.h"
+#include "styles/windowstyles.h"
 #include "dialogs/spherepropdlg.h"
 #include "resources/resource.h"
 #include "scene/glscene.h"
