@@ -23,7 +23,14 @@ inline constexpr std::uint32_t MaximizeBox = 0x00010000;
 inline constexpr std::uint32_t ClipSiblings = 0x04000000;
 inline constexpr std::uint32_t ClipChildren = 0x02000000;
 inline constexpr std::uint32_t ExStaticEdge = 0x00020000;   // extended style
+// A main window with caption, system menu, sizing border and both boxes.
+inline constexpr std::uint32_t OverlappedWindow = Caption | SysMenu | ThickFrame | MinimizeBox | MaximizeBox;
 }  // namespace ws
+
+namespace fws {  // frames
+// The frame's caption carries the active document's title after its own.
+inline constexpr std::uint32_t AddToTitle = 0x00008000;
+}  // namespace fws
 
 namespace ds {
 inline constexpr std::uint32_t ModalFrame = 0x0080;
