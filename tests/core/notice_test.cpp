@@ -40,6 +40,19 @@ TEST(Notice, AListenerHearsUntilItsSubscriptionEnds) {
     EXPECT_EQ(notice.listenerCount(), 1u);
 }
 
+// A listener's function, and what it holds, goes with its subscription,
+// not with the notice.
+TEST(Notice, AnEndedSubscriptionLetsGoOfItsListener) {
+    fw::Notice notice;
+    const auto held = std::make_shared<int>(0);
+    fw::Notice::Subscription subscription = notice.listen([held] { ++*held; });
+    EXPECT_EQ(held.use_count(), 2);
+    subscription.reset();
+    EXPECT_EQ(held.use_count(), 1);
+    notice.notify();
+    EXPECT_EQ(*held, 0);
+}
+
 TEST(Notice, AMovedOrReplacedSubscriptionKeepsOneListenerEach) {
     fw::Notice notice;
     int a = 0, b = 0;
