@@ -203,6 +203,42 @@ TEST_F(Files, ClosingAModifiedDocumentHonoursTheAnswer) {
     }
 }
 
+// A document window closed by its close box: another window of a modified
+// document closes without asking; the last one asks, keeps everything on
+// Cancel, and on Discard closes and takes its document along.
+TEST_F(Files, ClosingAWindowOfAModifiedDocumentAsksOnlyForTheLast) {
+    start();
+    ASSERT_TRUE(frame()->routeCommand(ID_WINDOW_NEW));
+    settle();
+    ASSERT_EQ(children().size(), 2u);
+    fw::Document* doc = frame()->activeDocument();
+    ASSERT_NE(doc, nullptr);
+    doc->SetModifiedFlag(true);
+    const std::vector<fw::Document*>& documents = theApp.docTemplates().front()->documents();
+
+    QString asked;
+    answerMessageBox(QMessageBox::Cancel, &asked);
+    children().back()->close();
+    settle();
+    cancelModalAnswer();
+    EXPECT_TRUE(asked.isEmpty()) << asked.toStdString();
+    ASSERT_EQ(children().size(), 1u);
+
+    answerMessageBox(QMessageBox::Cancel, &asked);
+    children().front()->close();
+    settle();
+    EXPECT_EQ(asked.toStdString(), "Save changes to " + doc->GetTitle().toStdString() + "?");
+    ASSERT_EQ(children().size(), 1u) << "Cancel keeps the window";
+    EXPECT_EQ(documents.size(), 1u);
+    EXPECT_TRUE(doc->IsModified());
+
+    answerMessageBox(QMessageBox::Discard);
+    children().front()->close();
+    settle();
+    EXPECT_TRUE(children().empty());
+    EXPECT_TRUE(documents.empty()) << "the last window takes its document along";
+}
+
 // The real program, as a user starts it with a damaged file.
 TEST(ProgramFiles, ABadFileOnTheCommandLineEndsTheProgramNonZero) {
     const QString bad = testsupport::writeTempFile("bad.vlt", QByteArray(40, '\x01'));
