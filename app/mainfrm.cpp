@@ -2,6 +2,7 @@
 
 #include "core/debug.h"
 #include "core/resourcetypes.h"
+#include "styles/windowstyles.h"
 #include "resources/resource.h"
 #include "ui/controlbarstyles.h"
 

@@ -10,7 +10,7 @@ class CMainFrame : public fw::MdiFrame {
     Q_OBJECT
     FW_DECLARE_CLASS(CMainFrame)
 public:
-    CMainFrame() = default;
+    explicit CMainFrame(fw::AppServices& services) : fw::MdiFrame(services) {}
     ~CMainFrame() override = default;
 
     bool PreCreateWindow(std::uint32_t& style) override;

@@ -63,7 +63,7 @@ bool CVeltraneApp::InitInstance() {
                                             &CVeltraneView::classRecord);
     AddDocTemplate(docTemplate);
 
-    auto* mainFrame = new CMainFrame;
+    auto* mainFrame = new CMainFrame(*this);
     if (!mainFrame->LoadFrame(IDR_MAINFRAME, MAINFRAME_STYLE)) {
         delete mainFrame;
         return false;

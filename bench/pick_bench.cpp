@@ -23,7 +23,6 @@ constexpr int kRepeats = 21;
 constexpr int kQuickRepeats = 5;
 constexpr double kGoalMilliseconds = 5.0;
 constexpr double kMilli = 1e3;
-constexpr unsigned kLeftButtonFlag = 0x0001;
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,7 +55,7 @@ int main(int argc, char** argv) {
     const auto [program, flat] = bench::timeSideBySide(
         quick ? kQuickRepeats : kRepeats,
         [&] {
-            view.OnLButtonDown(kLeftButtonFlag, press);
+            view.OnLButtonDown(fw::mouseflags::LeftButton, press);
             view.OnLButtonUp(0, press);
         },
         [&] {

@@ -1,5 +1,6 @@
 #include "resource.h"
 #include "resources.h"
+#include "styles/windowstyles.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/commandids.h"
+#include "styles/windowstyles.h"
 
 // Resource and command numbers of Veltrane, named once.
 
@@ -76,8 +77,8 @@ inline constexpr int IDC_SPIN_GREEN = 1018;
 inline constexpr int IDC_SPIN_BLUE = 1019;
 
 // Styles handed to the framework
-inline constexpr unsigned MAINFRAME_STYLE = 0x00CF8000;   // overlapped window, title shows the document
-inline constexpr unsigned FRAME_ADD_TO_TITLE = 0x00008000;
+inline constexpr unsigned MAINFRAME_STYLE = fw::ws::OverlappedWindow | fw::fws::AddToTitle;   // 0x00CF8000
+inline constexpr unsigned FRAME_ADD_TO_TITLE = fw::fws::AddToTitle;
 
 // Commands that only the string table names: no menu item, key or button carries them
 inline constexpr int ID_EDIT_CLEAR = 57632;

@@ -1,5 +1,6 @@
 #include "sphere.h"
 
+#include "core/addresssanitizer.h"
 #include "core/archive.h"
 #include "core/debug.h"
 #include "int32math.h"
@@ -13,17 +14,7 @@ constexpr int kHitHalfSize = 10;   // the hit rectangle is 20 by 20 pixels
 
 // Under the address sanitizer every sphere is a heap block of its own, so
 // that its leak checker sees each one.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooled = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPooled = false;
-#else
-constexpr bool kPooled = true;
-#endif
-#else
-constexpr bool kPooled = true;
-#endif
+constexpr bool kPooled = !fw::kAddressSanitizer;
 
 // Each sphere starts a cache line, so the fields a pick reads (the flag and
 // the hit rectangle) share one line.

@@ -6,6 +6,7 @@
 
 #include "core/debug.h"
 #include "core/resourcetypes.h"
+#include "styles/windowstyles.h"
 #include "dialogs/spherepropdlg.h"
 #include "resources/resource.h"
 #include "scene/glscene.h"
@@ -183,9 +184,7 @@ void CVeltraneView::OnLButtonDown(unsigned flags, fw::ClientPoint point) {
 }
 
 void CVeltraneView::OnLButtonUp(unsigned flags, fw::ClientPoint point) {
-    m_bRightDown = 0;
-    m_bLeftDown = 0;
-    ReleaseCapture();
+    EndDrags();
     fw::View::OnLButtonUp(flags, point);
 }
 
@@ -197,11 +196,15 @@ void CVeltraneView::OnRButtonDown(unsigned flags, fw::ClientPoint point) {
 }
 
 void CVeltraneView::OnRButtonUp(unsigned flags, fw::ClientPoint point) {
-    // Either release ends every drag.
+    EndDrags();
+    fw::View::OnRButtonUp(flags, point);
+}
+
+void CVeltraneView::EndDrags() {
+    // Either release ends every drag, the other button's too.
     m_bRightDown = 0;
     m_bLeftDown = 0;
     ReleaseCapture();
-    fw::View::OnRButtonUp(flags, point);
 }
 
 void CVeltraneView::OnRButtonDblClk(unsigned flags, fw::ClientPoint point) {

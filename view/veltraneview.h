@@ -66,4 +66,8 @@ public:
     float m_transX = 0.0f, m_transY = 0.0f, m_transZ = 0.0f;
     float m_transSpeed = 0.0f;
     float m_rotSpeed = 0.0f;
+
+private:
+    /// What either button's release does: every drag ends and the mouse is let go.
+    void EndDrags();
 };

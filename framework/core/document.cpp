@@ -42,7 +42,7 @@ void Document::SetModifiedFlag(bool modified) {
     if (modified) ++changeCount_;
     if (modified_ == modified) return;
     modified_ = modified;
-    if (onStateChanged) onStateChanged();
+    stateChanged.notify();
 }
 
 void Document::SetPathName(const QString& path) {
@@ -52,7 +52,7 @@ void Document::SetPathName(const QString& path) {
 
 void Document::SetTitle(const QString& title) {
     title_ = title;
-    if (onStateChanged) onStateChanged();
+    stateChanged.notify();
 }
 
 }  // namespace fw

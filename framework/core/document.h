@@ -2,9 +2,9 @@
 
 #include <QString>
 #include <cstdint>
-#include <functional>
 
 #include "commandtarget.h"
+#include "notice.h"
 #include "object.h"
 
 namespace fw {
@@ -52,7 +52,7 @@ public:
     virtual bool IsOtherKindOfFile(const ArchiveError& error) const;
 
     /// Told whenever the title or the modified flag changes (window captions).
-    std::function<void()> onStateChanged;
+    Notice stateChanged;
 
 protected:
     void setLastError(const QString& text) { lastError_ = text; }

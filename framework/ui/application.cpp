@@ -73,7 +73,7 @@ bool Application::start(const QStringList& arguments) {
 void Application::shutdown() {
     recovery_.reset();
     delete mainFrame_;
-    mainFrame_ = nullptr;
+    setMainFrame(nullptr);
     for (DocTemplate* t : templates_) delete t;
     templates_.clear();
     settings_.reset();
@@ -90,7 +90,15 @@ void Application::LoadStdProfileSettings(int recentFileCount) {
     recentFiles_.load(*settings_);
 }
 
-void Application::AddDocTemplate(DocTemplate* docTemplate) { templates_.push_back(docTemplate); }
+void Application::AddDocTemplate(DocTemplate* docTemplate) {
+    docTemplate->attach(*this, mainFrame_);
+    templates_.push_back(docTemplate);
+}
+
+void Application::setMainFrame(MdiFrame* frame) {
+    mainFrame_ = frame;
+    for (DocTemplate* t : templates_) t->attach(*this, frame);
+}
 
 int Application::EnableRecovery() {
     recovery_ = std::make_unique<RecoveryCopies>(*this, RecoveryStore::defaultRoot(appName().toLower()));
@@ -131,7 +139,7 @@ void Application::OnFileMru(int index) {
                         .arg(QDir::toNativeSeparators(path)));
         recentFiles_.remove(path);
         if (settings_) recentFiles_.save(*settings_);
-        if (onRecentFilesChanged) onRecentFilesChanged();
+        recentFilesChanged_.notify();
         return;
     }
     OpenDocumentFile(path);
@@ -228,7 +236,6 @@ void Application::frameClosed(MdiChild* frame) {
         QMetaObject::invokeMethod(mainFrame_, [this, doc] { mainFrame_->updateTitles(doc); }, Qt::QueuedConnection);
         return;
     }
-    doc->onStateChanged = nullptr;
     if (recovery_) recovery_->forget(doc);
     for (DocTemplate* t : templates_) t->RemoveDocument(doc);
     doc->DeleteContents();
@@ -271,7 +278,7 @@ QString Application::askFileName(bool save, const QString& suggestion) {
 void Application::addRecentFile(const QString& path) {
     recentFiles_.add(path);
     if (settings_) recentFiles_.save(*settings_);
-    if (onRecentFilesChanged) onRecentFilesChanged();
+    recentFilesChanged_.notify();
 }
 
 }  // namespace fw

@@ -5,8 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "appservices.h"
 #include "commandline.h"
 #include "core/commandtarget.h"
+#include "core/notice.h"
 #include "recentfiles.h"
 
 class QSettings;
@@ -22,11 +24,14 @@ class RecoveryCopies;
 /// The application object: there is one, made during static initialisation.
 /// Run() makes the Qt application, calls InitInstance once and, when that
 /// succeeds, runs the event loop. It keeps the settings, the recent-file
-/// list and the document templates, and answers the file commands.
-class Application : public CommandTarget {
+/// list and the document templates, and answers the file commands. Its
+/// frame, templates and windows reach it as AppServices, handed to them
+/// when they are made.
+class Application : public CommandTarget, public AppServices {
 public:
     Application();
     ~Application() override;
+    /// The one application, for main(); everything else is handed it.
     static Application* instance() { return instance_; }
 
     /// Start-up; false ends the program before the event loop.
@@ -49,8 +54,12 @@ public:
     // Services for start-up.
     void SetRegistryKey(const QString& company);
     void LoadStdProfileSettings(int recentFileCount);
+    /// Keeps the template and hands it the application's services (and the
+    /// main frame, once there is one).
     void AddDocTemplate(DocTemplate* docTemplate);
-    void setMainFrame(MdiFrame* frame) { mainFrame_ = frame; }
+    /// The main window, made with this application's services; the
+    /// templates put their windows into it.
+    void setMainFrame(MdiFrame* frame);
     MdiFrame* mainFrame() const { return mainFrame_; }
     CommandLineInfo ParseCommandLine() const;
     /// Starts keeping recovery copies of modified documents and offers those
@@ -67,24 +76,24 @@ public:
     void OnFileMru(int index);
     void OnAppExit();
 
-    /// Opens a file, or shows its window when it is open already; reports
-    /// a failure to the user and returns null.
-    Document* OpenDocumentFile(const QString& path);
-    /// Save (or Save As, or Save without a file yet); false when not saved.
-    bool saveDocument(Document* doc, bool askForName);
-    /// Closes every window of the document, offering to save it first.
-    void closeDocument(Document* doc);
-    void openNewWindow(Document* doc);
+    // The services of the windows (see AppServices).
+    CommandTarget& commandTarget() override { return *this; }
+    Document* OpenDocumentFile(const QString& path) override;
+    bool saveDocument(Document* doc, bool askForName) override;
+    void closeDocument(Document* doc) override;
+    void openNewWindow(Document* doc) override;
+    bool canCloseFrame(MdiChild* frame) override;
+    void frameClosed(MdiChild* frame) override;
+    bool canCloseAll() override;
+    void closeAllDocuments() override;
+    const RecentFileList& recentFiles() const override { return recentFiles_; }
+    RecentFileList& recentFiles() { return recentFiles_; }
+    Notice& recentFilesChanged() override { return recentFilesChanged_; }
 
-    // Closing, asked by the frames.
+    /// Offers to save a modified document; false when the user cancels.
     bool saveModified(Document* doc);
-    bool canCloseFrame(MdiChild* frame);
-    void frameClosed(MdiChild* frame);
-    bool canCloseAll();
-    void closeAllDocuments();
 
     QSettings* settings() const { return settings_.get(); }
-    RecentFileList& recentFiles() { return recentFiles_; }
     const std::vector<DocTemplate*>& docTemplates() const { return templates_; }
 
     /// Shows an error to the user and writes it to standard error.
@@ -93,8 +102,6 @@ public:
     /// Asks for a file name for opening (save false) or saving; empty when
     /// the user cancels. Tests may replace it.
     std::function<QString(bool save, const QString& suggestion)> promptFileName;
-    /// Told when the recent-file list changes.
-    std::function<void()> onRecentFilesChanged;
 
 private:
     QString askFileName(bool save, const QString& suggestion);
@@ -103,6 +110,7 @@ private:
     static Application* instance_;
     std::unique_ptr<QSettings> settings_;
     RecentFileList recentFiles_;
+    Notice recentFilesChanged_;
     std::vector<DocTemplate*> templates_;
     MdiFrame* mainFrame_ = nullptr;
     QStringList arguments_;

@@ -11,6 +11,7 @@
 
 #include "controlwidgets.h"
 #include "core/resourcetypes.h"
+#include "styles/windowstyles.h"
 #include "dialogunits.h"
 
 namespace fw {

@@ -11,6 +11,7 @@
 #include "controlfactory.h"
 #include "core/debug.h"
 #include "core/resourcetypes.h"
+#include "styles/windowstyles.h"
 #include "dataexchange.h"
 #include "dialogpaintcontext.h"
 #include "dialogunits.h"

@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 
-#include "application.h"
 #include "core/debug.h"
 #include "core/document.h"
 #include "core/resourcetypes.h"
@@ -17,6 +16,11 @@ DocTemplate::DocTemplate(int resourceId, const RuntimeClass* docClass, const Run
     : resourceId_(resourceId), docClass_(docClass), frameClass_(frameClass), viewClass_(viewClass) {
     const char* text = findString(resourceId);
     fields_ = QString::fromUtf8(text ? text : "").split(QLatin1Char('\n'));
+}
+
+void DocTemplate::attach(AppServices& services, MdiFrame* mainFrame) {
+    services_ = &services;
+    mainFrame_ = mainFrame;
 }
 
 DocTemplate::~DocTemplate() {
@@ -49,21 +53,21 @@ MdiChild* DocTemplate::CreateNewFrame(Document* doc) {
     Object* viewObject = frame ? viewClass_->createObject() : nullptr;
     auto* view = dynamic_cast<View*>(viewObject);
     std::uint32_t frameStyle = 0, viewStyle = 0;
-    if (!frame || !view || !frame->PreCreateWindow(frameStyle) || !view->PreCreateWindow(viewStyle)) {
+    if (!mainFrame_ || !frame || !view || !frame->PreCreateWindow(frameStyle) || !view->PreCreateWindow(viewStyle)) {
         FW_TRACE("Warning: could not create a document window\n");
         delete viewObject;
         delete frameObject;
         return nullptr;
     }
     view->attachDocument(doc);
-    frame->setContent(doc, view);
-    Application::instance()->mainFrame()->addChild(frame);
+    frame->setContent(*this, doc, view);
+    mainFrame_->addChild(frame);
     return frame;
 }
 
 void DocTemplate::InitialUpdateFrame(MdiChild* frame) {
     frame->view()->initialUpdate();
-    Application::instance()->mainFrame()->showChild(frame);
+    mainFrame_->showChild(frame);
 }
 
 Document* DocTemplate::OpenDocumentFile(const QString& path, QString* error) {

@@ -8,6 +8,7 @@
 
 namespace fw {
 
+class AppServices;
 class Document;
 class MdiChild;
 class MdiFrame;
@@ -15,7 +16,8 @@ class View;
 
 /// A document type: its strings (from the resource of its id) and the
 /// records of its document, frame and view classes. Makes documents and
-/// their windows, and keeps the open documents of its type.
+/// their windows, and keeps the open documents of its type. The application
+/// attaches it to its services and its main frame, where the windows go.
 class DocTemplate {
 public:
     /// The fields of the document type string, split at its line breaks.
@@ -25,6 +27,12 @@ public:
                 const RuntimeClass* viewClass);
     ~DocTemplate();
 
+    /// Called by the application that keeps the template; `mainFrame` may be
+    /// null until the main window is made.
+    void attach(AppServices& services, MdiFrame* mainFrame);
+    AppServices* services() const { return services_; }
+    MdiFrame* mainFrame() const { return mainFrame_; }
+
     int resourceId() const { return resourceId_; }
     QString GetDocString(Field field) const;
     /// "Veltrane Files (*.vlt)", for the file dialogs.
@@ -33,7 +41,8 @@ public:
     /// A new document through its record, kept in the list; null if the record
     /// cannot make one.
     Document* CreateNewDocument();
-    /// A frame and its view through their records, attached to the document.
+    /// A frame and its view through their records, attached to the document
+    /// and put into the main frame; null without a main frame.
     MdiChild* CreateNewFrame(Document* doc);
     /// The view's initial update; then the frame is shown.
     void InitialUpdateFrame(MdiChild* frame);
@@ -54,6 +63,8 @@ private:
     const RuntimeClass* docClass_;
     const RuntimeClass* frameClass_;
     const RuntimeClass* viewClass_;
+    AppServices* services_ = nullptr;
+    MdiFrame* mainFrame_ = nullptr;
     QStringList fields_;
     std::vector<Document*> documents_;
     int untitledCount_ = 0;

@@ -2,8 +2,9 @@
 
 #include <QCloseEvent>
 
-#include "application.h"
+#include "appservices.h"
 #include "core/document.h"
+#include "doctemplate.h"
 #include "view.h"
 #include "windowmenuprompts.h"
 
@@ -24,8 +25,10 @@ MdiChild::~MdiChild() {
 
 bool MdiChild::PreCreateWindow(std::uint32_t&) { return true; }
 
-void MdiChild::setContent(Document* doc, View* view) {
+void MdiChild::setContent(DocTemplate& docTemplate, Document* doc, View* view) {
+    docTemplate_ = &docTemplate;
     document_ = doc;
+    documentNotice_ = doc ? doc->stateChanged.listen([this] { emit documentStateChanged(); }) : Notice::Subscription();
     view_ = view;
     setWidget(view);
 }
@@ -39,12 +42,13 @@ void MdiChild::updateTitle(int windowNumber) {
 }
 
 void MdiChild::closeEvent(QCloseEvent* event) {
-    if (!Application::instance()->canCloseFrame(this)) {
+    AppServices* services = docTemplate_ ? docTemplate_->services() : nullptr;
+    if (services && !services->canCloseFrame(this)) {
         event->ignore();
         return;
     }
     QMdiSubWindow::closeEvent(event);
-    if (event->isAccepted()) Application::instance()->frameClosed(this);
+    if (event->isAccepted() && services) services->frameClosed(this);
 }
 
 }  // namespace fw

@@ -3,14 +3,18 @@
 #include <QMdiSubWindow>
 
 #include "core/commandtarget.h"
+#include "core/notice.h"
 #include "core/object.h"
 
 namespace fw {
 
+class DocTemplate;
 class Document;
 class View;
 
-/// The frame of one document window inside the main window; its view fills it.
+/// The frame of one document window inside the main window; its view fills
+/// it. It knows the template that made it, and through it the application's
+/// services, which decide whether it may close.
 class MdiChild : public QMdiSubWindow, public Object, public CommandTarget {
     Q_OBJECT
 public:
@@ -23,7 +27,10 @@ public:
     /// May adjust the window style before the window is made; false abandons it.
     virtual bool PreCreateWindow(std::uint32_t& style);
 
-    void setContent(Document* doc, View* view);
+    /// The window's template, document and view; from now on it passes on
+    /// the document's change notices as documentStateChanged.
+    void setContent(DocTemplate& docTemplate, Document* doc, View* view);
+    DocTemplate* docTemplate() const { return docTemplate_; }
     Document* document() const { return document_; }
     View* view() const { return view_; }
 
@@ -31,11 +38,17 @@ public:
     /// document has several windows) and its modified mark.
     void updateTitle(int windowNumber);
 
+signals:
+    /// The document's title or modified flag changed.
+    void documentStateChanged();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    DocTemplate* docTemplate_ = nullptr;
     Document* document_ = nullptr;
+    Notice::Subscription documentNotice_;
     View* view_ = nullptr;
 };
 

@@ -1,30 +1,24 @@
+// The main window's frame: its creation, the command route, the document
+// windows and the window commands. Its menus, keys and bars are in
+// mdiframeshell.cpp.
 #include "mdiframe.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMdiArea>
-#include <QScreen>
 #include <QMdiSubWindow>
-#include <QMenu>
-#include <QMenuBar>
-#include <QMimeData>
-#include <QPointer>
-#include <QStatusTipEvent>
-#include <QUrl>
+#include <QScreen>
 
-#include "application.h"
+#include "appservices.h"
 #include "commandactions.h"
-#include "controlbarstyles.h"
 #include "core/commandids.h"
 #include "core/document.h"
 #include "core/resourcetypes.h"
 #include "dialogplacement.h"
 #include "doctemplate.h"
 #include "mdichild.h"
-#include "menubuilder.h"
 #include "resourceicons.h"
-#include "statusbar.h"
-#include "toolbar.h"
+#include "styles/windowstyles.h"
 #include "view.h"
 #include "windowarranger.h"
 
@@ -32,34 +26,19 @@ namespace fw {
 
 const RuntimeClass MdiFrame::classRecord{"MdiFrame", RuntimeClass::kNotStored, nullptr, &Object::classRecord};
 
-namespace {
-// The frame's style bit that adds the active document's title to the caption.
-constexpr std::uint32_t kAddToTitle = 0x00008000;
-constexpr std::uint32_t kMinimizeBox = 0x00020000;
-constexpr std::uint32_t kMaximizeBox = 0x00010000;
-// The window list of the Window menu gives mnemonics 1 to 9.
-constexpr int kWindowMnemonics = 9;
-
-std::vector<QString> localFiles(const QMimeData* data) {
-    std::vector<QString> files;
-    if (!data || !data->hasUrls()) return files;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile()) files.push_back(url.toLocalFile());
-    return files;
-}
-}  // namespace
-
 /// The standard commands of the active document: save, save as, close.
 class MdiFrame::DocumentCommands : public CommandTarget {
 public:
-    explicit DocumentCommands(MdiFrame* frame) {
-        commands.on(cmd::FileSave, [frame] { Application::instance()->saveDocument(frame->activeDocument(), false); });
-        commands.on(cmd::FileSaveAs, [frame] { Application::instance()->saveDocument(frame->activeDocument(), true); });
-        commands.on(cmd::FileClose, [frame] { Application::instance()->closeDocument(frame->activeDocument()); });
+    DocumentCommands(MdiFrame* frame, AppServices& services) {
+        commands.on(cmd::FileSave, [frame, &services] { services.saveDocument(frame->activeDocument(), false); });
+        commands.on(cmd::FileSaveAs, [frame, &services] { services.saveDocument(frame->activeDocument(), true); });
+        commands.on(cmd::FileClose, [frame, &services] { services.closeDocument(frame->activeDocument()); });
     }
 };
 
-MdiFrame::MdiFrame() : documentCommands_(new DocumentCommands(this)), commandActions_(new CommandActions(this)) {
+MdiFrame::MdiFrame(AppServices& services)
+    : services_(services), documentCommands_(new DocumentCommands(this, services)),
+      commandActions_(new CommandActions(this)) {
     mdiArea_ = new QMdiArea(this);
     mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -94,7 +73,6 @@ MdiFrame::~MdiFrame() {
     // The MDI area announces its last activation while it is torn down, when
     // this frame is already half gone.
     disconnect(mdiArea_, nullptr, this, nullptr);
-    if (Application* app = Application::instance()) app->onRecentFilesChanged = nullptr;
     delete documentCommands_;
 }
 
@@ -105,8 +83,8 @@ bool MdiFrame::LoadFrame(int resourceId, std::uint32_t style) {
     resourceId_ = resourceId;
     style_ = style;
     Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (style & kMinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
-    if (style & kMaximizeBox) flags |= Qt::WindowMaximizeButtonHint;
+    if (style & ws::MinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
+    if (style & ws::MaximizeBox) flags |= Qt::WindowMaximizeButtonHint;
     setWindowFlags(flags);
     // A new main window takes three quarters of the screen, as desktop
     // programs open theirs; its document windows are sized from it.
@@ -114,7 +92,7 @@ bool MdiFrame::LoadFrame(int resourceId, std::uint32_t style) {
     updateFrameTitle();
     setWindowIcon(loadIcon(resourceId));
     if (const AcceleratorResource* keys = findAccelerators(resourceId)) commandActions_->addAccelerators(*keys, this);
-    if (Application* app = Application::instance()) app->onRecentFilesChanged = [this] { refreshRecentFiles(); };
+    recentFilesNotice_ = services_.recentFilesChanged().listen([this] { refreshRecentFiles(); });
     refreshMenus();
     if (OnCreate() == -1) return false;
     return true;
@@ -132,7 +110,7 @@ std::vector<CommandTarget*> MdiFrame::commandRoute() {
         route.push_back(child);
     }
     route.push_back(this);
-    route.push_back(Application::instance());
+    route.push_back(&services_.commandTarget());
     return route;
 }
 
@@ -187,8 +165,7 @@ std::vector<MdiChild*> MdiFrame::childrenOf(const Document* doc) const {
 void MdiFrame::addChild(MdiChild* child) {
     mdiArea_->addSubWindow(child);
     child->setWindowIcon(loadIcon(menuResourceOf(child)));
-    if (Document* doc = child->document())
-        doc->onStateChanged = [this, doc] { updateTitles(doc); };
+    connect(child, &MdiChild::documentStateChanged, this, [this, child] { updateTitles(child->document()); });
     // Once the last window is gone the frame's own menu comes back.
     connect(child, &QObject::destroyed, this, [this] { refreshMenus(); }, Qt::QueuedConnection);
 }
@@ -211,7 +188,7 @@ void MdiFrame::updateTitles(const Document* doc) {
 void MdiFrame::updateFrameTitle() {
     const char* name = findString(resourceId_);
     QString title = QString::fromUtf8(name ? name : "");
-    if (style_ & kAddToTitle) {
+    if (style_ & fws::AddToTitle) {
         if (MdiChild* child = activeChild()) {
             QString docTitle = child->windowTitle();
             docTitle.remove(QStringLiteral("[*]"));
@@ -238,7 +215,7 @@ void MdiFrame::onSubWindowActivated(QMdiSubWindow* window) {
 void MdiFrame::OnWindowNew() {
     MdiChild* active = activeChild();
     if (!active || !active->document()) return;
-    Application::instance()->openNewWindow(active->document());
+    services_.openNewWindow(active->document());
 }
 
 void MdiFrame::OnWindowCascade() { arranger_->cascade(); }
@@ -248,155 +225,12 @@ void MdiFrame::OnWindowTile() { arranger_->tile(); }
 void MdiFrame::OnWindowArrange() { arranger_->arrangeIcons(); }
 
 void MdiFrame::closeEvent(QCloseEvent* event) {
-    if (!Application::instance()->canCloseAll()) {
+    if (!services_.canCloseAll()) {
         event->ignore();
         return;
     }
-    Application::instance()->closeAllDocuments();
+    services_.closeAllDocuments();
     event->accept();
-}
-
-}  // namespace fw
-
-namespace fw {
-
-// Menus, keys, bars and the desktop.
-
-void MdiFrame::updateCommandStates() { commandActions_->updateStates(); }
-
-int MdiFrame::menuResourceOf(const MdiChild* child) const {
-    if (Application* app = Application::instance())
-        for (DocTemplate* t : app->docTemplates())
-            for (Document* doc : t->documents())
-                if (child && doc == child->document()) return t->resourceId();
-    return resourceId_;
-}
-
-MenuSet* MdiFrame::menuSet(int resourceId) {
-    auto it = menuSets_.find(resourceId);
-    if (it != menuSets_.end()) return it->second;
-    const MenuResource* resource = findMenu(resourceId);
-    if (!resource) return nullptr;
-    auto* set = new MenuSet(*resource, *commandActions_, this);
-    set->onAboutToShow = [this](QMenu* menu) { menuAboutToShow(menu); };
-    if (Application* app = Application::instance()) set->setRecentFiles(app->recentFiles().files());
-    menuSets_[resourceId] = set;
-    return set;
-}
-
-void MdiFrame::refreshMenus() {
-    MdiChild* child = activeChild();
-    MenuSet* wanted = child ? menuSet(menuResourceOf(child)) : nullptr;
-    if (!wanted) wanted = menuSet(resourceId_);
-    if (wanted != currentMenu_) {
-        QMenuBar* bar = menuBar();
-        for (QAction* action : bar->actions()) bar->removeAction(action);
-        if (wanted)
-            for (QMenu* popup : wanted->popups()) bar->addMenu(popup);
-        currentMenu_ = wanted;
-    }
-    updateCommandStates();
-}
-
-void MdiFrame::refreshRecentFiles() {
-    if (Application* app = Application::instance())
-        for (auto& [id, set] : menuSets_) set->setRecentFiles(app->recentFiles().files());
-    updateCommandStates();
-}
-
-void MdiFrame::menuAboutToShow(QMenu* menu) {
-    if (currentMenu_ && menu == currentMenu_->windowMenu()) fillWindowList(menu);
-    updateCommandStates();
-}
-
-void MdiFrame::fillWindowList(QMenu* menu) {
-    for (QAction* action : windowListActions_) delete action;
-    windowListActions_.clear();
-    const auto list = children();
-    if (list.empty()) return;
-    windowListActions_.push_back(menu->addSeparator());
-    const char* prompt = findString(cmd::WindowListPrompt);
-    MdiChild* active = activeChild();
-    int number = 0;
-    for (MdiChild* child : list) {
-        ++number;
-        QString title = child->windowTitle();
-        title.remove(QStringLiteral("[*]"));
-        title.replace(QLatin1Char('&'), QLatin1String("&&"));
-        const QString text = number <= kWindowMnemonics ? QStringLiteral("&%1 %2").arg(number).arg(title)
-                                                        : QStringLiteral("%1 %2").arg(number).arg(title);
-        QAction* action = menu->addAction(text);
-        action->setCheckable(true);
-        action->setChecked(child == active);
-        action->setStatusTip(QString::fromUtf8(prompt ? prompt : ""));
-        QPointer<MdiChild> target(child);
-        connect(action, &QAction::triggered, this, [this, target] {
-            if (!target) return;
-            if (target->isMinimized()) target->showNormal();
-            showChild(target);
-        });
-        windowListActions_.push_back(action);
-    }
-}
-
-QWidget* MdiFrame::controlBar(int id) const {
-    for (QWidget* widget : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (widget->property(ControlBarIdProperty).toInt() == id) return widget;
-    return nullptr;
-}
-
-void MdiFrame::OnBarCheck(int id) {
-    if (QWidget* bar = controlBar(id)) bar->setVisible(bar->isHidden());
-}
-
-void MdiFrame::EnableDocking(std::uint32_t sides) { dockingSides_ = sides & cbrs::AlignAny; }
-
-void MdiFrame::DockControlBar(ToolBar* bar) {
-    // The bar may dock where both it and the frame allow; it starts on the
-    // edge its style aligns it to, the top when that allows no edge.
-    bar->setAllowedAreas(toolBarAreas(bar->dockingSides() & dockingSides_));
-    const std::uint32_t align = bar->barStyle() & cbrs::AlignAny;
-    Qt::ToolBarArea area = Qt::TopToolBarArea;
-    if (align & cbrs::AlignTop)
-        area = Qt::TopToolBarArea;
-    else if (align & cbrs::AlignBottom)
-        area = Qt::BottomToolBarArea;
-    else if (align & cbrs::AlignLeft)
-        area = Qt::LeftToolBarArea;
-    else if (align & cbrs::AlignRight)
-        area = Qt::RightToolBarArea;
-    addToolBar(area, bar);
-}
-
-void MdiFrame::DragAcceptFiles(bool accept) { setAcceptDrops(accept); }
-
-QMenu* MdiFrame::createPopupMenu() {
-    // The View menu shows and hides the bars; a right click on them offers nothing.
-    return nullptr;
-}
-
-bool MdiFrame::event(QEvent* event) {
-    // Prompts of menu items and buttons go to the message pane of our status
-    // bar; an empty prompt brings back its idle text.
-    if (event->type() == QEvent::StatusTip) {
-        if (auto* bar = findChild<StatusBar*>(QString(), Qt::FindDirectChildrenOnly)) {
-            bar->SetMessageText(static_cast<QStatusTipEvent*>(event)->tip());
-            return true;
-        }
-    }
-    return QMainWindow::event(event);
-}
-
-void MdiFrame::dragEnterEvent(QDragEnterEvent* event) {
-    if (!localFiles(event->mimeData()).empty()) event->acceptProposedAction();
-}
-
-void MdiFrame::dropEvent(QDropEvent* event) {
-    const auto files = localFiles(event->mimeData());
-    if (files.empty()) return;
-    event->acceptProposedAction();
-    activateWindow();
-    for (const QString& path : files) Application::instance()->OpenDocumentFile(path);
 }
 
 }  // namespace fw

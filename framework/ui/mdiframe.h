@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/commandtarget.h"
+#include "core/notice.h"
 #include "core/object.h"
 
 class QAction;
@@ -17,6 +18,7 @@ class QMdiSubWindow;
 
 namespace fw {
 
+class AppServices;
 class CommandActions;
 class Document;
 class MdiChild;
@@ -28,13 +30,15 @@ class WindowArranger;
 /// The main window of the multiple-document interface: the document windows
 /// live in its MDI area. It routes commands to the active view, its document,
 /// its frame, itself and the application, and answers the window commands.
+/// It is made with the application's services, which it passes the file
+/// commands and the closing of documents to.
 class MdiFrame : public QMainWindow, public Object, public CommandTarget {
     Q_OBJECT
 public:
     static const RuntimeClass classRecord;
     const RuntimeClass* GetRuntimeClass() const override { return &classRecord; }
 
-    MdiFrame();
+    explicit MdiFrame(AppServices& services);
     ~MdiFrame() override;
 
     /// Makes the window from the resources of `resourceId` (title, icon,
@@ -56,6 +60,8 @@ public:
     std::vector<MdiChild*> children() const;
     std::vector<MdiChild*> childrenOf(const Document* doc) const;
 
+    /// Takes in a new document window (made by its template); its caption
+    /// follows its document from now on.
     void addChild(MdiChild* child);
     void showChild(MdiChild* child);
     /// Captions of a document's windows and of this frame.
@@ -111,6 +117,8 @@ private:
     void menuAboutToShow(QMenu* menu);
     void fillWindowList(QMenu* menu);
 
+    AppServices& services_;
+    Notice::Subscription recentFilesNotice_;
     QMdiArea* mdiArea_ = nullptr;
     WindowArranger* arranger_ = nullptr;
     int resourceId_ = 0;

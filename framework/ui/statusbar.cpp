@@ -8,6 +8,7 @@
 #include "core/commandids.h"
 #include "core/resourcetypes.h"
 #include "lockkeymonitor.h"
+#include "styles/windowstyles.h"
 #include "mdiframe.h"
 
 namespace fw {

@@ -15,6 +15,7 @@
 #include "commandactions.h"
 #include "controlbarstyles.h"
 #include "core/resourcetypes.h"
+#include "styles/windowstyles.h"
 #include "mdiframe.h"
 
 namespace fw {

@@ -10,15 +10,6 @@ namespace fw {
 
 const RuntimeClass View::classRecord{"View", RuntimeClass::kNotStored, nullptr, &Object::classRecord};
 
-namespace {
-// Button and key flags of a mouse message.
-constexpr unsigned kLeftButton = 0x0001;
-constexpr unsigned kRightButton = 0x0002;
-constexpr unsigned kShiftKey = 0x0004;
-constexpr unsigned kControlKey = 0x0008;
-constexpr unsigned kMiddleButton = 0x0010;
-}  // namespace
-
 View::View() {
     // Moves reach the view with no button down too: a drag whose release was
     // lost goes on, as the drag state alone decides.
@@ -90,11 +81,11 @@ ClientPoint View::toDevice(const QPointF& p) const {
 unsigned View::flagsOf(const QMouseEvent* event) {
     unsigned flags = 0;
     const Qt::MouseButtons b = event->buttons();
-    if (b & Qt::LeftButton) flags |= kLeftButton;
-    if (b & Qt::RightButton) flags |= kRightButton;
-    if (b & Qt::MiddleButton) flags |= kMiddleButton;
-    if (event->modifiers() & Qt::ShiftModifier) flags |= kShiftKey;
-    if (event->modifiers() & Qt::ControlModifier) flags |= kControlKey;
+    if (b & Qt::LeftButton) flags |= mouseflags::LeftButton;
+    if (b & Qt::RightButton) flags |= mouseflags::RightButton;
+    if (b & Qt::MiddleButton) flags |= mouseflags::MiddleButton;
+    if (event->modifiers() & Qt::ShiftModifier) flags |= mouseflags::ShiftKey;
+    if (event->modifiers() & Qt::ControlModifier) flags |= mouseflags::ControlKey;
     return flags;
 }
 

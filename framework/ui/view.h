@@ -16,6 +16,16 @@ struct ClientPoint {
     std::int32_t y = 0;
 };
 
+/// The button and key flags a view's mouse handlers receive: the buttons
+/// held and the modifier keys down while the event happened.
+namespace mouseflags {
+inline constexpr unsigned LeftButton = 0x0001;
+inline constexpr unsigned RightButton = 0x0002;
+inline constexpr unsigned ShiftKey = 0x0004;
+inline constexpr unsigned ControlKey = 0x0008;
+inline constexpr unsigned MiddleButton = 0x0010;
+}  // namespace mouseflags
+
 /// A document's view: a GL widget whose Qt events arrive as handlers
 /// (OnCreate when its context exists, OnSize, OnPaint, the mouse). Each view
 /// owns its own GL context for its whole life.

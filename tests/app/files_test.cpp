@@ -398,15 +398,18 @@ TEST_F(Files, ClosingAModifiedFileSavesItWhereItCameFrom) {
     reread.DeleteContents();
 }
 
-// Closing a window of a modified document asks only when it is the
-// document's last window.
-TEST_F(Files, ClosingAWindowAsksOnlyForTheLastOneOfAModifiedDocument) {
+// A document window closed by its close box: another window of a modified
+// document closes without asking; the last one asks, keeps everything on
+// Cancel, and on Discard closes and takes its document along.
+TEST_F(Files, ClosingAWindowOfAModifiedDocumentAsksOnlyForTheLast) {
     start();
-    fw::Document* doc = docOf(children().front());
     ASSERT_TRUE(frame()->routeCommand(ID_WINDOW_NEW));
     settle();
     ASSERT_EQ(children().size(), 2u);
+    fw::Document* doc = frame()->activeDocument();
+    ASSERT_NE(doc, nullptr);
     doc->SetModifiedFlag(true);
+    const std::vector<fw::Document*>& documents = theApp.docTemplates().front()->documents();
 
     QString asked;
     answerMessageBox(QMessageBox::Cancel, &asked);
@@ -419,16 +422,16 @@ TEST_F(Files, ClosingAWindowAsksOnlyForTheLastOneOfAModifiedDocument) {
     answerMessageBox(QMessageBox::Cancel, &asked);
     children().front()->close();
     settle();
-    EXPECT_TRUE(asked.startsWith("Save changes to")) << asked.toStdString();
-    ASSERT_EQ(children().size(), 1u);
+    EXPECT_EQ(asked.toStdString(), "Save changes to " + doc->GetTitle().toStdString() + "?");
+    ASSERT_EQ(children().size(), 1u) << "Cancel keeps the window";
+    EXPECT_EQ(documents.size(), 1u);
     EXPECT_TRUE(doc->IsModified());
 
-    asked.clear();
-    answerMessageBox(QMessageBox::Discard, &asked);
+    answerMessageBox(QMessageBox::Discard);
     children().front()->close();
     settle();
-    EXPECT_FALSE(asked.isEmpty());
     EXPECT_TRUE(children().empty());
+    EXPECT_TRUE(documents.empty()) << "the last window takes its document along";
 }
 
 // Closing the main window asks about each modified document; Cancel keeps

@@ -54,7 +54,7 @@ TEST(DocumentStates, NewAndOpenReplaceTheContentsAndClearTheModifiedFlag) {
 TEST(DocumentStates, WindowsAreToldOfEachChangeOfTitleOrModifiedFlagOnce) {
     TestItemDoc doc;
     int told = 0;
-    doc.onStateChanged = [&] { ++told; };
+    const fw::Notice::Subscription hearing = doc.stateChanged.listen([&] { ++told; });
     const struct {
         const char* step;
         std::function<void()> act;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/resourcetypes.h"
+#include "styles/windowstyles.h"
 #include "dialogtestsupport.h"
 #include "guitestsupport.h"
 #include "resources/resource.h"

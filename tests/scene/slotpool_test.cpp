@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "core/addresssanitizer.h"
 #include "scene/slotpool.h"
 #include "scene/veltranedoc.h"
 
@@ -71,17 +72,7 @@ TEST(SlotPool, ReusesFreedSlotsAndGivesEmptyBlocksBack) {
 
 // Under the address sanitizer every sphere is a heap block of its own (see
 // scene/sphere.cpp), so that its leak checker sees each one.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSpheresPooled = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSpheresPooled = false;
-#else
-constexpr bool kSpheresPooled = true;
-#endif
-#else
-constexpr bool kSpheresPooled = true;
-#endif
+constexpr bool kSpheresPooled = !fw::kAddressSanitizer;
 
 // The spheres of a scene are made in the pool in list order, side by side.
 TEST(SlotPool, TheSpheresOfANewSceneLieSideBySide) {

@@ -2,6 +2,7 @@
 #include <QShortcut>
 #include <QTemporaryDir>
 
+#include "core/notice.h"
 #include "core/resourcetypes.h"
 #include "resources/resources.h"
 #include "ui/doctemplate.h"
@@ -253,6 +254,49 @@ TEST_F(MenuBehaviour, RecentFilesReplaceThePlaceHolderUpToFourAndItComesBackWhen
     ASSERT_NE(placeHolder, nullptr);
     EXPECT_EQ(placeHolder->text(), "Recent File");
     EXPECT_FALSE(placeHolder->isEnabled());
+    closePopups();
+}
+
+// Notices reach every listener: one more listener on a document with two
+// windows and on the recent files takes nothing from the windows' captions
+// or the File menu, and hears each change once.
+TEST_F(MenuBehaviour, AnotherListenerTakesNothingFromTheCaptionsOrTheRecentFiles) {
+    startFresh();
+    ASSERT_TRUE(frame()->routeCommand(ID_WINDOW_NEW));
+    settle();
+    ASSERT_EQ(children().size(), 2u);
+    fw::Document* doc = frame()->activeDocument();
+    ASSERT_NE(doc, nullptr);
+    int documentNotices = 0, recentNotices = 0;
+    const fw::Notice::Subscription onDocument = doc->stateChanged.listen([&] { ++documentNotices; });
+    const fw::Notice::Subscription onRecent = theApp.recentFilesChanged().listen([&] { ++recentNotices; });
+
+    doc->SetModifiedFlag(true);
+    EXPECT_EQ(documentNotices, 1);
+    for (fw::MdiChild* child : children()) EXPECT_TRUE(child->isWindowModified()) << child->windowTitle().toStdString();
+
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("listened.vlt"));
+    theApp.promptFileName = [&saved](bool, const QString&) { return saved; };
+    ASSERT_TRUE(frame()->routeCommand(ID_FILE_SAVE_AS));
+    theApp.promptFileName = nullptr;
+    settle();
+    EXPECT_EQ(recentNotices, 1);
+    EXPECT_EQ(documentNotices, 3) << "the modified flag, then the title";
+    QStringList captions;
+    for (fw::MdiChild* child : children()) {
+        EXPECT_FALSE(child->isWindowModified());
+        captions << child->windowTitle().remove(QStringLiteral("[*]"));
+    }
+    captions.sort();
+    EXPECT_EQ(captions.join(" | ").toStdString(), "listened.vlt:1 | listened.vlt:2");
+
+    QMenu* file = popupTitled("&File");
+    openPopup(file);
+    QAction* newest = itemOf(file, ID_FILE_MRU_FILE1);
+    ASSERT_NE(newest, nullptr);
+    EXPECT_EQ(newest->text().toStdString(), QStringLiteral("&1 %1").arg(saved).toStdString());
+    EXPECT_TRUE(newest->isEnabled());
     closePopups();
 }
 
