@@ -180,7 +180,6 @@ bool Application::saveDocument(Document* doc, bool askForName) {
         return false;
     }
     doc->SetPathName(QFileInfo(path).absoluteFilePath());
-    if (recovery_) recovery_->forget(doc);
     addRecentFile(doc->GetPathName());
     return true;
 }

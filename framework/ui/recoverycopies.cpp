@@ -82,8 +82,7 @@ void RecoveryCopies::copyChanged() {
                 if (it != tracked_.end()) forget(doc);
                 continue;
             }
-            if (it == tracked_.end()) it = tracked_.emplace(doc, Tracked{nextKey_++, 0, false}).first;
-            Tracked& tracked = it->second;
+            Tracked& tracked = it == tracked_.end() ? track(doc, 0) : it->second;
             if (tracked.copiedChange == doc->changeCount()) continue;
             QString error;
             if (store_.writeCopy(tracked.key, *doc, doc->GetTitle(), doc->GetPathName(), &error)) {
@@ -223,10 +222,20 @@ bool RecoveryCopies::openRecovered(const RecoveryCopy& copy, Document* doc) {
     doc->SetModifiedFlag(true);
     // The copy becomes this run's copy of the document, with nothing to write
     // until the document changes again.
-    Tracked tracked{nextKey_++, doc->changeCount(), false};
+    Tracked& tracked = track(doc, doc->changeCount());
     if (!store_.adopt(copy, tracked.key)) tracked.copiedChange = 0;
-    tracked_[doc] = tracked;
     return true;
+}
+
+RecoveryCopies::Tracked& RecoveryCopies::track(Document* doc, std::uint64_t copiedChange) {
+    Tracked& tracked = tracked_[doc];
+    tracked.key = nextKey_++;
+    tracked.copiedChange = copiedChange;
+    // Saved, or closed with its changes given up: the copy goes at once.
+    tracked.stateChanged = doc->stateChanged.listen([this, doc] {
+        if (!doc->IsModified()) forget(doc);
+    });
+    return tracked;
 }
 
 void RecoveryCopies::dropDocument(Document* doc) {

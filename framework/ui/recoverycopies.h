@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 
+#include "core/notice.h"
 #include "core/recoverystore.h"
 
 class QSettings;
@@ -62,12 +63,15 @@ private:
         int key = 0;
         std::uint64_t copiedChange = 0;
         bool failureShown = false;
+        /// The document's state notice: saved (no longer modified), its copy goes.
+        Notice::Subscription stateChanged;
     };
     enum class Choice { Recover, Discard, Later };
 
     Choice ask(const std::vector<RecoveryCopy>& copies) const;
     bool openRecovered(const RecoveryCopy& copy, Document* doc);
     void dropDocument(Document* doc);
+    Tracked& track(Document* doc, std::uint64_t copiedChange);
     void showStatus(const QString& text);
 
     Application& app_;
