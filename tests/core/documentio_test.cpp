@@ -3,11 +3,19 @@
 #include "core/documentio.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
 
+#include "faultinjection.h"
 #include "testitems.h"
 #include "testsupport.h"
 
@@ -31,7 +39,8 @@ TEST(LoadDocumentFile, FilesThatCannotBeReadGetAClearMessageAndLeaveTheDocumentE
     const QString unreadable = folder + "/locked.vlt";
     QFile::copy(testsupport::writeTempFile("seed.vlt", QByteArray::fromHex("0000")), unreadable);
     QFile::setPermissions(unreadable, QFileDevice::WriteOwner);
-    const bool canTestPermissions = geteuid() != 0;  // permissions do not stop root
+    // Root's override would read it anyway: the refusal must be the file's own.
+    const testsupport::WithoutPermissionOverride unprivileged;
 
     const struct {
         const char* name;
@@ -46,7 +55,6 @@ TEST(LoadDocumentFile, FilesThatCannotBeReadGetAClearMessageAndLeaveTheDocumentE
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (QString(c.name) == "unreadable" && !canTestPermissions) continue;
         TestItemDoc doc;
         doc.fill(2);
         EXPECT_FALSE(doc.OnOpenDocument(c.path));
@@ -95,50 +103,238 @@ TEST(SaveDocumentFile, RefusesAMissingFolderAndAFolderInThePlaceOfTheFile) {
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
 }
 
-// A save that fails at any step leaves the old file byte for byte, leaves no
-// temporary file behind, and says why.
-TEST(SaveDocumentFile, FailingAtAnyStepKeepsTheOldFileAndReportsWhy) {
+// What a save over an old file left behind.
+struct SaveOutcome {
+    bool saved = false;
+    QString error;
+    QStringList files;  // the folder's entries afterwards
+    bool oldKept = false;
+    bool modified = false;
+};
+
+constexpr int kOldItems = 5;
+constexpr int kNewItems = 300000;  // 1.8 MB: several chunks of the archive
+constexpr qint64 kChunk = static_cast<qint64>(fw::Archive::kBufferSize);
+
+using Save = std::function<bool(TestItemDoc& doc, const QString& path, QString* error)>;
+
+// Saves a large, modified document over a small old file at folder/scene.vlt
+// through `save`, calling `before` just before it.
+SaveOutcome saveOver(const QString& folder, const Save& save, const std::function<void()>& before = {}) {
+    const QString path = folder + "/scene.vlt";
+    TestItemDoc doc;
+    doc.fill(kOldItems);
+    SaveOutcome outcome;
+    if (!doc.OnSaveDocument(path)) {
+        outcome.error = "the old file could not be written: " + doc.LastError();
+        return outcome;
+    }
+    const QByteArray old = readAll(path);
+    doc.fill(kNewItems);
+    doc.SetModifiedFlag(true);
+    if (before) before();
+    outcome.saved = save(doc, path, &outcome.error);
+    outcome.files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    outcome.oldKept = readAll(path) == old;
+    outcome.modified = doc.IsModified();
+    return outcome;
+}
+
+bool throughTheDocument(TestItemDoc& doc, const QString& path, QString* error) {
+    const bool saved = doc.OnSaveDocument(path);
+    *error = doc.LastError();
+    return saved;
+}
+
+Save through(const fw::SaveCalls& calls) {
+    return [calls](TestItemDoc& doc, const QString& path, QString* error) {
+        return fw::saveDocumentFile(doc, path, error, calls);
+    };
+}
+
+// The save failed and said why in the system's words; the old file is there
+// byte for byte, with nothing beside it, and the document keeps its changes.
+void expectRefused(const SaveOutcome& outcome, const QString& path, const QString& reason) {
+    EXPECT_FALSE(outcome.saved);
+    EXPECT_TRUE(outcome.error.startsWith(QString("The file \"%1\" could not be saved: %2").arg(path, reason)))
+        << outcome.error.toStdString();
+    EXPECT_TRUE(outcome.error.endsWith(". The file on disk was left as it was.")) << outcome.error.toStdString();
+    EXPECT_FALSE(outcome.error.contains("Unknown error")) << outcome.error.toStdString();
+    EXPECT_TRUE(outcome.oldKept);
+    EXPECT_EQ(outcome.files, QStringList{"scene.vlt"});
+    EXPECT_TRUE(outcome.modified);
+}
+
+// The system's calls, but the file lies on a device that takes `capacity`
+// bytes more and then refuses every write with `error`, as a disk that fills
+// up does: the write that reaches the end is cut short there.
+fw::SaveCalls deviceHolding(qint64 capacity, int error) {
+    fw::SaveCalls calls = fw::SaveCalls::system();
+    auto left = std::make_shared<qint64>(capacity);
+    calls.write = [left, error, real = calls.write](int fd, const void* data, std::size_t size) -> ssize_t {
+        if (*left == 0) {
+            errno = error;
+            return -1;
+        }
+        const ssize_t n = real(fd, data, static_cast<std::size_t>(std::min<qint64>(*left, qint64(size))));
+        if (n > 0) *left -= n;
+        return n;
+    };
+    return calls;
+}
+
+// The system's calls with `step` set to fail with `error` after doing its
+// real work (a close that fails has closed the file all the same).
+template <class Member>
+fw::SaveCalls failing(Member step, int error) {
+    fw::SaveCalls calls = fw::SaveCalls::system();
+    calls.*step = [error, real = calls.*step](auto... args) {
+        real(args...);
+        errno = error;
+        return -1;
+    };
+    return calls;
+}
+
+// A save that fails at any system call leaves the old file byte for byte,
+// leaves no temporary file behind, and says why in the system's words, with
+// the byte where writing stopped.
+TEST(SaveDocumentFile, AFailingSystemCallKeepsTheOldFileAndSaysWhy) {
+    fw::SaveCalls takesNothing = fw::SaveCalls::system();
+    takesNothing.write = [](int, const void*, std::size_t) -> ssize_t { return 0; };
+    fw::SaveCalls renameRefused = fw::SaveCalls::system();
+    renameRefused.rename = [](const char*, const char*) {
+        errno = EBUSY;
+        return -1;
+    };
     const struct {
         const char* name;
-        fw::SaveStep step;
-        std::size_t chunk;  // for Write: which chunk fails, from 0
+        fw::SaveCalls calls;
+        QString reason;
     } cases[] = {
-        {"open", fw::SaveStep::Open, 0},
-        {"first chunk", fw::SaveStep::Write, 0},
-        {"third chunk", fw::SaveStep::Write, 2},
-        {"commit", fw::SaveStep::Commit, 0},
+        {"full part way through the first chunk", deviceHolding(1000, ENOSPC), "No space left on device at byte 1000."},
+        {"full part way through the third chunk", deviceHolding(2 * kChunk + 5000, ENOSPC),
+         QString("No space left on device at byte %1.").arg(2 * kChunk + 5000)},
+        {"full exactly at the end of a chunk", deviceHolding(kChunk, ENOSPC),
+         QString("No space left on device at byte %1.").arg(kChunk)},
+        {"too large from the first byte", deviceHolding(0, EFBIG), "File too large at byte 0."},
+        {"a device that takes nothing and says nothing", takesNothing, "the device took no more bytes at byte 0."},
+        {"the sync fails", failing(&fw::SaveCalls::sync, EIO), "Input/output error."},
+        {"the close fails", failing(&fw::SaveCalls::close, EDQUOT), "Disk quota exceeded."},
+        {"the rename fails", renameRefused, "Device or resource busy."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString folder = freshFolder("save-faults");
-        const QString path = folder + "/scene.vlt";
-        TestItemDoc doc;
-        doc.fill(5);
-        ASSERT_TRUE(doc.OnSaveDocument(path));
-        const QByteArray before = readAll(path);
-
-        doc.fill(300000);  // 1.8 MB: several chunks
-        std::vector<qint64> chunkOffsets;
-        const fw::SaveFaultHook faults = [&](fw::SaveStep step, qint64 offset) -> QString {
-            if (step == fw::SaveStep::Write) chunkOffsets.push_back(offset);
-            const bool failHere = step == c.step && (step != fw::SaveStep::Write || chunkOffsets.size() == c.chunk + 1);
-            return failHere ? QStringLiteral("No space left on device") : QString();
-        };
-        QString error;
-        EXPECT_FALSE(fw::saveDocumentFile(doc, path, &error, faults));
-        EXPECT_TRUE(error.startsWith(QString("The file \"%1\" could not be saved: No space left on device").arg(path)))
-            << error.toStdString();
-        EXPECT_TRUE(error.endsWith("The file on disk was left as it was.")) << error.toStdString();
-        EXPECT_EQ(readAll(path), before);
-        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"scene.vlt"});
-        if (c.step == fw::SaveStep::Write) {
-            // The chunks before the failing one really went out, and the
-            // message names the byte the failing one started at.
-            ASSERT_EQ(chunkOffsets.size(), c.chunk + 1);
-            EXPECT_EQ(chunkOffsets.front(), 0);
-            EXPECT_TRUE(error.contains(QString("at byte %1.").arg(chunkOffsets.back()))) << error.toStdString();
-        }
+        expectRefused(saveOver(folder, through(c.calls)), folder + "/scene.vlt", c.reason);
     }
+}
+
+// A device may take part of a write and then the rest: the file must come out
+// whole all the same, byte for byte what a plain save writes.
+TEST(SaveDocumentFile, WritesCutShortOrInterruptedAreCarriedOnToTheEnd) {
+    static constexpr std::size_t kMostAtOnce = 4097;
+    fw::SaveCalls calls = fw::SaveCalls::system();
+    auto callsMade = std::make_shared<int>(0);
+    calls.write = [callsMade, real = calls.write](int fd, const void* data, std::size_t size) -> ssize_t {
+        if (++*callsMade % 3 == 0) {
+            errno = EINTR;
+            return -1;
+        }
+        return real(fd, data, std::min(size, kMostAtOnce));
+    };
+    const QString folder = freshFolder("save-short");
+    TestItemDoc doc;
+    doc.fill(kNewItems);
+    QString error;
+    ASSERT_TRUE(doc.OnSaveDocument(folder + "/plain.vlt")) << doc.LastError().toStdString();
+    ASSERT_TRUE(fw::saveDocumentFile(doc, folder + "/short.vlt", &error, calls)) << error.toStdString();
+    EXPECT_GT(*callsMade, 100);
+    EXPECT_EQ(readAll(folder + "/short.vlt"), readAll(folder + "/plain.vlt"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"plain.vlt", "short.vlt"}));
+}
+
+// The same through a real file system: a file-size limit (the kernel cuts the
+// write that crosses it short, then refuses), a folder or a file made
+// read-only, with root's override dropped so that the refusal is real.
+TEST(SaveDocumentFile, RealFileSystemFaultsKeepTheOldFileAndSayWhy) {
+    constexpr std::size_t kLimit = 65536;
+    const struct {
+        const char* name;
+        std::function<void(const QString& folder)> before;  // after the old file is written
+        std::function<void(const QString& folder)> undo;
+        bool dropOverride;
+        bool limitSize;
+        QString reason;
+    } cases[] = {
+        {"a file-size limit", nullptr, nullptr, false, true, QString("File too large at byte %1.").arg(kLimit)},
+        {"a read-only folder", [](const QString& f) { QFile::setPermissions(f, QFile::ReadOwner | QFile::ExeOwner); },
+         [](const QString& f) { QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); },
+         true, false, "Permission denied."},
+        {"a read-only file", [](const QString& f) { QFile::setPermissions(f + "/scene.vlt", QFile::ReadOwner); },
+         nullptr, true, false, "Permission denied."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = freshFolder("save-real");
+        const SaveOutcome outcome = saveOver(
+            folder,
+            [&](TestItemDoc& doc, const QString& path, QString* error) {
+                std::optional<testsupport::WithoutPermissionOverride> unprivileged;
+                std::optional<testsupport::FileSizeLimit> limit;
+                if (c.dropOverride) unprivileged.emplace();
+                if (c.limitSize) limit.emplace(kLimit);
+                return throughTheDocument(doc, path, error);
+            },
+            [&] {
+                if (c.before) c.before(folder);
+            });
+        if (c.undo) c.undo(folder);
+        expectRefused(outcome, folder + "/scene.vlt", c.reason);
+    }
+}
+
+// A disk that fills part way: a small tmpfs of the test's own, mounted in a
+// child process (in namespaces of its own), which reports what it found.
+TEST(SaveDocumentFile, AFullFileSystemKeepsTheOldFileAndSaysWhy) {
+    QString whyNot;
+    if (!testsupport::smallFileSystemAllowed(&whyNot)) GTEST_SKIP() << whyNot.toStdString();
+    constexpr std::size_t kFileSystemSize = 256 * 1024;
+    const QString folder = freshFolder("save-full");
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipe[0]);
+        QByteArray report;
+        if (const int error = testsupport::mountSmallFileSystemInChild(QFile::encodeName(folder), kFileSystemSize)) {
+            report = "the small file system could not be mounted: " + QByteArray(std::strerror(error));
+        } else {
+            const SaveOutcome o = saveOver(folder, throughTheDocument);
+            report = QByteArray::number(int(o.saved)) + "\n" + o.error.toUtf8() + "\n" + o.files.join('/').toUtf8() +
+                     "\n" + QByteArray::number(int(o.oldKept)) + "\n" + QByteArray::number(int(o.modified));
+        }
+        const bool sent = ::write(pipe[1], report.constData(), report.size()) == report.size();
+        _exit(sent ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    QByteArray report;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+    ::close(pipe[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const QList<QByteArray> lines = report.split('\n');
+    ASSERT_EQ(lines.size(), 5) << report.toStdString();
+    SaveOutcome outcome;
+    outcome.saved = lines[0] == "1";
+    outcome.error = QString::fromUtf8(lines[1]);
+    outcome.files = QString::fromUtf8(lines[2]).split('/', Qt::SkipEmptyParts);
+    outcome.oldKept = lines[3] == "1";
+    outcome.modified = lines[4] == "1";
+    expectRefused(outcome, folder + "/scene.vlt", "No space left on device at byte ");
 }
 
 }  // namespace

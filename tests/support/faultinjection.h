@@ -1,0 +1,61 @@
+#pragma once
+
+#include <linux/capability.h>
+#include <sys/resource.h>
+
+#include <QString>
+#include <csignal>
+#include <cstddef>
+
+// Real faults of the file system for the tests: permissions that bind even
+// root, a file-size limit, a small file system that fills up.
+namespace testsupport {
+
+/// While it lives, the calling thread has no power to read or write past a
+/// file's permissions, even as root (whose override would read a mode 000
+/// file or write into a read-only folder).
+class WithoutPermissionOverride {
+public:
+    WithoutPermissionOverride();
+    ~WithoutPermissionOverride();
+    WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
+    WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2] = {};
+    bool active_ = false;
+};
+
+/// While it lives, this process writes no file past `bytes`: a write that
+/// crosses the limit is cut short there and the next one fails with EFBIG
+/// ("File too large"), SIGXFSZ being ignored rather than ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(std::size_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_ = {};
+    struct sigaction savedAction_ = {};
+};
+
+// For a child process between fork and exec (QProcess::setChildProcessModifier):
+// only async-signal-safe calls.
+
+/// Limits the child's files to `bytes`, as FileSizeLimit does; kept across exec.
+void limitFileSizeInChild(std::size_t bytes);
+/// Drops root's permission override from the child for good, so that the
+/// program it runs meets the permissions a user would.
+void dropPermissionOverrideInChild();
+/// Mounts a tmpfs of `bytes` on the folder `dir` in a mount namespace of the
+/// child's own (in a user namespace of its own too, when it is not root).
+/// Returns 0, or the errno of the step the kernel refused.
+int mountSmallFileSystemInChild(const char* dir, std::size_t bytes);
+
+/// Whether a child may mount a small file system as above; if not, why not.
+bool smallFileSystemAllowed(QString* whyNot);
+
+}  // namespace testsupport
