@@ -3,7 +3,6 @@
 #include "core/documentio.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -294,47 +293,30 @@ TEST(SaveDocumentFile, RealFileSystemFaultsKeepTheOldFileAndSayWhy) {
     }
 }
 
-// A disk that fills part way: a small tmpfs of the test's own, mounted in a
-// child process (in namespaces of its own), which reports what it found.
+// A disk that fills part way: a small tmpfs of the test's own.
 TEST(SaveDocumentFile, AFullFileSystemKeepsTheOldFileAndSaysWhy) {
-    QString whyNot;
-    if (!testsupport::smallFileSystemAllowed(&whyNot)) GTEST_SKIP() << whyNot.toStdString();
     constexpr std::size_t kFileSystemSize = 256 * 1024;
-    const QString folder = freshFolder("save-full");
-    int pipe[2];
-    ASSERT_EQ(::pipe(pipe), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipe[0]);
-        QByteArray report;
-        if (const int error = testsupport::mountSmallFileSystemInChild(QFile::encodeName(folder), kFileSystemSize)) {
-            report = "the small file system could not be mounted: " + QByteArray(std::strerror(error));
-        } else {
-            const SaveOutcome o = saveOver(folder, throughTheDocument);
-            report = QByteArray::number(int(o.saved)) + "\n" + o.error.toUtf8() + "\n" + o.files.join('/').toUtf8() +
-                     "\n" + QByteArray::number(int(o.oldKept)) + "\n" + QByteArray::number(int(o.modified));
-        }
-        const bool sent = ::write(pipe[1], report.constData(), report.size()) == report.size();
-        _exit(sent ? 0 : 1);
-    }
-    ::close(pipe[1]);
-    QByteArray report;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
-    ::close(pipe[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    const QList<QByteArray> lines = report.split('\n');
-    ASSERT_EQ(lines.size(), 5) << report.toStdString();
-    SaveOutcome outcome;
-    outcome.saved = lines[0] == "1";
-    outcome.error = QString::fromUtf8(lines[1]);
-    outcome.files = QString::fromUtf8(lines[2]).split('/', Qt::SkipEmptyParts);
-    outcome.oldKept = lines[3] == "1";
-    outcome.modified = lines[4] == "1";
-    expectRefused(outcome, folder + "/scene.vlt", "No space left on device at byte ");
+    const testsupport::SmallFileSystem small(kFileSystemSize);
+    if (!small.whyNot().isEmpty()) GTEST_SKIP() << small.whyNot().toStdString();
+    expectRefused(saveOver(small.path(), throughTheDocument), small.path() + "/scene.vlt",
+                  "No space left on device at byte ");
+}
+
+// The save file on its own: once a write has stopped part way, nothing more
+// goes out and the commit is refused, whoever wrote to it and went on.
+TEST(SafeSaveFile, AWriteThatStopsPartWayFailsTheCommit) {
+    const QString folder = freshFolder("save-file");
+    const QString path = folder + "/out.vlt";
+    fw::SafeSaveFile file(path, deviceHolding(10, ENOSPC));
+    ASSERT_TRUE(file.open()) << file.errorString().toStdString();
+    const QByteArray bytes(100, 'x');
+    EXPECT_EQ(file.write(bytes), 10);
+    EXPECT_EQ(file.errorString(), "No space left on device");
+    EXPECT_EQ(file.write(bytes.left(5)), -1);
+    EXPECT_FALSE(file.commit());
+    EXPECT_EQ(file.errorString(), "No space left on device");
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 }  // namespace

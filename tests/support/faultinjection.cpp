@@ -51,6 +51,31 @@ void mapLine(char* line, unsigned id) {
     end = appendNumber(end, id);
     std::memcpy(end, " 1", 3);
 }
+// Mounts a tmpfs of `bytes` on `dir` in a mount namespace of the calling
+// process's own; returns 0 or the errno of the step the kernel refused. Only
+// system calls: it runs in a child between fork and exit.
+int mountSmallFileSystem(const char* dir, std::size_t bytes) {
+    const unsigned uid = ::getuid();
+    const unsigned gid = ::getgid();
+    // Root may have a mount namespace of its own; anyone else (and root in a
+    // container that withholds it) needs a user namespace around it.
+    if (uid != 0 || ::unshare(CLONE_NEWNS) != 0) {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return errno;
+        char line[64];
+        writeProcFile("/proc/self/setgroups", "deny");
+        mapLine(line, uid);
+        if (!writeProcFile("/proc/self/uid_map", line)) return errno;
+        mapLine(line, gid);
+        if (!writeProcFile("/proc/self/gid_map", line)) return errno;
+    }
+    // Nothing mounted here may reach the outer world.
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return errno;
+    char options[64] = "size=";
+    std::memcpy(appendNumber(options + std::strlen(options), bytes), ",mode=0777", 11);
+    if (::mount("tmpfs", dir, "tmpfs", 0, options) != 0) return errno;
+    return 0;
+}
+
 }  // namespace
 
 WithoutPermissionOverride::WithoutPermissionOverride() {
@@ -100,43 +125,43 @@ void dropPermissionOverrideInChild() {
     syscall(SYS_capset, &header, caps);
 }
 
-int mountSmallFileSystemInChild(const char* dir, std::size_t bytes) {
-    const unsigned uid = ::getuid();
-    const unsigned gid = ::getgid();
-    // Root may have a mount namespace of its own; anyone else (and root in a
-    // container that withholds it) needs a user namespace around it.
-    if (uid != 0 || ::unshare(CLONE_NEWNS) != 0) {
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return errno;
-        char line[64];
-        writeProcFile("/proc/self/setgroups", "deny");
-        mapLine(line, uid);
-        if (!writeProcFile("/proc/self/uid_map", line)) return errno;
-        mapLine(line, gid);
-        if (!writeProcFile("/proc/self/gid_map", line)) return errno;
+SmallFileSystem::SmallFileSystem(std::size_t bytes) : mountPoint_(QDir::tempPath() + "/veltrane-small-fs-XXXXXX") {
+    const QByteArray dir = QFile::encodeName(mountPoint_.path());
+    int ready[2];
+    int hold[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(hold, O_CLOEXEC) != 0) {
+        whyNot_ = "no pipe to a holder process";
+        return;
     }
-    // Nothing mounted here may reach the outer world.
-    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return errno;
-    char options[64] = "size=";
-    std::memcpy(appendNumber(options + std::strlen(options), bytes), ",mode=0777", 11);
-    if (::mount("tmpfs", dir, "tmpfs", 0, options) != 0) return errno;
-    return 0;
+    holder_ = ::fork();
+    if (holder_ == 0) {
+        ::close(ready[0]);
+        ::close(hold[1]);
+        const int error = mountSmallFileSystem(dir.constData(), bytes);
+        const bool told = ::write(ready[1], &error, sizeof error) == static_cast<ssize_t>(sizeof error);
+        char byte = 0;
+        if (told && error == 0) (void)!::read(hold[0], &byte, 1);  // until the test lets go
+        _exit(0);
+    }
+    ::close(ready[1]);
+    ::close(hold[0]);
+    release_ = hold[1];
+    int error = 0;
+    const bool heard = holder_ > 0 && ::read(ready[0], &error, sizeof error) == static_cast<ssize_t>(sizeof error);
+    ::close(ready[0]);
+    if (!heard) {
+        whyNot_ = "the holder process did not run";
+    } else if (error != 0) {
+        whyNot_ = QString("the kernel lets no test mount a small file system here (%1)")
+                      .arg(QString::fromLocal8Bit(std::strerror(error)));
+    } else {
+        path_ = QString("/proc/%1/root%2").arg(holder_).arg(mountPoint_.path());
+    }
 }
 
-bool smallFileSystemAllowed(QString* whyNot) {
-    QTemporaryDir dir(QDir::tempPath() + "/veltrane-probe-XXXXXX");
-    const QByteArray path = QFile::encodeName(dir.path());
-    constexpr std::size_t kProbeSize = 64 * 1024;
-    const pid_t child = ::fork();
-    if (child == 0) _exit(mountSmallFileSystemInChild(path.constData(), kProbeSize));
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-        *whyNot = "the probe process did not run";
-        return false;
-    }
-    if (WEXITSTATUS(status) == 0) return true;
-    *whyNot = QString("the kernel lets no test mount a small file system here (%1)")
-                  .arg(QString::fromLocal8Bit(std::strerror(WEXITSTATUS(status))));
-    return false;
+SmallFileSystem::~SmallFileSystem() {
+    if (release_ >= 0) ::close(release_);
+    if (holder_ > 0) ::waitpid(holder_, nullptr, 0);
 }
 
 }  // namespace testsupport

@@ -2,8 +2,10 @@
 
 #include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <QString>
+#include <QTemporaryDir>
 #include <csignal>
 #include <cstddef>
 
@@ -50,12 +52,29 @@ void limitFileSizeInChild(std::size_t bytes);
 /// Drops root's permission override from the child for good, so that the
 /// program it runs meets the permissions a user would.
 void dropPermissionOverrideInChild();
-/// Mounts a tmpfs of `bytes` on the folder `dir` in a mount namespace of the
-/// child's own (in a user namespace of its own too, when it is not root).
-/// Returns 0, or the errno of the step the kernel refused.
-int mountSmallFileSystemInChild(const char* dir, std::size_t bytes);
 
-/// Whether a child may mount a small file system as above; if not, why not.
-bool smallFileSystemAllowed(QString* whyNot);
+/// A tmpfs of `bytes` of the test's own, mounted in a mount namespace that a
+/// child process holds for as long as the object lives (in a user namespace
+/// of its own too, when not root), and reached from here through
+/// /proc/CHILD/root: a save into it meets a real full disk.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(std::size_t bytes);
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    /// Empty when mounted; else why the kernel would not, for a skip.
+    const QString& whyNot() const { return whyNot_; }
+    /// The file system's top folder, as this process reaches it.
+    const QString& path() const { return path_; }
+
+private:
+    QTemporaryDir mountPoint_;
+    pid_t holder_ = -1;
+    int release_ = -1;  // closing it lets the holder go
+    QString path_;
+    QString whyNot_;
+};
 
 }  // namespace testsupport
