@@ -66,7 +66,8 @@ public:
 
     /// Empty when mounted; else why the kernel would not, for a skip.
     const QString& whyNot() const { return whyNot_; }
-    /// The file system's top folder, as this process reaches it.
+    /// The file system's top folder, as this process reaches it. Removing
+    /// it would unmount the file system: work in folders inside it.
     const QString& path() const { return path_; }
 
 private:

@@ -2,16 +2,21 @@
 // status, and the files it writes.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <bit>
+#include <functional>
+#include <iostream>
 #include <limits>
 
 #include "resources/resources.h"
 #include "scene/offscreenrender.h"
 #include "scene/veltranedoc.h"
+#include "faultinjection.h"
 #include "testsupport.h"
 
 namespace {
@@ -24,8 +29,10 @@ struct Result {
     QByteArray err;
 };
 
-Result runTool(const QStringList& args, const QByteArray& input = {}) {
+Result runTool(const QStringList& args, const QByteArray& input = {},
+               const std::function<void()>& inChild = {}) {
     QProcess process;
+    if (inChild) process.setChildProcessModifier(inChild);
     process.start(VELTRANE_SCENE_TOOL, args);
     if (!input.isEmpty()) process.write(input);
     process.closeWriteChannel();
@@ -195,6 +202,67 @@ TEST(ToolDumpAndMake, ReproduceAFileByteForByte) {
         const Result piped = runTool({"make", "--from=-", "--output", fromStdin}, dump.out);
         ASSERT_EQ(piped.exitCode, 0) << piped.err.toStdString();
         EXPECT_EQ(readAll(fromStdin), readAll(c.path));
+    }
+}
+
+// make over an old file when the file system refuses the new one: status 1,
+// the system's reason on standard error, the old file byte for byte and no
+// temporary file beside it. The faults are real: a file-size limit, a full
+// tmpfs, a folder or file made read-only (root's override dropped from the
+// tool), a folder that is gone.
+TEST(ToolMake, AFailedSaveKeepsTheOldFileAndNamesTheReason) {
+    constexpr std::size_t kLimit = 65536;
+    constexpr std::size_t kFileSystemSize = 256 * 1024;
+    const char* const kSpheres = "10000";  // 580,000 bytes: past every limit here
+    const testsupport::SmallFileSystem small(kFileSystemSize);
+    const auto readOnly = [](const QString& f) { QFile::setPermissions(f, QFile::ReadOwner | QFile::ExeOwner); };
+    const struct {
+        const char* name;
+        QString folder;
+        std::function<void(const QString& folder)> before;  // once the old file is there
+        std::function<void()> inChild;
+        QString reason;
+    } cases[] = {
+        {"a file-size limit", testsupport::tempDir() + "/make-limit", nullptr,
+         [] { testsupport::limitFileSizeInChild(kLimit); }, QString("File too large at byte %1.").arg(kLimit)},
+        {"a full file system", small.whyNot().isEmpty() ? small.path() + "/make" : QString(), nullptr, nullptr, "No space left on device at byte "},
+        {"a read-only folder", testsupport::tempDir() + "/make-read-only", readOnly,
+         testsupport::dropPermissionOverrideInChild, "Permission denied."},
+        {"a read-only file", testsupport::tempDir() + "/make-read-only-file",
+         [](const QString& f) { QFile::setPermissions(f + "/scene.vlt", QFile::ReadOwner); },
+         testsupport::dropPermissionOverrideInChild, "Permission denied."},
+        {"a folder that is gone", testsupport::tempDir() + "/make-gone",
+         [](const QString& f) { QDir(f).removeRecursively(); }, nullptr, "the folder \""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.folder.isEmpty()) {
+            std::cout << "skipped: " << c.name << ": " << small.whyNot().toStdString() << "\n";
+            continue;
+        }
+        QDir(c.folder).removeRecursively();
+        QDir().mkpath(c.folder);
+        const QString path = c.folder + "/scene.vlt";
+        ScopedDoc old;
+        old.doc.OnNewDocument();
+        ASSERT_TRUE(old.doc.OnSaveDocument(path)) << old.doc.LastError().toStdString();
+        const QByteArray before = readAll(path);
+        if (c.before) c.before(c.folder);
+
+        const Result r = runTool({"make", "--spheres", kSpheres, "-o", path}, {}, c.inChild);
+        QFile::setPermissions(c.folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        const QString expected = QString("veltrane-scene: The file \"%1\" could not be saved: %2").arg(path, c.reason);
+        EXPECT_TRUE(QString::fromUtf8(r.err).startsWith(expected)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.endsWith(". The file on disk was left as it was.\n")) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("Unknown error")) << r.err.toStdString();
+        if (QFileInfo::exists(c.folder)) {
+            EXPECT_EQ(readAll(path), before);
+            EXPECT_EQ(QDir(c.folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"scene.vlt"});
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(path));  // nothing made the folder again
+        }
     }
 }
 
