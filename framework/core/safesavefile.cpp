@@ -20,8 +20,8 @@ namespace {
 constexpr int kTempSuffixLength = 6;
 constexpr int kTempNameTries = 100;
 constexpr int kMaxLinkDepth = 128;
-constexpr mode_t kNewFileMode = 0666;     // less the umask, as any new file
-constexpr mode_t kPrivateMode = 0600;     // until the old file's mode is copied
+constexpr mode_t kNewFileMode = 0666;  // less the umask, as any new file
+constexpr mode_t kPrivateMode = 0600;  // until the old file's mode is copied
 constexpr mode_t kPermissionBits = 07777;
 const char* const kDeviceTookNothing = "the device took no more bytes";
 

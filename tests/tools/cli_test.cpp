@@ -331,6 +331,27 @@ TEST(ToolRender, TimesFramesWhenAsked) {
     EXPECT_EQ(QImage(png).size(), QSize(64, 48));
 }
 
+// render's picture is written as a scene is saved: a limit on file size
+// keeps the old picture and names the reason.
+TEST(ToolRender, APictureTheFileSystemRefusesKeepsTheOldOneAndNamesTheReason) {
+    constexpr std::size_t kLimit = 1000;  // a frame of 800 x 600 takes more, even as a PNG
+    const QString folder = testsupport::tempDir() + "/render-limit";
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const QString png = folder + "/frame.png";
+    const QByteArray old("not a picture, but the old file");
+    ASSERT_EQ(testsupport::writeTempFile("render-limit/frame.png", old), png);
+    const Result r = runTool({"render", saveDefaultScene("limited.vlt"), "-o", png}, {},
+                             [] { testsupport::limitFileSizeInChild(kLimit); });
+    EXPECT_EQ(r.exitCode, 1);
+    // (The PNG library says "Write Error" first, on its own.)
+    EXPECT_TRUE(r.err.contains(
+        QString("veltrane-scene: the picture could not be written to \"%1\": File too large\n").arg(png).toUtf8()))
+        << r.err.toStdString();
+    EXPECT_EQ(readAll(png), old);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"frame.png"});
+}
+
 // A file that cannot be read or written ends with status 1; a command line
 // that fits no usage with status 2 and the usage after the message.
 TEST(ToolErrors, GoToStandardErrorWithTheirStatusAndWriteNothing) {
