@@ -3,10 +3,12 @@
 #include "core/documentio.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -300,6 +302,42 @@ TEST(SaveDocumentFile, AFullFileSystemKeepsTheOldFileAndSaysWhy) {
     if (!small.whyNot().isEmpty()) GTEST_SKIP() << small.whyNot().toStdString();
     expectRefused(saveOver(small.path(), throughTheDocument), small.path() + "/scene.vlt",
                   "No space left on device at byte ");
+}
+
+// A save replaces the file, not what leads to it: the old file's permissions
+// stay, a new file gets those any new file gets, and a save through a
+// symbolic link replaces the link's target and keeps the link.
+TEST(SaveDocumentFile, KeepsPermissionsAndSavesThroughALinkIntoItsTarget) {
+    const QString folder = freshFolder("save-keeps");
+    TestItemDoc doc;
+    doc.fill(3);
+    const QString kept = folder + "/kept.vlt";
+    ASSERT_TRUE(doc.OnSaveDocument(kept));
+    const auto ownerReadWriteGroupRead = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(kept, ownerReadWriteGroupRead));
+    doc.fill(4);
+    ASSERT_TRUE(doc.OnSaveDocument(kept)) << doc.LastError().toStdString();
+    EXPECT_EQ(QFile::permissions(kept) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              ownerReadWriteGroupRead);
+
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const QString fresh = folder + "/fresh.vlt";
+    ASSERT_TRUE(doc.OnSaveDocument(fresh));
+    struct stat made = {};
+    ASSERT_EQ(::stat(QFile::encodeName(fresh).constData(), &made), 0);
+    EXPECT_EQ(made.st_mode & 0777, 0666 & ~mask);
+
+    const QString link = folder + "/link.vlt";
+    ASSERT_TRUE(QFile::link(kept, link));
+    doc.fill(5);
+    ASSERT_TRUE(doc.OnSaveDocument(link)) << doc.LastError().toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    TestItemDoc loaded;
+    ASSERT_TRUE(loaded.OnOpenDocument(kept));
+    EXPECT_EQ(loaded.items.GetCount(), 5u);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{"fresh.vlt", "kept.vlt", "link.vlt"}));
 }
 
 // The save file on its own: once a write has stopped part way, nothing more
