@@ -243,7 +243,9 @@ TEST_F(Files, AFailedSaveSaysWhyKeepsTheOldFileAndTheModifiedMark) {
         EXPECT_EQ(doc->m_sphereList.GetCount(), 50u + kAddedSpheres);
         EXPECT_EQ(readAll(file), before);
         EXPECT_EQ(QDir(c.folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"scene.vlt"});
-        if (!c.goneFolder.isEmpty()) EXPECT_FALSE(QFileInfo::exists(c.goneFolder));
+        if (!c.goneFolder.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(c.goneFolder));
+        }
 
         theApp.promptFileName = nullptr;
         doc->SetModifiedFlag(false);

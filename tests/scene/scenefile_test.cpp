@@ -262,7 +262,9 @@ TEST(SceneFile, CountsTakeTheirShortFormUpTo65534AndTheLongFormFrom65535) {
         const QString path = testsupport::tempDir() + "/counted.vlt";
         ASSERT_TRUE(l.doc.OnOpenDocument(path)) << l.doc.LastError().toStdString();
         ASSERT_EQ(l.doc.m_sphereList.GetCount(), c.spheres);
-        if (c.spheres > 0) EXPECT_EQ(l.doc.m_sphereList.GetTail()->m_x, double(c.spheres - 1));
+        if (c.spheres > 0) {
+            EXPECT_EQ(l.doc.m_sphereList.GetTail()->m_x, double(c.spheres - 1));
+        }
         EXPECT_EQ(saved(l.doc, "counted-again.vlt"), bytes);
     }
 }
