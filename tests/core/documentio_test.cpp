@@ -141,6 +141,8 @@ SaveOutcome saveOver(const QString& folder, const Save& save, const std::functio
     return outcome;
 }
 
+qsizetype openDescriptors() { return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System).size(); }
+
 bool throughTheDocument(TestItemDoc& doc, const QString& path, QString* error) {
     const bool saved = doc.OnSaveDocument(path);
     *error = doc.LastError();
@@ -202,7 +204,12 @@ fw::SaveCalls failing(Member step, int error) {
 // the byte where writing stopped.
 TEST(SaveDocumentFile, AFailingSystemCallKeepsTheOldFileAndSaysWhy) {
     fw::SaveCalls takesNothing = fw::SaveCalls::system();
-    takesNothing.write = [](int, const void*, std::size_t) -> ssize_t { return 0; };
+    // errno means nothing unless a call fails: here it is left as an
+    // interrupted call would leave it, and must not make the writer try again.
+    takesNothing.write = [](int, const void*, std::size_t) -> ssize_t {
+        errno = EINTR;
+        return 0;
+    };
     fw::SaveCalls renameRefused = fw::SaveCalls::system();
     renameRefused.rename = [](const char*, const char*) {
         errno = EBUSY;
@@ -227,22 +234,26 @@ TEST(SaveDocumentFile, AFailingSystemCallKeepsTheOldFileAndSaysWhy) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString folder = freshFolder("save-faults");
+        const qsizetype descriptors = openDescriptors();
         expectRefused(saveOver(folder, through(c.calls)), folder + "/scene.vlt", c.reason);
+        EXPECT_EQ(openDescriptors(), descriptors) << "a failed save left its file open";
     }
 }
 
-// A device may take part of a write and then the rest: the file must come out
-// whole all the same, byte for byte what a plain save writes.
+// A device may take part of a write (down to a single byte) and then the
+// rest: the file must come out whole all the same, byte for byte what a plain
+// save writes.
 TEST(SaveDocumentFile, WritesCutShortOrInterruptedAreCarriedOnToTheEnd) {
     static constexpr std::size_t kMostAtOnce = 4097;
     fw::SaveCalls calls = fw::SaveCalls::system();
     auto callsMade = std::make_shared<int>(0);
     calls.write = [callsMade, real = calls.write](int fd, const void* data, std::size_t size) -> ssize_t {
-        if (++*callsMade % 3 == 0) {
+        ++*callsMade;
+        if (*callsMade % 3 == 0) {
             errno = EINTR;
             return -1;
         }
-        return real(fd, data, std::min(size, kMostAtOnce));
+        return real(fd, data, std::min(size, *callsMade % 3 == 1 ? std::size_t{1} : kMostAtOnce));
     };
     const QString folder = freshFolder("save-short");
     TestItemDoc doc;
@@ -352,8 +363,32 @@ TEST(SafeSaveFile, AWriteThatStopsPartWayFailsTheCommit) {
     EXPECT_EQ(file.errorString(), "No space left on device");
     EXPECT_EQ(file.write(bytes.left(5)), -1);
     EXPECT_FALSE(file.commit());
+    EXPECT_FALSE(file.isOpen());
     EXPECT_EQ(file.errorString(), "No space left on device");
     EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A device that fails once and would then take more (a passing fault): the
+// file has a hole in it now, so no later write may reach the device.
+TEST(SafeSaveFile, NothingMoreIsWrittenAfterAFailedWrite) {
+    const QString folder = freshFolder("save-file-once");
+    fw::SaveCalls calls = fw::SaveCalls::system();
+    auto writes = std::make_shared<int>(0);
+    calls.write = [writes, real = calls.write](int fd, const void* data, std::size_t size) -> ssize_t {
+        if (++*writes == 1) {
+            errno = EIO;
+            return -1;
+        }
+        return real(fd, data, size);
+    };
+    fw::SafeSaveFile file(folder + "/out.vlt", calls);
+    ASSERT_TRUE(file.open()) << file.errorString().toStdString();
+    EXPECT_EQ(file.write("abc", 3), -1);
+    EXPECT_EQ(file.write("def", 3), -1);
+    EXPECT_EQ(*writes, 1);
+    EXPECT_EQ(file.errorString(), "Input/output error");
+    EXPECT_FALSE(file.commit());
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
