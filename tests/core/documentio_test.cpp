@@ -220,6 +220,7 @@ TEST(SaveDocumentFile, AFailingSystemCallKeepsTheOldFileAndSaysWhy) {
         fw::SaveCalls calls;
         QString reason;
     } cases[] = {
+        {"full after one byte", deviceHolding(1, ENOSPC), "No space left on device at byte 1."},
         {"full part way through the first chunk", deviceHolding(1000, ENOSPC), "No space left on device at byte 1000."},
         {"full part way through the third chunk", deviceHolding(2 * kChunk + 5000, ENOSPC),
          QString("No space left on device at byte %1.").arg(2 * kChunk + 5000)},
@@ -370,26 +371,39 @@ TEST(SafeSaveFile, AWriteThatStopsPartWayFailsTheCommit) {
 }
 
 // A device that fails once and would then take more (a passing fault): the
-// file has a hole in it now, so no later write may reach the device.
+// file has a hole in it now, so no later write may reach the device, and the
+// commit is refused.
 TEST(SafeSaveFile, NothingMoreIsWrittenAfterAFailedWrite) {
-    const QString folder = freshFolder("save-file-once");
-    fw::SaveCalls calls = fw::SaveCalls::system();
-    auto writes = std::make_shared<int>(0);
-    calls.write = [writes, real = calls.write](int fd, const void* data, std::size_t size) -> ssize_t {
-        if (++*writes == 1) {
-            errno = EIO;
-            return -1;
-        }
-        return real(fd, data, size);
+    const struct {
+        const char* name;
+        ssize_t firstResult;
+        int firstError;
+        const char* reason;
+    } cases[] = {
+        {"an error", -1, EIO, "Input/output error"},
+        {"nothing taken, no error", 0, 0, "the device took no more bytes"},
     };
-    fw::SafeSaveFile file(folder + "/out.vlt", calls);
-    ASSERT_TRUE(file.open()) << file.errorString().toStdString();
-    EXPECT_EQ(file.write("abc", 3), -1);
-    EXPECT_EQ(file.write("def", 3), -1);
-    EXPECT_EQ(*writes, 1);
-    EXPECT_EQ(file.errorString(), "Input/output error");
-    EXPECT_FALSE(file.commit());
-    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = freshFolder("save-file-once");
+        fw::SaveCalls calls = fw::SaveCalls::system();
+        auto writes = std::make_shared<int>(0);
+        calls.write = [&c, writes, real = calls.write](int fd, const void* data, std::size_t size) -> ssize_t {
+            if (++*writes == 1) {
+                errno = c.firstError;
+                return c.firstResult;
+            }
+            return real(fd, data, size);
+        };
+        fw::SafeSaveFile file(folder + "/out.vlt", calls);
+        ASSERT_TRUE(file.open()) << file.errorString().toStdString();
+        EXPECT_EQ(file.write("abc", 3), -1);
+        EXPECT_EQ(file.write("def", 3), -1);
+        EXPECT_EQ(*writes, 1);
+        EXPECT_EQ(file.errorString(), c.reason);
+        EXPECT_FALSE(file.commit());
+        EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
 }
 
 }  // namespace
