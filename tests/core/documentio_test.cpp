@@ -406,4 +406,34 @@ TEST(SafeSaveFile, NothingMoreIsWrittenAfterAFailedWrite) {
     }
 }
 
+// The commit itself ends the file: closed, and after a failed step the
+// temporary file is gone at once, not only when the object goes.
+TEST(SafeSaveFile, ACommitClosesTheFileAndAFailedOneRemovesItAtOnce) {
+    const QString folder = freshFolder("save-file-commit");
+    fw::SaveCalls refused = fw::SaveCalls::system();
+    refused.rename = [](const char*, const char*) {
+        errno = EXDEV;
+        return -1;
+    };
+    const struct {
+        const char* name;
+        fw::SaveCalls calls;
+        bool committed;
+        QStringList files;
+    } cases[] = {
+        {"committed", fw::SaveCalls::system(), true, {"out.vlt"}},
+        {"rename refused", refused, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(folder + "/out.vlt");
+        fw::SafeSaveFile file(folder + "/out.vlt", c.calls);
+        ASSERT_TRUE(file.open());
+        ASSERT_EQ(file.write("abc", 3), 3);
+        EXPECT_EQ(file.commit(), c.committed);
+        EXPECT_FALSE(file.isOpen());
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), c.files);
+    }
+}
+
 }  // namespace
