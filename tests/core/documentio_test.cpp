@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "faultinjection.h"
@@ -434,6 +435,32 @@ TEST(SafeSaveFile, ACommitClosesTheFileAndAFailedOneRemovesItAtOnce) {
         EXPECT_FALSE(file.isOpen());
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), c.files);
     }
+}
+
+// A document too large for the memory left: the open and the save fail with
+// a plain reason, and a failed save keeps the old file.
+TEST(DocumentFiles, RunningOutOfMemoryIsReportedPlainly) {
+    struct TooLarge : TestItemDoc {
+        void Serialize(fw::Archive&) override { throw std::bad_alloc(); }
+    };
+    const QString folder = freshFolder("out-of-memory");
+    const QString path = folder + "/scene.vlt";
+    TestItemDoc old;
+    old.fill(kOldItems);
+    ASSERT_TRUE(old.OnSaveDocument(path));
+    const QByteArray before = readAll(path);
+
+    TooLarge doc;
+    EXPECT_FALSE(doc.OnSaveDocument(path));
+    EXPECT_EQ(doc.LastError(), QString("The file \"%1\" could not be saved: there is not enough memory to hold it. "
+                                       "The file on disk was left as it was.")
+                                   .arg(path));
+    EXPECT_EQ(readAll(path), before);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"scene.vlt"});
+
+    EXPECT_FALSE(doc.OnOpenDocument(path));
+    EXPECT_EQ(doc.LastError(),
+              QString("The file \"%1\" could not be opened: there is not enough memory to hold it.").arg(path));
 }
 
 }  // namespace

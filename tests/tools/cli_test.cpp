@@ -1,6 +1,7 @@
 // veltrane-scene as a user runs it: a separate process, its output, its exit
 // status, and the files it writes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -173,6 +174,19 @@ TEST(ToolMake, WritesTheAskedNumberOfSpheres) {
         EXPECT_EQ(s.doc.m_sphereList.GetCount(), QByteArray(count).toULongLong());
         EXPECT_EQ(s.doc.m_transZ, -15.0f);
     }
+}
+
+// Started with standard input closed (as some launchers do), the tool's own
+// files get descriptor 0: a save and an open must take it like any other.
+TEST(ToolMake, WorksWithStandardInputClosed) {
+    const auto closeInput = [] { ::close(STDIN_FILENO); };
+    const QString made = temp("made-without-input.vlt");
+    const Result make = runTool({"make", "-o", made}, {}, closeInput);
+    EXPECT_EQ(make.exitCode, 0) << make.err.toStdString();
+    EXPECT_EQ(readAll(made), readAll(saveDefaultScene("reference-without-input.vlt")));
+    const Result info = runTool({"info", made}, {}, closeInput);
+    EXPECT_EQ(info.exitCode, 0) << info.err.toStdString();
+    EXPECT_TRUE(info.out.endsWith("spheres: 50\n")) << info.out.toStdString();
 }
 
 // dump, then make --from, gives back the very same file, through a file or
