@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,7 +20,6 @@ namespace {
 // a crash says what it was.
 constexpr int kTempSuffixLength = 6;
 constexpr int kTempNameTries = 100;
-constexpr int kMaxLinkDepth = 128;
 constexpr mode_t kNewFileMode = 0666;  // less the umask, as any new file
 constexpr mode_t kPrivateMode = 0600;  // until the old file's mode is copied
 constexpr mode_t kPermissionBits = 07777;
@@ -32,10 +32,15 @@ QByteArray randomSuffix() {
     return suffix;
 }
 
-// The file a save replaces: a symbolic link's target rather than the link.
+// The file a save replaces: a symbolic link's target rather than the link;
+// the link itself if the links go round in a loop.
 QString followLinks(const QString& path) {
     QFileInfo info(path);
-    for (int depth = 0; depth < kMaxLinkDepth && info.isSymLink(); ++depth) info.setFile(info.symLinkTarget());
+    QSet<QString> seen;
+    while (info.isSymLink() && !seen.contains(info.absoluteFilePath())) {
+        seen.insert(info.absoluteFilePath());
+        info.setFile(info.symLinkTarget());
+    }
     return info.isSymLink() ? path : info.filePath();
 }
 }  // namespace

@@ -351,6 +351,16 @@ TEST(SaveDocumentFile, KeepsPermissionsAndSavesThroughALinkIntoItsTarget) {
     EXPECT_EQ(loaded.items.GetCount(), 5u);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
               (QStringList{"fresh.vlt", "kept.vlt", "link.vlt"}));
+
+    // Links that go round in a loop lead to no file: the save replaces the
+    // link it was given, and the other link stays.
+    ASSERT_TRUE(QFile::link(folder + "/loop-b.vlt", folder + "/loop-a.vlt"));
+    ASSERT_TRUE(QFile::link(folder + "/loop-a.vlt", folder + "/loop-b.vlt"));
+    ASSERT_TRUE(doc.OnSaveDocument(folder + "/loop-a.vlt")) << doc.LastError().toStdString();
+    EXPECT_FALSE(QFileInfo(folder + "/loop-a.vlt").isSymLink());
+    EXPECT_TRUE(QFileInfo(folder + "/loop-b.vlt").isSymLink());
+    ASSERT_TRUE(loaded.OnOpenDocument(folder + "/loop-b.vlt")) << loaded.LastError().toStdString();
+    EXPECT_EQ(loaded.items.GetCount(), 5u);
 }
 
 // The save file on its own: once a write has stopped part way, nothing more
