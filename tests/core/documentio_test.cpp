@@ -2,6 +2,7 @@
 // read, and saves that replace the old file only once the new one is whole.
 #include "core/documentio.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -240,6 +241,21 @@ TEST(SaveDocumentFile, AFailingSystemCallKeepsTheOldFileAndSaysWhy) {
         expectRefused(saveOver(folder, through(c.calls)), folder + "/scene.vlt", c.reason);
         EXPECT_EQ(openDescriptors(), descriptors) << "a failed save left its file open";
     }
+}
+
+// With descriptor 0 free (a program started with standard input closed),
+// the temporary file gets it: a failed save must close it all the same.
+TEST(SaveDocumentFile, AFailedSaveClosesItsFileEvenOnDescriptorZero) {
+    const int input = ::dup(STDIN_FILENO);
+    ASSERT_GE(input, 0);
+    ::close(STDIN_FILENO);
+    const QString folder = freshFolder("save-fd-zero");
+    const SaveOutcome outcome = saveOver(folder, through(deviceHolding(1000, ENOSPC)));
+    const bool zeroFree = ::fcntl(STDIN_FILENO, F_GETFD) == -1;
+    ::dup2(input, STDIN_FILENO);
+    ::close(input);
+    expectRefused(outcome, folder + "/scene.vlt", "No space left on device at byte 1000.");
+    EXPECT_TRUE(zeroFree) << "the failed save left descriptor 0 open";
 }
 
 // A device may take part of a write (down to a single byte) and then the

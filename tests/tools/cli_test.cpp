@@ -180,10 +180,14 @@ TEST(ToolMake, WritesTheAskedNumberOfSpheres) {
 // files get descriptor 0: a save and an open must take it like any other.
 TEST(ToolMake, WorksWithStandardInputClosed) {
     const auto closeInput = [] { ::close(STDIN_FILENO); };
-    const QString made = temp("made-without-input.vlt");
+    const QString folder = testsupport::tempDir() + "/without-input";
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const QString made = folder + "/made.vlt";
     const Result make = runTool({"make", "-o", made}, {}, closeInput);
     EXPECT_EQ(make.exitCode, 0) << make.err.toStdString();
     EXPECT_EQ(readAll(made), readAll(saveDefaultScene("reference-without-input.vlt")));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"made.vlt"});
     const Result info = runTool({"info", made}, {}, closeInput);
     EXPECT_EQ(info.exitCode, 0) << info.err.toStdString();
     EXPECT_TRUE(info.out.endsWith("spheres: 50\n")) << info.out.toStdString();
