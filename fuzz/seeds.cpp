@@ -78,12 +78,15 @@ std::vector<Seed> sceneFileSeeds() {
     fillWithSpecialValues(s.doc);
     seeds.push_back({"special-values.vlt", fileOf(s.doc)});
 
-    // The long forms a writer may use: a 32-bit count, a 32-bit class tag.
+    // The long forms a writer may use: a 32-bit count, a 32-bit class tag, the
+    // class record given again.
     const std::string camera = empty.substr(0, empty.size() - 2);
     const std::string sphere = body(1, 2, 3, 0.5, 0.5, 0.5, 1);
     const std::string first = hex("FFFF 0200 0700") + "CSphere" + sphere;
     seeds.push_back({"long-count.vlt", camera + hex("FFFF 02000000") + first + hex("0180") + sphere});
     seeds.push_back({"long-class-tag.vlt", camera + hex("0200") + first + hex("FF7F 01000080") + sphere});
+    seeds.push_back({"long-count-zero.vlt", camera + hex("FFFF 00000000")});
+    seeds.push_back({"class-record-again.vlt", camera + hex("0200") + first + first});
 
     // What the loader refuses, one seed for each way.
     const struct {
@@ -100,6 +103,17 @@ std::vector<Seed> sceneFileSeeds() {
         {"refused-class-before-any.vlt", camera + hex("0100 0180") + sphere},
         {"refused-class-of-object.vlt", camera + hex("0200") + first + hex("0280") + sphere},
         {"refused-long-class-of-nothing.vlt", camera + hex("0200") + first + hex("FF7F 09000080") + sphere},
+        {"refused-class-index-0.vlt", camera + hex("0100 0080") + sphere},
+        {"refused-class-index-0-later.vlt", camera + hex("0200") + first + hex("0080") + sphere},
+        {"refused-long-class-index-0.vlt", camera + hex("0100 FF7F 00000080") + sphere},
+        {"refused-long-class-index-0-later.vlt", camera + hex("0200") + first + hex("FF7F 00000080") + sphere},
+        {"refused-long-class-index-largest.vlt", camera + hex("0200") + first + hex("FF7F FFFFFFFF") + sphere},
+        {"refused-class-index-7FFE.vlt", camera + hex("0200") + first + hex("FEFF") + sphere},
+        {"refused-long-reference-0.vlt", camera + hex("0200") + first + hex("FF7F 00000000")},
+        {"refused-long-tag-cut.vlt", camera + hex("0200") + first + hex("FF7F 0100")},
+        {"refused-count-65534.vlt", camera + hex("FEFF") + first + hex("0180") + sphere},
+        {"refused-count-65535.vlt", camera + hex("FFFF FFFF0000") + first + hex("0180") + sphere},
+        {"refused-count-65536.vlt", camera + hex("FFFF 00000100") + first + hex("0180") + sphere},
         {"refused-count-too-high.vlt", camera + hex("0300") + first + hex("0180") + sphere},
         {"refused-four-billion.vlt", camera + hex("FFFF 00286BEE") + first},
         {"refused-cut-in-body.vlt", three.substr(0, three.size() - 5)},

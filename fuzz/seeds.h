@@ -13,7 +13,8 @@ struct Seed {
 };
 
 /// Scene files: the default scene, small and odd valid ones (special values,
-/// the long forms of counts and tags) and the kinds of file the loader refuses.
+/// the long forms of counts and tags) and the kinds of file the loader refuses,
+/// whose names begin with "refused-".
 std::vector<Seed> sceneFileSeeds();
 
 /// JSON texts: the dumps of those valid scenes, and texts the reader refuses.

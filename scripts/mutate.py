@@ -53,6 +53,8 @@ DEFAULT_TESTS = {
     "framework/core/documentio.cpp": [
         "core_documentio_test", "scene_file_test", "tools_cli_test",
         "quality_hostile_app_test:OddFiles.*:OpeningOddFiles.*", "app_startup_test:Files.*:ProgramFiles.*"],
+    "framework/core/safesavefile.cpp": [
+        "core_documentio_test", "tools_cli_test", "app_startup_test:Files.*"],
     "framework/core/document.cpp": [
         "core_documentio_test", "scene_file_test", "scene_model_test", "app_startup_test", "ui_shell_test"],
     "framework/ui/application.cpp": [

@@ -6,7 +6,6 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QImage>
-#include <QSaveFile>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "core/archive.h"
+#include "core/safesavefile.h"
 #include "exactnumber.h"
 #include "jsonreader.h"
 #include "scene/offscreenrender.h"
@@ -192,8 +192,8 @@ void writePng(const std::vector<std::uint8_t>& pixels, Size size, const std::str
             throw ToolError("the picture could not be written to standard output");
         return;
     }
-    QSaveFile file(pathOf(path));
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
+    fw::SafeSaveFile file(pathOf(path));
+    if (!file.open() || !image.save(&file, "PNG") || !file.commit())
         throw ToolError("the picture could not be written to \"" + path + "\": " + file.errorString().toStdString());
 }
 

@@ -6,14 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <new>
 
 #include "archive.h"
 #include "document.h"
+#include "safesavefile.h"
 
 namespace fw {
 
@@ -29,33 +28,6 @@ const char* const kOutOfMemory = "there is not enough memory to hold it";
 QString cannotOpen(const QString& path, const QString& reason) { return QString(kCannotOpen).arg(path, reason); }
 QString cannotSave(const QString& path, const QString& reason) { return QString(kCannotSave).arg(path, reason); }
 
-// Passes writes on to the real file, but asks the fault hook first.
-class FaultInjectingWriter : public QIODevice {
-public:
-    FaultInjectingWriter(QIODevice& target, const SaveFaultHook& faults) : target_(target), faults_(faults) {
-        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 size) override {
-        if (const QString reason = faults_(SaveStep::Write, written_); !reason.isEmpty()) {
-            setErrorString(reason);
-            return -1;
-        }
-        const qint64 n = target_.write(data, size);
-        if (n < 0) setErrorString(target_.errorString());
-        if (n > 0) written_ += n;
-        return n;
-    }
-
-private:
-    QIODevice& target_;
-    const SaveFaultHook& faults_;
-    qint64 written_ = 0;
-};
-
-QString askHook(const SaveFaultHook& faults, SaveStep step) { return faults ? faults(step, 0) : QString(); }
 }  // namespace
 
 bool loadDocumentFile(Document& doc, const QString& path, QString* error) {
@@ -101,10 +73,10 @@ bool loadDocumentFile(Document& doc, const QString& path, QString* error) {
 }
 
 bool saveDocumentFile(Document& doc, const QString& path, QString* error) {
-    return saveDocumentFile(doc, path, error, SaveFaultHook());
+    return saveDocumentFile(doc, path, error, SaveCalls::system());
 }
 
-bool saveDocumentFile(Document& doc, const QString& path, QString* error, const SaveFaultHook& faults) {
+bool saveDocumentFile(Document& doc, const QString& path, QString* error, const SaveCalls& calls) {
     const QFileInfo info(path);
     if (info.isDir()) {
         *error = cannotSave(path, kIsFolder);
@@ -114,18 +86,14 @@ bool saveDocumentFile(Document& doc, const QString& path, QString* error, const 
         *error = cannotSave(path, QString(kMissingFolder).arg(info.absolutePath()));
         return false;
     }
-    QSaveFile file(path);
-    QString reason = askHook(faults, SaveStep::Open);
-    if (reason.isEmpty() && !file.open(QIODevice::WriteOnly)) reason = file.errorString();
-    if (!reason.isEmpty()) {
-        *error = cannotSave(path, reason);
+    // An uncommitted save file removes its temporary file when it goes.
+    SafeSaveFile file(path, calls);
+    if (!file.open()) {
+        *error = cannotSave(path, file.errorString());
         return false;
     }
-
-    std::unique_ptr<FaultInjectingWriter> injector;
-    if (faults) injector = std::make_unique<FaultInjectingWriter>(file, faults);
     try {
-        Archive ar(Archive::Mode::Store, injector ? static_cast<QIODevice&>(*injector) : file);
+        Archive ar(Archive::Mode::Store, file);
         doc.Serialize(ar);
         ar.Flush();
     } catch (const ArchiveError& e) {
@@ -135,12 +103,8 @@ bool saveDocumentFile(Document& doc, const QString& path, QString* error, const 
         *error = cannotSave(path, kOutOfMemory);
         return false;
     }
-
-    // An uncommitted save file removes its temporary file when it goes.
-    reason = askHook(faults, SaveStep::Commit);
-    if (reason.isEmpty() && !file.commit()) reason = file.errorString();
-    if (!reason.isEmpty()) {
-        *error = cannotSave(path, reason);
+    if (!file.commit()) {
+        *error = cannotSave(path, file.errorString());
         return false;
     }
     return true;

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <functional>
+
+#include "safesavefile.h"
 
 namespace fw {
 
@@ -13,20 +14,12 @@ class Document;
 bool loadDocumentFile(Document& doc, const QString& path, QString* error);
 
 /// Writes a document through a storing archive into a temporary file that
-/// replaces the old one only once it is complete.
+/// replaces the old one only once it is complete. A failure leaves the old
+/// file as it was and says why in the system's own words.
 bool saveDocumentFile(Document& doc, const QString& path, QString* error);
 
-/// The steps of a save at which it can fail, as a full disk or a vanished
-/// folder would make it.
-enum class SaveStep { Open, Write, Commit };
-
-/// Asked before each step of a save (before each chunk written, for Write,
-/// with the offset the chunk starts at): an empty result lets the step run,
-/// any other text makes it fail with that reason. Tests use it to make saves
-/// fail part way.
-using SaveFaultHook = std::function<QString(SaveStep step, qint64 offset)>;
-
-/// saveDocumentFile, asking `faults` before each step.
-bool saveDocumentFile(Document& doc, const QString& path, QString* error, const SaveFaultHook& faults);
+/// saveDocumentFile through the given system calls, which a test replaces to
+/// make a save fail part way as a full disk or a broken device would.
+bool saveDocumentFile(Document& doc, const QString& path, QString* error, const SaveCalls& calls);
 
 }  // namespace fw

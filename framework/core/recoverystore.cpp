@@ -138,12 +138,12 @@ bool RecoveryStore::writeRecord(int key, const QString& title, const QString& pa
 }
 
 bool RecoveryStore::writeCopy(int key, Document& doc, const QString& title, const QString& path, QString* error,
-                              const SaveFaultHook& faults) {
+                              const SaveCalls& calls) {
     if (!isOpen() && !open(error)) return false;
     // The record goes first: a copy never exists without it.
     if (!writeRecord(key, title, path, error)) return false;
     const QString file = session_ + QLatin1Char('/') + copyFileName(key);
-    if (!saveDocumentFile(doc, file, error, faults)) return false;
+    if (!saveDocumentFile(doc, file, error, calls)) return false;
     QFile::setPermissions(file, kUserOnlyFile);
     return true;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "documentio.h"
+#include "safesavefile.h"
 
 namespace fw {
 
@@ -49,7 +50,7 @@ public:
     /// into a temporary file that replaces the previous copy only once
     /// complete. On failure the previous copy is left as it was.
     bool writeCopy(int key, Document& doc, const QString& title, const QString& path, QString* error,
-                   const SaveFaultHook& faults = SaveFaultHook());
+                   const SaveCalls& calls = SaveCalls::system());
     bool hasCopy(int key) const;
     void removeCopy(int key);
     /// A clean end: this session's copies, lock and folder go.

@@ -4,8 +4,12 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <functional>
+#include <iostream>
+#include <optional>
 
 #include "apptestsupport.h"
+#include "faultinjection.h"
 #include "testsupport.h"
 #include "core/documentio.h"
 #include "resources/resource.h"
@@ -160,25 +164,94 @@ TEST_F(Files, TheFileDialogsAskForWhatTheyNeedAndCancelDoesNothing) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"offered.vlt"});
 }
 
+// File > Save (Ctrl+S) or Save As over an old file when the file system
+// refuses the new one, for real: a file-size limit and a full tmpfs (each
+// cuts a write short part way, then refuses), a read-only folder with root's
+// override dropped, a folder removed between the dialog and the save. The
+// report names the file and the system's reason, the document keeps its
+// changes and its modified mark, the old file stays byte for byte, and no
+// temporary file is left beside it.
 TEST_F(Files, AFailedSaveSaysWhyKeepsTheOldFileAndTheModifiedMark) {
+    constexpr std::size_t kLimit = 4096;
+    constexpr std::size_t kFileSystemSize = 2 * 4096;  // the old file takes one page of it
+    constexpr int kAddedSpheres = 150;                 // 11,600 bytes: past both
     start();
-    const QString file = writeScene(path("kept.vlt"));
-    const QByteArray before = readAll(file);
-    ASSERT_TRUE(theApp.OpenDocumentFile(file));
-    CVeltraneDoc* doc = activeDoc();
-    doc->m_sphereList.GetHead()->m_radius = 7.0;
-    doc->SetModifiedFlag(true);
-    // The folder goes away under the open document.
-    QFile::rename(file, path("elsewhere.vlt"));
-    QDir(dir.path()).rename(".", dir.path());   // no-op: keep the folder
-    const QString gone = path("missing-folder/kept.vlt");
-    doc->SetPathName(gone);
-    QString report;
-    answerMessageBox(QMessageBox::Ok, &report);
-    frame()->routeCommand(ID_FILE_SAVE);
-    EXPECT_TRUE(report.contains("kept.vlt")) << report.toStdString();
-    EXPECT_TRUE(doc->IsModified());
-    EXPECT_EQ(readAll(path("elsewhere.vlt")), before);
+    const testsupport::SmallFileSystem small(kFileSystemSize);
+    const auto readOnly = [](const QString& f) { QFile::setPermissions(f, QFile::ReadOwner | QFile::ExeOwner); };
+    const struct {
+        const char* name;
+        QString folder;
+        std::function<void(const QString& folder)> before;  // once the document is changed
+        bool limitSize, dropOverride;
+        QString goneFolder;  // for Save As: the folder the dialog names, removed before the save
+        QString reason;
+    } cases[] = {
+        {"a file-size limit", path("limit"), nullptr, true, false, {}, QString("File too large at byte %1").arg(kLimit)},
+        {"a full file system", small.whyNot().isEmpty() ? small.path() + "/gui" : QString(), nullptr, false, false, {},
+         "No space left on device at byte 4096"},
+        {"a read-only folder", path("read-only"), readOnly, false, true, {}, "Permission denied"},
+        {"a folder removed between the dialog and the save", path("kept"), nullptr, false, false, path("gone"),
+         QString("the folder \"%1\" does not exist").arg(path("gone"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.folder.isEmpty()) {
+            std::cout << "skipped: " << c.name << ": " << small.whyNot().toStdString() << "\n";
+            continue;
+        }
+        QDir().mkpath(c.folder);
+        const QString file = writeScene(c.folder + "/scene.vlt");
+        const QByteArray before = readAll(file);
+        ASSERT_TRUE(theApp.OpenDocumentFile(file));
+        settle();
+        CVeltraneDoc* doc = activeDoc();
+        for (int i = 0; i < kAddedSpheres; ++i) doc->m_sphereList.AddTail(new CSphere(0, 100, 0, 0, 0, 1, 1));
+        doc->SetModifiedFlag(true);
+        if (c.before) c.before(c.folder);
+
+        QString report;
+        answerMessageBox(QMessageBox::Ok, &report);
+        QString target = file;
+        if (!c.goneFolder.isEmpty()) {
+            QDir().mkpath(c.goneFolder);
+            target = c.goneFolder + "/scene.vlt";
+            theApp.promptFileName = [&](bool save, const QString&) {
+                EXPECT_TRUE(save);
+                QDir(c.goneFolder).removeRecursively();
+                return target;
+            };
+            ASSERT_TRUE(frame()->routeCommand(ID_FILE_SAVE_AS));
+        } else {
+            std::optional<testsupport::FileSizeLimit> limit;
+            std::optional<testsupport::WithoutPermissionOverride> unprivileged;
+            if (c.limitSize) limit.emplace(kLimit);
+            if (c.dropOverride) unprivileged.emplace();
+            // Ctrl+S as a user presses it, to the active window.
+            frame()->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(frame()));
+            activeView()->setFocus();
+            QTest::keyClick(activeView(), Qt::Key_S, Qt::ControlModifier);
+        }
+        settle();
+        cancelModalAnswer();
+        QFile::setPermissions(c.folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        EXPECT_TRUE(report.contains(QString("The file \"%1\" could not be saved: %2").arg(target, c.reason)))
+            << report.toStdString();
+        EXPECT_FALSE(report.contains("Unknown error")) << report.toStdString();
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(doc->m_sphereList.GetCount(), 50u + kAddedSpheres);
+        EXPECT_EQ(readAll(file), before);
+        EXPECT_EQ(QDir(c.folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"scene.vlt"});
+        if (!c.goneFolder.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(c.goneFolder));
+        }
+
+        theApp.promptFileName = nullptr;
+        doc->SetModifiedFlag(false);
+        frame()->routeCommand(ID_FILE_CLOSE);
+        settle();
+    }
 }
 
 TEST_F(Files, OpeningAFileThatIsOpenAlreadyShowsItsWindow) {

@@ -509,6 +509,82 @@ TEST(ArchiveObjects, ClassesIndexedFrom7FFFOnAreNamedByThirtyTwoBitTags) {
     EXPECT_EQ(static_cast<TestOther*>(last.get())->value, 77);
 }
 
+// Every form a tag before an object can take, as the reader meets it after a
+// TestItem (class 1) and one object of it (2): what is read, or the refusal.
+// Class index 0 is the null object's, never a class: a reader that took it
+// for one would go through a null class.
+TEST(ArchiveObjects, EveryTagFormIsReadOrRefusedWithItsReason) {
+    const QByteArray start = hex("FFFF 0400 0800 546573744974656D 01000000");  // class 1, object 2
+    const struct {
+        const char* name;
+        QByteArray prefix;  // before the tag: nothing, or the class and an object
+        const char* tag;
+        const char* refusal;  // empty: an item of value 7 is read
+    } cases[] = {
+        {"class tag 0x8000 | 1", start, "0180", ""},
+        {"big class tag naming class 1", start, "FF7F 01000080", ""},
+        {"new class record of a known class", start, "FFFF 0400 0800 546573744974656D", ""},
+        {"null", start, "0000", "null object where a new TestItem was expected"},
+        {"class index 0 first of all", {}, "0080", "class index 0 names no class"},
+        {"class index 0 after a class", start, "0080", "class index 0 names no class"},
+        {"big class tag of index 0 first of all", {}, "FF7F 00000080", "class index 0 names no class"},
+        {"big class tag of index 0 after a class", start, "FF7F 00000080", "class index 0 names no class"},
+        {"big class tag naming an object", start, "FF7F 02000080", "class index 2 names no class"},
+        {"big class tag of the largest index", start, "FF7F FFFFFFFF", "class index 2147483647 names no class"},
+        {"class tag of the largest 16-bit index", start, "FEFF", "class index 32766 names no class"},
+        {"reference back", start, "0200", "reference to earlier object 2 where a new TestItem was expected"},
+        {"reference back to 0x7FFE", start, "FE7F", "reference to earlier object 32766 where a new TestItem was expected"},
+        {"big reference back", start, "FF7F 02000000", "reference to earlier object 2 where a new TestItem was expected"},
+        {"big reference to object 0", start, "FF7F 00000000",
+         "reference to earlier object 0 where a new TestItem was expected"},
+        {"big tag cut short", start, "FF7F 0100", "unexpected end of file"},  // and nothing after it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool cutShort = std::string(c.refusal) == "unexpected end of file";
+        Loader in(c.prefix + hex(c.tag) + (cutShort ? QByteArray() : hex("07000000")));
+        if (!c.prefix.isEmpty()) delete in.ar.ReadObject(&TestItem::classRecord);
+        const std::uint64_t tagAt = in.ar.Position();
+        try {
+            std::unique_ptr<fw::Object> o(in.ar.ReadObject(&TestItem::classRecord));
+            EXPECT_STREQ(c.refusal, "") << "read, not refused";
+            ASSERT_EQ(o->GetRuntimeClass(), &TestItem::classRecord);
+            EXPECT_EQ(static_cast<TestItem*>(o.get())->value, 7);
+        } catch (const fw::ArchiveError& e) {
+            EXPECT_EQ(e.reason(), c.refusal);
+            EXPECT_EQ(e.offset(), cutShort ? static_cast<std::uint64_t>(in.data.size()) : tagAt);
+        }
+    }
+}
+
+// The writer names a known class in 16 bits while 0x8000 | index fits below
+// the new-class tag 0xFFFF, and from index 0x7FFF on in 32 bits.
+TEST(ArchiveObjects, TheClassTagTakesItsLongFormExactlyFromIndex7FFF) {
+    const struct {
+        std::uint32_t classIndex;
+        const char* tag;
+    } cases[] = {{0x7FFE, "FEFF"}, {0x7FFF, "FF7F FF7F0080"}, {0x8000, "FF7F 00800080"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.classIndex);
+        // TestItem is class 1, its objects 2 and on: TestOther takes the index after them.
+        std::vector<TestItem> items(c.classIndex - 2);
+        TestOther first, second;
+        second.value = 9;
+        const QByteArray bytes = stored([&](fw::Archive& ar) {
+            for (auto& item : items) ar.WriteObject(item);
+            ar.WriteObject(first);
+            ar.WriteObject(second);
+        });
+        EXPECT_EQ(bytes.right(hex(c.tag).size() + 4), hex(c.tag) + hex("09000000"));
+        Loader in(bytes);
+        for (std::size_t k = 0; k < items.size(); ++k) delete in.ar.ReadObject(&TestItem::classRecord);
+        delete in.ar.ReadObject(&TestOther::classRecord);
+        std::unique_ptr<fw::Object> last(in.ar.ReadObject(&TestOther::classRecord));
+        EXPECT_EQ(static_cast<TestOther*>(last.get())->value, 9);
+        EXPECT_EQ(in.ar.Position(), static_cast<std::uint64_t>(bytes.size()));
+    }
+}
+
 TEST(ArchiveObjects, ObjectListsStoreTheCountThenEachElementAndLoadInOrder) {
     fw::TypedPtrList<TestItem> list;
     TestItem items[3];

@@ -2,12 +2,23 @@
 // read, and saves that replace the old file only once the new one is whole.
 #include "core/documentio.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <new>
+#include <optional>
 
+#include "faultinjection.h"
 #include "testitems.h"
 #include "testsupport.h"
 
@@ -31,7 +42,8 @@ TEST(LoadDocumentFile, FilesThatCannotBeReadGetAClearMessageAndLeaveTheDocumentE
     const QString unreadable = folder + "/locked.vlt";
     QFile::copy(testsupport::writeTempFile("seed.vlt", QByteArray::fromHex("0000")), unreadable);
     QFile::setPermissions(unreadable, QFileDevice::WriteOwner);
-    const bool canTestPermissions = geteuid() != 0;  // permissions do not stop root
+    // Root's override would read it anyway: the refusal must be the file's own.
+    const testsupport::WithoutPermissionOverride unprivileged;
 
     const struct {
         const char* name;
@@ -46,7 +58,6 @@ TEST(LoadDocumentFile, FilesThatCannotBeReadGetAClearMessageAndLeaveTheDocumentE
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (QString(c.name) == "unreadable" && !canTestPermissions) continue;
         TestItemDoc doc;
         doc.fill(2);
         EXPECT_FALSE(doc.OnOpenDocument(c.path));
@@ -95,50 +106,387 @@ TEST(SaveDocumentFile, RefusesAMissingFolderAndAFolderInThePlaceOfTheFile) {
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
 }
 
-// A save that fails at any step leaves the old file byte for byte, leaves no
-// temporary file behind, and says why.
-TEST(SaveDocumentFile, FailingAtAnyStepKeepsTheOldFileAndReportsWhy) {
+// What a save over an old file left behind.
+struct SaveOutcome {
+    bool saved = false;
+    QString error;
+    QStringList files;  // the folder's entries afterwards
+    bool oldKept = false;
+    bool modified = false;
+};
+
+constexpr int kOldItems = 5;
+constexpr int kNewItems = 300000;  // 1.8 MB: several chunks of the archive
+constexpr qint64 kChunk = static_cast<qint64>(fw::Archive::kBufferSize);
+
+using Save = std::function<bool(TestItemDoc& doc, const QString& path, QString* error)>;
+
+// Saves a large, modified document over a small old file at folder/scene.vlt
+// through `save`, calling `before` just before it.
+SaveOutcome saveOver(const QString& folder, const Save& save, const std::function<void()>& before = {}) {
+    const QString path = folder + "/scene.vlt";
+    TestItemDoc doc;
+    doc.fill(kOldItems);
+    SaveOutcome outcome;
+    if (!doc.OnSaveDocument(path)) {
+        outcome.error = "the old file could not be written: " + doc.LastError();
+        return outcome;
+    }
+    const QByteArray old = readAll(path);
+    doc.fill(kNewItems);
+    doc.SetModifiedFlag(true);
+    if (before) before();
+    outcome.saved = save(doc, path, &outcome.error);
+    outcome.files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    outcome.oldKept = readAll(path) == old;
+    outcome.modified = doc.IsModified();
+    return outcome;
+}
+
+qsizetype openDescriptors() { return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System).size(); }
+
+bool throughTheDocument(TestItemDoc& doc, const QString& path, QString* error) {
+    const bool saved = doc.OnSaveDocument(path);
+    *error = doc.LastError();
+    return saved;
+}
+
+Save through(const fw::SaveCalls& calls) {
+    return [calls](TestItemDoc& doc, const QString& path, QString* error) {
+        return fw::saveDocumentFile(doc, path, error, calls);
+    };
+}
+
+// The save failed and said why in the system's words; the old file is there
+// byte for byte, with nothing beside it, and the document keeps its changes.
+void expectRefused(const SaveOutcome& outcome, const QString& path, const QString& reason) {
+    EXPECT_FALSE(outcome.saved);
+    EXPECT_TRUE(outcome.error.startsWith(QString("The file \"%1\" could not be saved: %2").arg(path, reason)))
+        << outcome.error.toStdString();
+    EXPECT_TRUE(outcome.error.endsWith(". The file on disk was left as it was.")) << outcome.error.toStdString();
+    EXPECT_FALSE(outcome.error.contains("Unknown error")) << outcome.error.toStdString();
+    EXPECT_TRUE(outcome.oldKept);
+    EXPECT_EQ(outcome.files, QStringList{"scene.vlt"});
+    EXPECT_TRUE(outcome.modified);
+}
+
+// The system's calls, but the file lies on a device that takes `capacity`
+// bytes more and then refuses every write with `error`, as a disk that fills
+// up does: the write that reaches the end is cut short there.
+fw::SaveCalls deviceHolding(qint64 capacity, int error) {
+    fw::SaveCalls calls = fw::SaveCalls::system();
+    auto left = std::make_shared<qint64>(capacity);
+    calls.write = [left, error, real = calls.write](int fd, const void* data, std::size_t size) -> ssize_t {
+        if (*left == 0) {
+            errno = error;
+            return -1;
+        }
+        const ssize_t n = real(fd, data, static_cast<std::size_t>(std::min<qint64>(*left, qint64(size))));
+        if (n > 0) *left -= n;
+        return n;
+    };
+    return calls;
+}
+
+// The system's calls with `step` set to fail with `error` after doing its
+// real work (a close that fails has closed the file all the same).
+template <class Member>
+fw::SaveCalls failing(Member step, int error) {
+    fw::SaveCalls calls = fw::SaveCalls::system();
+    calls.*step = [error, real = calls.*step](auto... args) {
+        real(args...);
+        errno = error;
+        return -1;
+    };
+    return calls;
+}
+
+// A save that fails at any system call leaves the old file byte for byte,
+// leaves no temporary file behind, and says why in the system's words, with
+// the byte where writing stopped.
+TEST(SaveDocumentFile, AFailingSystemCallKeepsTheOldFileAndSaysWhy) {
+    fw::SaveCalls takesNothing = fw::SaveCalls::system();
+    // errno means nothing unless a call fails: here it is left as an
+    // interrupted call would leave it, and must not make the writer try again.
+    takesNothing.write = [](int, const void*, std::size_t) -> ssize_t {
+        errno = EINTR;
+        return 0;
+    };
+    fw::SaveCalls renameRefused = fw::SaveCalls::system();
+    renameRefused.rename = [](const char*, const char*) {
+        errno = EBUSY;
+        return -1;
+    };
     const struct {
         const char* name;
-        fw::SaveStep step;
-        std::size_t chunk;  // for Write: which chunk fails, from 0
+        fw::SaveCalls calls;
+        QString reason;
     } cases[] = {
-        {"open", fw::SaveStep::Open, 0},
-        {"first chunk", fw::SaveStep::Write, 0},
-        {"third chunk", fw::SaveStep::Write, 2},
-        {"commit", fw::SaveStep::Commit, 0},
+        {"full after one byte", deviceHolding(1, ENOSPC), "No space left on device at byte 1."},
+        {"full part way through the first chunk", deviceHolding(1000, ENOSPC), "No space left on device at byte 1000."},
+        {"full part way through the third chunk", deviceHolding(2 * kChunk + 5000, ENOSPC),
+         QString("No space left on device at byte %1.").arg(2 * kChunk + 5000)},
+        {"full exactly at the end of a chunk", deviceHolding(kChunk, ENOSPC),
+         QString("No space left on device at byte %1.").arg(kChunk)},
+        {"too large from the first byte", deviceHolding(0, EFBIG), "File too large at byte 0."},
+        {"a device that takes nothing and says nothing", takesNothing, "the device took no more bytes at byte 0."},
+        {"the sync fails", failing(&fw::SaveCalls::sync, EIO), "Input/output error."},
+        {"the close fails", failing(&fw::SaveCalls::close, EDQUOT), "Disk quota exceeded."},
+        {"the rename fails", renameRefused, "Device or resource busy."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString folder = freshFolder("save-faults");
-        const QString path = folder + "/scene.vlt";
-        TestItemDoc doc;
-        doc.fill(5);
-        ASSERT_TRUE(doc.OnSaveDocument(path));
-        const QByteArray before = readAll(path);
-
-        doc.fill(300000);  // 1.8 MB: several chunks
-        std::vector<qint64> chunkOffsets;
-        const fw::SaveFaultHook faults = [&](fw::SaveStep step, qint64 offset) -> QString {
-            if (step == fw::SaveStep::Write) chunkOffsets.push_back(offset);
-            const bool failHere = step == c.step && (step != fw::SaveStep::Write || chunkOffsets.size() == c.chunk + 1);
-            return failHere ? QStringLiteral("No space left on device") : QString();
-        };
-        QString error;
-        EXPECT_FALSE(fw::saveDocumentFile(doc, path, &error, faults));
-        EXPECT_TRUE(error.startsWith(QString("The file \"%1\" could not be saved: No space left on device").arg(path)))
-            << error.toStdString();
-        EXPECT_TRUE(error.endsWith("The file on disk was left as it was.")) << error.toStdString();
-        EXPECT_EQ(readAll(path), before);
-        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"scene.vlt"});
-        if (c.step == fw::SaveStep::Write) {
-            // The chunks before the failing one really went out, and the
-            // message names the byte the failing one started at.
-            ASSERT_EQ(chunkOffsets.size(), c.chunk + 1);
-            EXPECT_EQ(chunkOffsets.front(), 0);
-            EXPECT_TRUE(error.contains(QString("at byte %1.").arg(chunkOffsets.back()))) << error.toStdString();
-        }
+        const qsizetype descriptors = openDescriptors();
+        expectRefused(saveOver(folder, through(c.calls)), folder + "/scene.vlt", c.reason);
+        EXPECT_EQ(openDescriptors(), descriptors) << "a failed save left its file open";
     }
+}
+
+// With descriptor 0 free (a program started with standard input closed),
+// the temporary file gets it: a failed save must close it all the same.
+TEST(SaveDocumentFile, AFailedSaveClosesItsFileEvenOnDescriptorZero) {
+    const int input = ::dup(STDIN_FILENO);
+    ASSERT_GE(input, 0);
+    ::close(STDIN_FILENO);
+    const QString folder = freshFolder("save-fd-zero");
+    const SaveOutcome outcome = saveOver(folder, through(deviceHolding(1000, ENOSPC)));
+    const bool zeroFree = ::fcntl(STDIN_FILENO, F_GETFD) == -1;
+    ::dup2(input, STDIN_FILENO);
+    ::close(input);
+    expectRefused(outcome, folder + "/scene.vlt", "No space left on device at byte 1000.");
+    EXPECT_TRUE(zeroFree) << "the failed save left descriptor 0 open";
+}
+
+// A device may take part of a write (down to a single byte) and then the
+// rest: the file must come out whole all the same, byte for byte what a plain
+// save writes.
+TEST(SaveDocumentFile, WritesCutShortOrInterruptedAreCarriedOnToTheEnd) {
+    static constexpr std::size_t kMostAtOnce = 4097;
+    fw::SaveCalls calls = fw::SaveCalls::system();
+    auto callsMade = std::make_shared<int>(0);
+    calls.write = [callsMade, real = calls.write](int fd, const void* data, std::size_t size) -> ssize_t {
+        ++*callsMade;
+        if (*callsMade % 3 == 0) {
+            errno = EINTR;
+            return -1;
+        }
+        return real(fd, data, std::min(size, *callsMade % 3 == 1 ? std::size_t{1} : kMostAtOnce));
+    };
+    const QString folder = freshFolder("save-short");
+    TestItemDoc doc;
+    doc.fill(kNewItems);
+    QString error;
+    ASSERT_TRUE(doc.OnSaveDocument(folder + "/plain.vlt")) << doc.LastError().toStdString();
+    ASSERT_TRUE(fw::saveDocumentFile(doc, folder + "/short.vlt", &error, calls)) << error.toStdString();
+    EXPECT_GT(*callsMade, 100);
+    EXPECT_EQ(readAll(folder + "/short.vlt"), readAll(folder + "/plain.vlt"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"plain.vlt", "short.vlt"}));
+}
+
+// The same through a real file system: a file-size limit (the kernel cuts the
+// write that crosses it short, then refuses), a folder or a file made
+// read-only, with root's override dropped so that the refusal is real.
+TEST(SaveDocumentFile, RealFileSystemFaultsKeepTheOldFileAndSayWhy) {
+    constexpr std::size_t kLimit = 65536;
+    const struct {
+        const char* name;
+        std::function<void(const QString& folder)> before;  // after the old file is written
+        std::function<void(const QString& folder)> undo;
+        bool dropOverride;
+        bool limitSize;
+        QString reason;
+    } cases[] = {
+        {"a file-size limit", nullptr, nullptr, false, true, QString("File too large at byte %1.").arg(kLimit)},
+        {"a read-only folder", [](const QString& f) { QFile::setPermissions(f, QFile::ReadOwner | QFile::ExeOwner); },
+         [](const QString& f) { QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); },
+         true, false, "Permission denied."},
+        {"a read-only file", [](const QString& f) { QFile::setPermissions(f + "/scene.vlt", QFile::ReadOwner); },
+         nullptr, true, false, "Permission denied."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = freshFolder("save-real");
+        const SaveOutcome outcome = saveOver(
+            folder,
+            [&](TestItemDoc& doc, const QString& path, QString* error) {
+                std::optional<testsupport::WithoutPermissionOverride> unprivileged;
+                std::optional<testsupport::FileSizeLimit> limit;
+                if (c.dropOverride) unprivileged.emplace();
+                if (c.limitSize) limit.emplace(kLimit);
+                return throughTheDocument(doc, path, error);
+            },
+            [&] {
+                if (c.before) c.before(folder);
+            });
+        if (c.undo) c.undo(folder);
+        expectRefused(outcome, folder + "/scene.vlt", c.reason);
+    }
+}
+
+// A disk that fills part way: a small tmpfs of the test's own.
+TEST(SaveDocumentFile, AFullFileSystemKeepsTheOldFileAndSaysWhy) {
+    constexpr std::size_t kFileSystemSize = 256 * 1024;
+    const testsupport::SmallFileSystem small(kFileSystemSize);
+    if (!small.whyNot().isEmpty()) GTEST_SKIP() << small.whyNot().toStdString();
+    expectRefused(saveOver(small.path(), throughTheDocument), small.path() + "/scene.vlt",
+                  "No space left on device at byte ");
+}
+
+// A save replaces the file, not what leads to it: the old file's permissions
+// stay, a new file gets those any new file gets, and a save through a
+// symbolic link replaces the link's target and keeps the link.
+TEST(SaveDocumentFile, KeepsPermissionsAndSavesThroughALinkIntoItsTarget) {
+    const QString folder = freshFolder("save-keeps");
+    TestItemDoc doc;
+    doc.fill(3);
+    const QString kept = folder + "/kept.vlt";
+    ASSERT_TRUE(doc.OnSaveDocument(kept));
+    const auto ownerReadWriteGroupRead = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(kept, ownerReadWriteGroupRead));
+    doc.fill(4);
+    ASSERT_TRUE(doc.OnSaveDocument(kept)) << doc.LastError().toStdString();
+    EXPECT_EQ(QFile::permissions(kept) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              ownerReadWriteGroupRead);
+
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const QString fresh = folder + "/fresh.vlt";
+    ASSERT_TRUE(doc.OnSaveDocument(fresh));
+    struct stat made = {};
+    ASSERT_EQ(::stat(QFile::encodeName(fresh).constData(), &made), 0);
+    EXPECT_EQ(made.st_mode & 0777, 0666 & ~mask);
+
+    const QString link = folder + "/link.vlt";
+    ASSERT_TRUE(QFile::link(kept, link));
+    doc.fill(5);
+    ASSERT_TRUE(doc.OnSaveDocument(link)) << doc.LastError().toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    TestItemDoc loaded;
+    ASSERT_TRUE(loaded.OnOpenDocument(kept));
+    EXPECT_EQ(loaded.items.GetCount(), 5u);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{"fresh.vlt", "kept.vlt", "link.vlt"}));
+
+    // Links that go round in a loop lead to no file: the save replaces the
+    // link it was given, and the other link stays.
+    ASSERT_TRUE(QFile::link(folder + "/loop-b.vlt", folder + "/loop-a.vlt"));
+    ASSERT_TRUE(QFile::link(folder + "/loop-a.vlt", folder + "/loop-b.vlt"));
+    ASSERT_TRUE(doc.OnSaveDocument(folder + "/loop-a.vlt")) << doc.LastError().toStdString();
+    EXPECT_FALSE(QFileInfo(folder + "/loop-a.vlt").isSymLink());
+    EXPECT_TRUE(QFileInfo(folder + "/loop-b.vlt").isSymLink());
+    ASSERT_TRUE(loaded.OnOpenDocument(folder + "/loop-b.vlt")) << loaded.LastError().toStdString();
+    EXPECT_EQ(loaded.items.GetCount(), 5u);
+}
+
+// The save file on its own: once a write has stopped part way, nothing more
+// goes out and the commit is refused, whoever wrote to it and went on.
+TEST(SafeSaveFile, AWriteThatStopsPartWayFailsTheCommit) {
+    const QString folder = freshFolder("save-file");
+    const QString path = folder + "/out.vlt";
+    fw::SafeSaveFile file(path, deviceHolding(10, ENOSPC));
+    ASSERT_TRUE(file.open()) << file.errorString().toStdString();
+    const QByteArray bytes(100, 'x');
+    EXPECT_EQ(file.write(bytes), 10);
+    EXPECT_EQ(file.errorString(), "No space left on device");
+    EXPECT_EQ(file.write(bytes.left(5)), -1);
+    EXPECT_FALSE(file.commit());
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(file.errorString(), "No space left on device");
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A device that fails once and would then take more (a passing fault): the
+// file has a hole in it now, so no later write may reach the device, and the
+// commit is refused.
+TEST(SafeSaveFile, NothingMoreIsWrittenAfterAFailedWrite) {
+    const struct {
+        const char* name;
+        ssize_t firstResult;
+        int firstError;
+        const char* reason;
+    } cases[] = {
+        {"an error", -1, EIO, "Input/output error"},
+        {"nothing taken, no error", 0, 0, "the device took no more bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = freshFolder("save-file-once");
+        fw::SaveCalls calls = fw::SaveCalls::system();
+        auto writes = std::make_shared<int>(0);
+        calls.write = [&c, writes, real = calls.write](int fd, const void* data, std::size_t size) -> ssize_t {
+            if (++*writes == 1) {
+                errno = c.firstError;
+                return c.firstResult;
+            }
+            return real(fd, data, size);
+        };
+        fw::SafeSaveFile file(folder + "/out.vlt", calls);
+        ASSERT_TRUE(file.open()) << file.errorString().toStdString();
+        EXPECT_EQ(file.write("abc", 3), -1);
+        EXPECT_EQ(file.write("def", 3), -1);
+        EXPECT_EQ(*writes, 1);
+        EXPECT_EQ(file.errorString(), c.reason);
+        EXPECT_FALSE(file.commit());
+        EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
+// The commit itself ends the file: closed, and after a failed step the
+// temporary file is gone at once, not only when the object goes.
+TEST(SafeSaveFile, ACommitClosesTheFileAndAFailedOneRemovesItAtOnce) {
+    const QString folder = freshFolder("save-file-commit");
+    fw::SaveCalls refused = fw::SaveCalls::system();
+    refused.rename = [](const char*, const char*) {
+        errno = EXDEV;
+        return -1;
+    };
+    const struct {
+        const char* name;
+        fw::SaveCalls calls;
+        bool committed;
+        QStringList files;
+    } cases[] = {
+        {"committed", fw::SaveCalls::system(), true, {"out.vlt"}},
+        {"rename refused", refused, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(folder + "/out.vlt");
+        fw::SafeSaveFile file(folder + "/out.vlt", c.calls);
+        ASSERT_TRUE(file.open());
+        ASSERT_EQ(file.write("abc", 3), 3);
+        EXPECT_EQ(file.commit(), c.committed);
+        EXPECT_FALSE(file.isOpen());
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), c.files);
+    }
+}
+
+// A document too large for the memory left: the open and the save fail with
+// a plain reason, and a failed save keeps the old file.
+TEST(DocumentFiles, RunningOutOfMemoryIsReportedPlainly) {
+    struct TooLarge : TestItemDoc {
+        void Serialize(fw::Archive&) override { throw std::bad_alloc(); }
+    };
+    const QString folder = freshFolder("out-of-memory");
+    const QString path = folder + "/scene.vlt";
+    TestItemDoc old;
+    old.fill(kOldItems);
+    ASSERT_TRUE(old.OnSaveDocument(path));
+    const QByteArray before = readAll(path);
+
+    TooLarge doc;
+    EXPECT_FALSE(doc.OnSaveDocument(path));
+    EXPECT_EQ(doc.LastError(), QString("The file \"%1\" could not be saved: there is not enough memory to hold it. "
+                                       "The file on disk was left as it was.")
+                                   .arg(path));
+    EXPECT_EQ(readAll(path), before);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"scene.vlt"});
+
+    EXPECT_FALSE(doc.OnOpenDocument(path));
+    EXPECT_EQ(doc.LastError(),
+              QString("The file \"%1\" could not be opened: there is not enough memory to hold it.").arg(path));
 }
 
 }  // namespace

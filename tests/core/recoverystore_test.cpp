@@ -1,6 +1,7 @@
 // The recovery store: where copies go and with which access, whose sessions
 // are left over (a dead owner, told by a real kill) and what happens to their
 // copies, and a copy killed half way through its write.
+#include <cerrno>
 #include "core/recoverystore.h"
 
 #include <gtest/gtest.h>
@@ -308,13 +309,16 @@ TEST(RecoveryStore, AKillDuringTheCopysOwnWriteLeavesThePreviousCopyWhole) {
         TestItemDoc second;
         second.fill(200000);
         // The second copy stops for good part way through its bytes; the kill comes then.
-        store.writeCopy(1, second, "scene.vlt", "/x/scene.vlt", &error, [ready](fw::SaveStep step, qint64 offset) {
-            if (step == fw::SaveStep::Write && offset > 0) {
+        fw::SaveCalls stalling = fw::SaveCalls::system();
+        int writes = 0;
+        stalling.write = [ready, &writes, write = stalling.write](int fd, const void* data, std::size_t size) {
+            if (writes++ > 0) {
                 signalReady(ready);
                 for (;;) ::pause();
             }
-            return QString();
-        });
+            return write(fd, data, size);
+        };
+        store.writeCopy(1, second, "scene.vlt", "/x/scene.vlt", &error, stalling);
     });
     ASSERT_TRUE(writer.waitReady());
     writer.kill();
@@ -342,9 +346,12 @@ TEST(RecoveryStore, AFailedWriteSaysWhyAndLeavesThePreviousCopy) {
     ASSERT_TRUE(store.writeCopy(1, doc, "s.vlt", "/x/s.vlt", &error));
     const QByteArray before = readAll(store.sessionFolder() + "/1.vlt");
     doc.fill(50);
-    EXPECT_FALSE(store.writeCopy(1, doc, "s.vlt", "/x/s.vlt", &error, [](fw::SaveStep step, qint64) {
-        return step == fw::SaveStep::Write ? QString("No space left on device") : QString();
-    }));
+    fw::SaveCalls fullDisk = fw::SaveCalls::system();
+    fullDisk.write = [](int, const void*, std::size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    EXPECT_FALSE(store.writeCopy(1, doc, "s.vlt", "/x/s.vlt", &error, fullDisk));
     EXPECT_TRUE(error.contains("No space left on device")) << error.toStdString();
     EXPECT_EQ(readAll(store.sessionFolder() + "/1.vlt"), before);
 

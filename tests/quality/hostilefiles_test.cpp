@@ -3,9 +3,7 @@
 // file, an empty one, a link loop, a named pipe, or a file that vanishes
 // between the dialog and the open; saving into a folder that is gone. Each is reported clearly,
 // and nothing open is lost or changed.
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -16,6 +14,7 @@
 
 #include "apptestsupport.h"
 #include "core/documentio.h"
+#include "faultinjection.h"
 #include "resources/resource.h"
 
 namespace {
@@ -144,28 +143,6 @@ TEST_F(OddFiles, GarbageInTheRecentFileListIsLeftOutAndGoneFilesAreReported) {
     }
 }
 
-// While it lives, the calling thread has no power to read or write past a
-// file's permissions, even as root (whose override would read a mode 000 file).
-class WithoutPermissionOverride {
-public:
-    WithoutPermissionOverride() {
-        if (syscall(SYS_capget, &header_, saved_) != 0) return;
-        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        active_ = syscall(SYS_capset, &header_, lowered) == 0;
-    }
-    ~WithoutPermissionOverride() {
-        if (active_) syscall(SYS_capset, &header_, saved_);
-    }
-    WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
-    WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
-
-private:
-    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved_[2] = {};
-    bool active_ = false;
-};
-
 // Open > a file that cannot be a scene for the file system's sake: the
 // report names it and says why; no window opens; the open document and the
 // recent files stay as they were.
@@ -239,7 +216,7 @@ TEST_F(OpeningOddFiles, FoldersLinksEmptyFilesAndFilesThatVanish) {
 TEST_F(OpeningOddFiles, AFileWithoutReadPermission) {
     writeScene(path("locked.vlt"));
     ASSERT_TRUE(QFile::setPermissions(path("locked.vlt"), {}));
-    const WithoutPermissionOverride unprivileged;
+    const testsupport::WithoutPermissionOverride unprivileged;
     if (QFile(path("locked.vlt")).open(QIODevice::ReadOnly))
         GTEST_SKIP() << "a file of mode 000 stays readable to this process (root with its override kept)";
     expectRefused(path("locked.vlt"), "Permission denied");

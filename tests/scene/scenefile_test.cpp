@@ -203,6 +203,21 @@ TEST(SceneFile, RefusesEverythingThatIsNotExactlyAScene) {
         {"long reference back", kCamera + hex("0200") + first + hex("FF7F 02000000"),
          "reference to earlier object 2 where a new CSphere was expected", 107},
         {"class index before any class", kCamera + hex("0100 0180") + sphere, "class index 1 names no class", 38, true},
+        {"class index 0 first of all", kCamera + hex("0100 0080") + sphere, "class index 0 names no class", 38, true},
+        {"class index 0 after a sphere", kCamera + hex("0200") + first + hex("0080") + sphere,
+         "class index 0 names no class", 107},
+        {"long class index 0 first of all", kCamera + hex("0100 FF7F 00000080") + sphere,
+         "class index 0 names no class", 38, true},
+        {"long class index 0 after a sphere", kCamera + hex("0200") + first + hex("FF7F 00000080") + sphere,
+         "class index 0 names no class", 107},
+        {"long class index of the largest", kCamera + hex("0200") + first + hex("FF7F FFFFFFFF") + sphere,
+         "class index 2147483647 names no class", 107},
+        {"class index 0x7FFE", kCamera + hex("0200") + first + hex("FEFF") + sphere, "class index 32766 names no class",
+         107},
+        {"long reference to object 0", kCamera + hex("0200") + first + hex("FF7F 00000000"),
+         "reference to earlier object 0 where a new CSphere was expected", 107},
+        {"long tag cut short", kCamera + hex("0200") + first + hex("FF7F 0100"), "unexpected end of file",
+         36 + 2 + 69 + 4},
         {"class index of an object", kCamera + hex("0200") + first + hex("0280") + sphere,
          "class index 2 names no class", 107},
         {"long class index of nothing", kCamera + hex("0200") + first + hex("FF7F 09000080") + sphere,
@@ -221,6 +236,62 @@ TEST(SceneFile, RefusesEverythingThatIsNotExactlyAScene) {
                                          : QStringLiteral("The file \"%1\" could not be opened: %2 at byte %3.");
         EXPECT_EQ(s.doc.LastError(), form.arg(path, c.reason).arg(c.offset));
         EXPECT_TRUE(s.doc.m_sphereList.IsEmpty());
+    }
+}
+
+// The count of spheres on both sides of its two forms, written and read back
+// byte for byte: 16 bits up to 65,534, then 0xFFFF and 32 bits.
+TEST(SceneFile, CountsTakeTheirShortFormUpTo65534AndTheLongFormFrom65535) {
+    const struct {
+        std::uint32_t spheres;
+        const char* count;
+    } cases[] = {{0, "0000"}, {1, "0100"}, {65534, "FEFF"}, {65535, "FFFF FFFF0000"}, {65536, "FFFF 00000100"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spheres);
+        ScopedDoc s;
+        s.doc.OnNewDocument();
+        s.doc.DeleteContents();
+        for (std::uint32_t i = 0; i < c.spheres; ++i) s.doc.m_sphereList.AddTail(new CSphere(i, 0, 0, 0, 0, 1, 1));
+        const QByteArray bytes = saved(s.doc, "counted.vlt");
+        const QByteArray count = hex(c.count);
+        EXPECT_EQ(bytes.mid(36, count.size()), count);
+        const qsizetype spheres = c.spheres == 0 ? 0 : 13 + 56 + (qsizetype(c.spheres) - 1) * 58;
+        EXPECT_EQ(bytes.size(), 36 + count.size() + spheres);
+
+        ScopedDoc l;
+        const QString path = testsupport::tempDir() + "/counted.vlt";
+        ASSERT_TRUE(l.doc.OnOpenDocument(path)) << l.doc.LastError().toStdString();
+        ASSERT_EQ(l.doc.m_sphereList.GetCount(), c.spheres);
+        if (c.spheres > 0) {
+            EXPECT_EQ(l.doc.m_sphereList.GetTail()->m_x, double(c.spheres - 1));
+        }
+        EXPECT_EQ(saved(l.doc, "counted-again.vlt"), bytes);
+    }
+}
+
+// Forms a writer may use that this one does not: the long count for a small
+// number, a 32-bit tag naming the sphere class. They read as the short forms
+// do, and save again in those.
+TEST(SceneFile, TheLongFormsOfCountsAndClassTagsReadAsTheShortOnes) {
+    const QByteArray sphere = body(1, 2, 3, 0.5, 0.5, 0.5, 1);
+    const QByteArray first = kSphereClass + sphere;
+    const QByteArray canonical = kCamera + hex("0200") + first + kLaterSphere + sphere;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QByteArray savedAs;
+    } cases[] = {
+        {"long count of 0", kCamera + hex("FFFF 00000000"), kCamera + hex("0000")},
+        {"long count of 2", kCamera + hex("FFFF 02000000") + first + kLaterSphere + sphere, canonical},
+        {"long class tag of the sphere class", kCamera + hex("0200") + first + hex("FF7F 01000080") + sphere, canonical},
+        {"the class record again", kCamera + hex("0200") + first + kSphereClass + sphere, canonical},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = testsupport::writeTempFile("long-forms.vlt", c.bytes);
+        ScopedDoc s;
+        ASSERT_TRUE(s.doc.OnOpenDocument(path)) << s.doc.LastError().toStdString();
+        EXPECT_EQ(saved(s.doc, "long-forms-again.vlt"), c.savedAs);
     }
 }
 

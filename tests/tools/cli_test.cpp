@@ -1,17 +1,23 @@
 // veltrane-scene as a user runs it: a separate process, its output, its exit
 // status, and the files it writes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <bit>
+#include <functional>
+#include <iostream>
 #include <limits>
 
 #include "resources/resources.h"
 #include "scene/offscreenrender.h"
 #include "scene/veltranedoc.h"
+#include "faultinjection.h"
 #include "testsupport.h"
 
 namespace {
@@ -24,8 +30,10 @@ struct Result {
     QByteArray err;
 };
 
-Result runTool(const QStringList& args, const QByteArray& input = {}) {
+Result runTool(const QStringList& args, const QByteArray& input = {},
+               const std::function<void()>& inChild = {}) {
     QProcess process;
+    if (inChild) process.setChildProcessModifier(inChild);
     process.start(VELTRANE_SCENE_TOOL, args);
     if (!input.isEmpty()) process.write(input);
     process.closeWriteChannel();
@@ -168,6 +176,23 @@ TEST(ToolMake, WritesTheAskedNumberOfSpheres) {
     }
 }
 
+// Started with standard input closed (as some launchers do), the tool's own
+// files get descriptor 0: a save and an open must take it like any other.
+TEST(ToolMake, WorksWithStandardInputClosed) {
+    const auto closeInput = [] { ::close(STDIN_FILENO); };
+    const QString folder = testsupport::tempDir() + "/without-input";
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const QString made = folder + "/made.vlt";
+    const Result make = runTool({"make", "-o", made}, {}, closeInput);
+    EXPECT_EQ(make.exitCode, 0) << make.err.toStdString();
+    EXPECT_EQ(readAll(made), readAll(saveDefaultScene("reference-without-input.vlt")));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"made.vlt"});
+    const Result info = runTool({"info", made}, {}, closeInput);
+    EXPECT_EQ(info.exitCode, 0) << info.err.toStdString();
+    EXPECT_TRUE(info.out.endsWith("spheres: 50\n")) << info.out.toStdString();
+}
+
 // dump, then make --from, gives back the very same file, through a file or
 // through standard input.
 TEST(ToolDumpAndMake, ReproduceAFileByteForByte) {
@@ -195,6 +220,67 @@ TEST(ToolDumpAndMake, ReproduceAFileByteForByte) {
         const Result piped = runTool({"make", "--from=-", "--output", fromStdin}, dump.out);
         ASSERT_EQ(piped.exitCode, 0) << piped.err.toStdString();
         EXPECT_EQ(readAll(fromStdin), readAll(c.path));
+    }
+}
+
+// make over an old file when the file system refuses the new one: status 1,
+// the system's reason on standard error, the old file byte for byte and no
+// temporary file beside it. The faults are real: a file-size limit, a full
+// tmpfs, a folder or file made read-only (root's override dropped from the
+// tool), a folder that is gone.
+TEST(ToolMake, AFailedSaveKeepsTheOldFileAndNamesTheReason) {
+    constexpr std::size_t kLimit = 65536;
+    constexpr std::size_t kFileSystemSize = 256 * 1024;
+    const char* const kSpheres = "10000";  // 580,000 bytes: past every limit here
+    const testsupport::SmallFileSystem small(kFileSystemSize);
+    const auto readOnly = [](const QString& f) { QFile::setPermissions(f, QFile::ReadOwner | QFile::ExeOwner); };
+    const struct {
+        const char* name;
+        QString folder;
+        std::function<void(const QString& folder)> before;  // once the old file is there
+        std::function<void()> inChild;
+        QString reason;
+    } cases[] = {
+        {"a file-size limit", testsupport::tempDir() + "/make-limit", nullptr,
+         [] { testsupport::limitFileSizeInChild(kLimit); }, QString("File too large at byte %1.").arg(kLimit)},
+        {"a full file system", small.whyNot().isEmpty() ? small.path() + "/make" : QString(), nullptr, nullptr, "No space left on device at byte "},
+        {"a read-only folder", testsupport::tempDir() + "/make-read-only", readOnly,
+         testsupport::dropPermissionOverrideInChild, "Permission denied."},
+        {"a read-only file", testsupport::tempDir() + "/make-read-only-file",
+         [](const QString& f) { QFile::setPermissions(f + "/scene.vlt", QFile::ReadOwner); },
+         testsupport::dropPermissionOverrideInChild, "Permission denied."},
+        {"a folder that is gone", testsupport::tempDir() + "/make-gone",
+         [](const QString& f) { QDir(f).removeRecursively(); }, nullptr, "the folder \""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.folder.isEmpty()) {
+            std::cout << "skipped: " << c.name << ": " << small.whyNot().toStdString() << "\n";
+            continue;
+        }
+        QDir(c.folder).removeRecursively();
+        QDir().mkpath(c.folder);
+        const QString path = c.folder + "/scene.vlt";
+        ScopedDoc old;
+        old.doc.OnNewDocument();
+        ASSERT_TRUE(old.doc.OnSaveDocument(path)) << old.doc.LastError().toStdString();
+        const QByteArray before = readAll(path);
+        if (c.before) c.before(c.folder);
+
+        const Result r = runTool({"make", "--spheres", kSpheres, "-o", path}, {}, c.inChild);
+        QFile::setPermissions(c.folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        const QString expected = QString("veltrane-scene: The file \"%1\" could not be saved: %2").arg(path, c.reason);
+        EXPECT_TRUE(QString::fromUtf8(r.err).startsWith(expected)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.endsWith(". The file on disk was left as it was.\n")) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("Unknown error")) << r.err.toStdString();
+        if (QFileInfo::exists(c.folder)) {
+            EXPECT_EQ(readAll(path), before);
+            EXPECT_EQ(QDir(c.folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"scene.vlt"});
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(path));  // nothing made the folder again
+        }
     }
 }
 
@@ -261,6 +347,27 @@ TEST(ToolRender, TimesFramesWhenAsked) {
                     .hasMatch())
         << r.out.toStdString();
     EXPECT_EQ(QImage(png).size(), QSize(64, 48));
+}
+
+// render's picture is written as a scene is saved: a limit on file size
+// keeps the old picture and names the reason.
+TEST(ToolRender, APictureTheFileSystemRefusesKeepsTheOldOneAndNamesTheReason) {
+    constexpr std::size_t kLimit = 1000;  // a frame of 800 x 600 takes more, even as a PNG
+    const QString folder = testsupport::tempDir() + "/render-limit";
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const QString png = folder + "/frame.png";
+    const QByteArray old("not a picture, but the old file");
+    ASSERT_EQ(testsupport::writeTempFile("render-limit/frame.png", old), png);
+    const Result r = runTool({"render", saveDefaultScene("limited.vlt"), "-o", png}, {},
+                             [] { testsupport::limitFileSizeInChild(kLimit); });
+    EXPECT_EQ(r.exitCode, 1);
+    // (The PNG library says "Write Error" first, on its own.)
+    EXPECT_TRUE(r.err.contains(
+        QString("veltrane-scene: the picture could not be written to \"%1\": File too large\n").arg(png).toUtf8()))
+        << r.err.toStdString();
+    EXPECT_EQ(readAll(png), old);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"frame.png"});
 }
 
 // A file that cannot be read or written ends with status 1; a command line
