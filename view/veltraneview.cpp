@@ -9,6 +9,7 @@
 #include "dialogs/spherepropdlg.h"
 #include "resources/resource.h"
 #include "scene/glscene.h"
+#include "scene/instancedspheres.h"
 #include "scene/int32math.h"
 #include "scene/veltranedoc.h"
 #include "ui/glformat.h"
@@ -34,6 +35,8 @@ CVeltraneView::CVeltraneView() {
     setFormat(fw::SurfaceFormatOf(fw::ChoosePixelFormat(pixelFormatRequest())));
     commands.on(ID_EDIT_PROPERTIES, &CVeltraneView::OnEditProperties);
 }
+
+CVeltraneView::~CVeltraneView() = default;
 
 CVeltraneDoc* CVeltraneView::GetDocument() const {
     fw::Document* doc = fw::View::GetDocument();
@@ -94,6 +97,7 @@ int CVeltraneView::OnCreate() {
     if (!InitPixelFormat()) return 0;
     if (!InitRenderContext()) return 0;
     glscene::InitState();
+    m_instanced = InstancedSpheres::create();
     return 1;
 }
 
@@ -123,7 +127,7 @@ void CVeltraneView::OnPaint() {
     StoreCameraToDocument();
     {
         fw::WaitCursor wait;
-        doc->DrawSpheres();
+        doc->DrawSpheres(m_instanced.get());
     }
     glPopMatrix();
     // The widget presents its framebuffer after this returns.
@@ -131,6 +135,11 @@ void CVeltraneView::OnPaint() {
 }
 
 void CVeltraneView::OnDestroy() {
+    if (m_instanced && m_hRenderContext) {
+        makeCurrent();
+        m_instanced->release();
+    }
+    m_instanced.reset();
     if (QOpenGLContext* current = QOpenGLContext::currentContext()) current->doneCurrent();
     // The context itself belongs to the widget and goes with it.
     m_hRenderContext = nullptr;
@@ -254,6 +263,7 @@ void CVeltraneView::OnEditProperties() {
     m_pSelected->m_green = dlg.m_green / 255.0;
     m_pSelected->m_blue = dlg.m_blue / 255.0;
     m_pSelected->m_radius = dlg.m_radius;
+    doc->SpheresChanged();
     Invalidate(true);
     doc->SetModifiedFlag(true);
 }
