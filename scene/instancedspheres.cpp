@@ -100,7 +100,6 @@ bool InstancedSpheres::build() {
     return true;
 }
 
-InstancedSpheres::~InstancedSpheres() = default;
 
 void InstancedSpheres::release() {
     if (program_) glDeleteProgram(program_);

@@ -30,7 +30,7 @@ public:
     bool wants(std::size_t count) const { return count >= minimum_; }
     /// Draws every scene instanced, however small (for tests and tools).
     void drawEveryScene() { minimum_ = 1; }
-    ~InstancedSpheres();
+    ~InstancedSpheres() = default;
     InstancedSpheres(const InstancedSpheres&) = delete;
     InstancedSpheres& operator=(const InstancedSpheres&) = delete;
 

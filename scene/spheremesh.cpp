@@ -1,10 +1,8 @@
 #include "spheremesh.h"
 
-#include <algorithm>
 #include <array>
-#include <map>
+#include <cmath>
 #include <memory>
-#include <tuple>
 
 namespace spheremesh {
 
@@ -19,85 +17,88 @@ constexpr GLdouble kUnitRadius = 1.0;
 // same context do not meet it.
 constexpr GLuint kListName = 0x56454C00;
 
-// GL's feedback mode hands back each line that GLU's polygons draw in line
-// mode, with window coordinates. Through identity matrices and a viewport of
-// (-1, -1, 2, 2) the window x of a vertex is its own x, to the bit; y and z
-// lose bits on their way (the window's rows are flipped, depth is mapped to
-// 0..1), so each is read as x through a second and a third pass whose
-// modelview only swaps the axes.
-constexpr GLint kCaptureViewport[4] = {-1, -1, 2, 2};
-constexpr GLdouble kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-constexpr GLdouble kYAsX[16] = {0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1};   // x' = y
-constexpr GLdouble kZAsX[16] = {0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 1};   // x' = z
-constexpr int kPolygonEdges = 2 * kEdges;   // every edge is shared by two polygons
-constexpr int kFloatsPerLine = 7;           // token, then x, y, z of both ends
-constexpr int kFeedbackFloats = kPolygonEdges * kFloatsPerLine;
-
 struct QuadricDeleter {
     void operator()(GLUquadric* q) const { gluDeleteQuadric(q); }
 };
 
-// The window x of both ends of every line GLU's unit sphere draws in line
-// mode, through the given modelview; empty unless it is all lines.
-std::vector<GLfloat> feedbackX(GLUquadric* quadric, const GLdouble* modelview) {
-    std::vector<GLfloat> buffer(kFeedbackFloats + 1);   // one more: a longer answer shows as overflow
-    glPushAttrib(GL_VIEWPORT_BIT | GL_POLYGON_BIT | GL_ENABLE_BIT | GL_TRANSFORM_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadMatrixd(modelview);
-    glViewport(kCaptureViewport[0], kCaptureViewport[1], kCaptureViewport[2], kCaptureViewport[3]);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    glDisable(GL_CULL_FACE);
-    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D, buffer.data());
-    glRenderMode(GL_FEEDBACK);
-    gluSphere(quadric, kUnitRadius, kSlices, kStacks);
-    const GLint written = glRenderMode(GL_RENDER);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopAttrib();
-    if (written != kFeedbackFloats) return {};
-    std::vector<GLfloat> xs;
-    for (int i = 0; i < kFeedbackFloats; i += kFloatsPerLine) {
-        const auto token = static_cast<GLint>(buffer[static_cast<std::size_t>(i)]);
-        if (token != GL_LINE_TOKEN && token != GL_LINE_RESET_TOKEN) return {};
-        xs.push_back(buffer[static_cast<std::size_t>(i) + 1]);
-        xs.push_back(buffer[static_cast<std::size_t>(i) + 4]);
+// The vertices of gluSphere(quadric, 1, 12, 12), computed as GLU computes
+// them: the angles in double precision stored as floats, their sines and
+// cosines in double precision stored as floats, each vertex the float
+// product of the two (a test compares them, bit for bit, with the vertices
+// GL's feedback mode reads back from GLU itself).
+class GluSphereVertices {
+public:
+    GluSphereVertices() {
+        constexpr double kPi = 3.14159265358979323846;
+        for (int i = 0; i < kSlices; ++i) {
+            const auto angle = static_cast<GLfloat>(2 * kPi * i / kSlices);
+            sinAround_[i] = static_cast<GLfloat>(std::sin(static_cast<double>(angle)));
+            cosAround_[i] = static_cast<GLfloat>(std::cos(static_cast<double>(angle)));
+        }
+        for (int j = 0; j <= kStacks; ++j) {
+            const auto angle = static_cast<GLfloat>(kPi * j / kStacks);
+            sinDown_[j] = static_cast<GLfloat>(kUnitRadius * std::sin(static_cast<double>(angle)));
+            cosDown_[j] = static_cast<GLfloat>(kUnitRadius * std::cos(static_cast<double>(angle)));
+        }
     }
-    return xs;
-}
-
-using Point3 = std::array<GLfloat, 3>;
-
-// GLU's polygon edges, each once, in the direction of its last drawing.
-std::vector<GLfloat> captureEdges() {
-    GLUquadric* quadric = SharedQuadric();
-    if (!quadric) return {};
-    const std::vector<GLfloat> xs = feedbackX(quadric, kIdentity);
-    const std::vector<GLfloat> ys = feedbackX(quadric, kYAsX);
-    const std::vector<GLfloat> zs = feedbackX(quadric, kZAsX);
-    if (xs.empty() || ys.size() != xs.size() || zs.size() != xs.size()) return {};
-
-    // Each undirected edge once; a later drawing of it sets its direction.
-    std::map<std::pair<Point3, Point3>, std::size_t> slotOf;
-    std::vector<std::pair<Point3, Point3>> lines;
-    for (std::size_t i = 0; i < xs.size(); i += 2) {
-        const Point3 from{xs[i], ys[i], zs[i]};
-        const Point3 to{xs[i + 1], ys[i + 1], zs[i + 1]};
-        const auto key = from < to ? std::make_pair(from, to) : std::make_pair(to, from);
-        const auto [at, added] = slotOf.try_emplace(key, lines.size());
-        if (added) lines.emplace_back(from, to);
-        else lines[at->second] = {from, to};
+    /// Slice i (taken round) of ring j, 1 to kStacks - 1.
+    std::array<GLfloat, 3> ring(int j, int i) const {
+        i %= kSlices;
+        return {sinDown_[j] * sinAround_[i], sinDown_[j] * cosAround_[i], cosDown_[j]};
     }
-    if (lines.size() != static_cast<std::size_t>(kEdges)) return {};
+    static std::array<GLfloat, 3> northPole() { return {0.0f, 0.0f, static_cast<GLfloat>(kUnitRadius)}; }
+    static std::array<GLfloat, 3> southPole() { return {0.0f, 0.0f, static_cast<GLfloat>(-kUnitRadius)}; }
+
+private:
+    std::array<GLfloat, kSlices> sinAround_{}, cosAround_{};
+    std::array<GLfloat, kStacks + 1> sinDown_{}, cosDown_{};
+};
+
+// GLU's sphere is two fans round the poles and a quad strip for each band
+// between rings; in line mode each polygon draws its edges in its own turn,
+// so every edge is drawn twice, once each way. Each edge here is GLU's once,
+// in the direction of the later of its two drawings, in the order GL first
+// draws them: a ring is drawn slice i to i + 1 as the top of a band (ring 1
+// by the first band) and i + 1 to i as the bottom of one (ring 11, by the
+// last); a meridian is drawn upwards, but at slice 0 downwards.
+std::vector<GLfloat> gluSphereEdges() {
+    const GluSphereVertices v;
+    const int lastRing = kStacks - 1;
     std::vector<GLfloat> edges;
-    for (const auto& [from, to] : lines) {
+    auto line = [&edges](const std::array<GLfloat, 3>& from, const std::array<GLfloat, 3>& to) {
         edges.insert(edges.end(), from.begin(), from.end());
         edges.insert(edges.end(), to.begin(), to.end());
+    };
+    const auto north = GluSphereVertices::northPole(), south = GluSphereVertices::southPole();
+    // The fan round the north pole.
+    line(north, v.ring(1, kSlices - 1));
+    line(v.ring(1, 0), north);
+    line(v.ring(1, kSlices - 1), v.ring(1, 0));
+    for (int i = kSlices - 2; i >= 1; --i) {
+        line(north, v.ring(1, i));
+        line(v.ring(1, i), v.ring(1, i + 1));
+    }
+    line(v.ring(1, 0), v.ring(1, 1));
+    // The fan round the south pole.
+    line(south, v.ring(lastRing, 1));
+    line(v.ring(lastRing, 0), south);
+    line(v.ring(lastRing, 1), v.ring(lastRing, 0));
+    for (int i = 2; i < kSlices; ++i) {
+        line(south, v.ring(lastRing, i));
+        line(v.ring(lastRing, i), v.ring(lastRing, i - 1));
+    }
+    line(v.ring(lastRing, 0), v.ring(lastRing, kSlices - 1));
+    // The bands, each adding its meridians and (but the last) its lower ring.
+    for (int j = 1; j < lastRing; ++j) {
+        const bool last = j + 1 == lastRing;
+        line(v.ring(j + 1, 1), v.ring(j, 1));
+        if (!last) line(v.ring(j + 1, 0), v.ring(j + 1, 1));
+        line(v.ring(j, 0), v.ring(j + 1, 0));
+        for (int i = 2; i < kSlices; ++i) {
+            line(v.ring(j + 1, i), v.ring(j, i));
+            if (!last) line(v.ring(j + 1, i - 1), v.ring(j + 1, i));
+        }
+        if (!last) line(v.ring(j + 1, kSlices - 1), v.ring(j + 1, 0));
     }
     return edges;
 }
@@ -113,8 +114,7 @@ GLUquadric* SharedQuadric() {
 }
 
 const std::vector<GLfloat>& UnitSphereEdges() {
-    static std::vector<GLfloat> edges;
-    if (edges.empty()) edges = captureEdges();
+    static const std::vector<GLfloat> edges = gluSphereEdges();
     return edges;
 }
 
@@ -124,13 +124,9 @@ GLuint UnitSphereList() {
     if (!quadric) return 0;
     const std::vector<GLfloat>& edges = UnitSphereEdges();
     glNewList(kListName, GL_COMPILE);
-    if (edges.empty()) {
-        gluSphere(quadric, kUnitRadius, kSlices, kStacks);
-    } else {
-        glBegin(GL_LINES);
-        for (std::size_t i = 0; i < edges.size(); i += 3) glVertex3f(edges[i], edges[i + 1], edges[i + 2]);
-        glEnd();
-    }
+    glBegin(GL_LINES);
+    for (std::size_t i = 0; i < edges.size(); i += 3) glVertex3f(edges[i], edges[i + 1], edges[i + 2]);
+    glEnd();
     glEndList();
     return glIsList(kListName) ? kListName : 0;
 }

@@ -29,15 +29,13 @@ constexpr int kEdges = (kStacks - 1) * kSlices + kSlices * kStacks;
 GLUquadric* SharedQuadric();
 
 /// The unit sphere's unique edges as line end points, x, y, z each, in the
-/// order and direction they are drawn: 2 * kEdges points. Read back from the
-/// current GL context the first time (GLU computes the same vertices for
-/// every context); empty when GL gave back no sphere to read.
+/// order and direction they are drawn: 2 * kEdges points. Needs no GL.
 const std::vector<GLfloat>& UnitSphereEdges();
 
 /// The name of the unit sphere's display list in the current context,
 /// compiled now if the context (or a context it shares lists with) does not
-/// hold it yet: the unique edges as lines, or GLU's sphere itself where its
-/// edges could not be read. 0 when it cannot be made (no quadric). Asks GL
+/// hold it yet: the unique edges as lines. 0 when it cannot be made (no
+/// quadric). Asks GL
 /// once per call: call it once per paint, not once per sphere.
 GLuint UnitSphereList();
 
