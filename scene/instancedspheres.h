@@ -30,6 +30,8 @@ public:
     bool wants(std::size_t count) const { return count >= minimum_; }
     /// Draws every scene instanced, however small (for tests and tools).
     void drawEveryScene() { minimum_ = 1; }
+    /// Whether its shader and buffers are made: it has drawn, or can.
+    bool built() const { return built_; }
     ~InstancedSpheres() = default;
     InstancedSpheres(const InstancedSpheres&) = delete;
     InstancedSpheres& operator=(const InstancedSpheres&) = delete;

@@ -22,6 +22,8 @@ bool OffscreenRenderer::create(int width, int height, std::string* error, Sphere
     return true;
 }
 
+bool OffscreenRenderer::instancedDrawBuilt() const { return instanced_ && instanced_->built(); }
+
 void OffscreenRenderer::drawFrame(CVeltraneDoc& doc) {
     gl_.makeCurrent();
     glscene::ClearFrame();

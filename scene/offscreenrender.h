@@ -27,6 +27,8 @@ public:
     bool create(int width, int height, std::string* error, SpherePath path = SpherePath::AsView);
     /// Whether frames may draw the spheres with one instanced draw.
     bool instanced() const { return instanced_ != nullptr; }
+    /// Whether the instanced draw is ready: made by a frame that used it.
+    bool instancedDrawBuilt() const;
     /// One frame with the document's camera; the pixels stay in the buffer.
     void drawFrame(CVeltraneDoc& doc);
     /// The last frame as RGBA bytes, rows from the top.

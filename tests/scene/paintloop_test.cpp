@@ -151,4 +151,28 @@ TEST(PaintLoop, PicksOnThePaintsRectanglesAsOnTheSpheres) {
     EXPECT_GT(picked, 20) << "the presses hit spheres";
 }
 
+// A rectangle or flag set by hand after a paint (as the view's tests do) is
+// what the next pick sees: the paint's copy no longer speaks for it.
+TEST(PaintLoop, APickSeesRectanglesAndFlagsSetSinceThePaint) {
+    OffscreenRenderer renderer;
+    std::string error;
+    ASSERT_TRUE(renderer.create(kWidth, kHeight, &error)) << error;
+    ScopedDoc s;
+    s.doc.OnNewDocument();
+    renderer.drawFrame(s.doc);
+    CSphere* last = s.doc.m_sphereList.GetTail();
+    const Point corner{2, 2};
+    ASSERT_EQ(s.doc.SelectSphereAt(corner), nullptr) << "the corner is empty";
+
+    last->m_rect = Rect{0, 0, 5, 5};
+    EXPECT_EQ(s.doc.SelectSphereAt(corner), last) << "a rectangle set since the paint";
+    renderer.drawFrame(s.doc);
+    EXPECT_EQ(s.doc.SelectSphereAt(corner), nullptr) << "the paint set it back";
+
+    CSphere* first = s.doc.m_sphereList.GetHead();
+    first->m_bSelected = 1;
+    EXPECT_EQ(s.doc.SelectSphereAt(corner), nullptr);
+    EXPECT_EQ(first->m_bSelected, 0) << "a flag set since the paint is cleared by a press on empty space";
+}
+
 }  // namespace

@@ -127,6 +127,13 @@ const PictureCase kCases[] = {
          d.m_sphereList.AddTail(new CSphere(0.0, 3.0, 0.0, 0.0, 1.0, 0.0, 1.0));
      },
      true},
+    {"a negative radius in sight",
+     [](CVeltraneDoc& d) {
+         newSceneOfRadius(d, 1.0);
+         for (CSphere* s : d.m_sphereList)
+             if (s->m_x == 0.0) s->m_radius = -2.0;   // nothing drawn: the spheres beside it show
+     },
+     true},
     {"row of radius 0.4", [](CVeltraneDoc& d) { newSceneOfRadius(d, 0.4); }, false},
     {"row of radius 2.5", [](CVeltraneDoc& d) { newSceneOfRadius(d, 2.5); }, false},
     {"grid of mixed radii",
@@ -168,6 +175,7 @@ TEST_P(SpherePicture, IsGluSpheresPictureWithTheSameHitRectangles) {
     ScopedDoc s;
     picture().make(s.doc);
     renderer.drawFrame(s.doc);
+    EXPECT_EQ(renderer.instancedDrawBuilt(), path() == Path::Instanced) << "the path asked for drew";
     const std::vector<std::uint8_t> drawn = renderer.pixels();
     const std::vector<Rect> expectedRects = drawWithGluSphere(s.doc);
     const std::vector<std::uint8_t> expected = renderer.pixels();
