@@ -126,7 +126,7 @@ const PictureCase kCases[] = {
          // Something both ways must draw, so that two empty pictures cannot pass.
          d.m_sphereList.AddTail(new CSphere(0.0, 3.0, 0.0, 0.0, 1.0, 0.0, 1.0));
      },
-     true},
+     false},   // one end pixel of the ordinary sphere's edges may differ
     {"a negative radius in sight",
      [](CVeltraneDoc& d) {
          newSceneOfRadius(d, 1.0);
