@@ -1,6 +1,8 @@
 #include "veltrane.h"
 
 #include <QCoreApplication>
+#include <QOpenGLWidget>
+#include <QTimer>
 #include <cstdio>
 
 #include "childfrm.h"
@@ -78,15 +80,6 @@ bool CVeltraneApp::InitInstance() {
         setStartUpExitStatus(0);
         return false;
     }
-    // The document type, registered with the desktop from its string, unless
-    // an installed copy of the program has registered it for everyone.
-    const QString desktopIcons = QString::fromUtf8(veltrane_resources::DesktopDataRoot) + QStringLiteral("/icons");
-    fw::registerDocumentType(
-        fw::registrationFor(*docTemplate, appName().toLower(), QString::fromUtf8(veltrane_resources::DesktopId),
-                            QCoreApplication::applicationFilePath(),
-                            QString::fromUtf8(veltrane_resources::DesktopEntryPath), desktopIcons),
-        fw::userDataDir(), fw::systemDataDirs());
-
     // Copies of unsaved changes, kept while the program runs; those a run
     // that died left behind are offered before the command line is acted on.
     // Scenes recovered take the place of the new scene of a plain start, and
@@ -97,6 +90,27 @@ bool CVeltraneApp::InitInstance() {
 
     mainFrame->show();
     mainFrame->update();
+
+    // The document type, registered with the desktop from its string. It
+    // reads and writes files that the first picture does not need: it runs
+    // once the scene view has presented its first frame.
+    // Not when an installed copy of the program has registered it for everyone.
+    const auto registerDocumentType = [this, docTemplate] {
+        const QString icons = QString::fromUtf8(veltrane_resources::DesktopDataRoot) + QStringLiteral("/icons");
+        fw::registerDocumentType(
+            fw::registrationFor(*docTemplate, appName().toLower(), QString::fromUtf8(veltrane_resources::DesktopId),
+                                QCoreApplication::applicationFilePath(),
+                                QString::fromUtf8(veltrane_resources::DesktopEntryPath), icons),
+            fw::userDataDir(), fw::systemDataDirs());
+    };
+    if (auto* view = qobject_cast<QOpenGLWidget*>(mainFrame->activeView())) {
+        QObject::connect(
+            view, &QOpenGLWidget::frameSwapped, mainFrame,
+            [mainFrame, registerDocumentType] { QTimer::singleShot(0, mainFrame, registerDocumentType); },
+            Qt::SingleShotConnection);
+    } else {
+        QTimer::singleShot(0, mainFrame, registerDocumentType);
+    }
     return true;
 }
 

@@ -21,7 +21,7 @@ constexpr int kSpheres = 1000000;
 constexpr int kQuickSpheres = 100000;
 constexpr int kRepeats = 21;
 constexpr int kQuickRepeats = 5;
-constexpr double kGoalMilliseconds = 5.0;
+constexpr double kGoalRatio = 1.5;
 constexpr double kMilli = 1e3;
 }  // namespace
 
@@ -76,6 +76,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     bench::printRow({"pick, " + bench::withCommas(spheres) + " spheres", program * kMilli, flat * kMilli, "ms",
-                     "walk of a flat rectangle array", "<= 5 ms", program * kMilli <= kGoalMilliseconds});
+                     "walk of a flat rectangle array", "ratio <= 1.5", program <= kGoalRatio * flat});
     return 0;
 }

@@ -18,7 +18,7 @@ namespace {
 constexpr int kRepeats = 11;
 constexpr int kQuickRepeats = 3;
 constexpr int kTimeoutMs = 60000;
-constexpr double kGoalRatio = 1.5;
+constexpr double kGoalRatio = 1.2;
 constexpr double kMilli = 1e3;
 constexpr double kNano = 1e-9;
 
@@ -69,6 +69,6 @@ int main(int argc, char** argv) {
     }
     const double p = bench::median(program), r = bench::median(reference);
     bench::printRow({"start, default scene", p * kMilli, r * kMilli, "ms", "minimal QOpenGLWidget window",
-                     "ratio <= 1.5", p <= kGoalRatio * r});
+                     "ratio <= 1.2", p <= kGoalRatio * r});
     return 0;
 }

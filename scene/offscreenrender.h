@@ -1,18 +1,34 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "headlessgl.h"
 
 class CVeltraneDoc;
+class InstancedSpheres;
 
 /// Draws a scene off-screen exactly as a view of the same size paints it:
 /// the view's fixed state, projection and camera, then the document's spheres.
 class OffscreenRenderer {
 public:
-    bool create(int width, int height, std::string* error);
+    /// How the spheres are drawn: as a view draws them (one instanced draw
+    /// for a large scene where the context offers it), from the display list
+    /// one by one, or instanced whatever the size (where offered).
+    enum class SpherePath { AsView, DisplayList, Instanced };
+
+    OffscreenRenderer();
+    ~OffscreenRenderer();
+    OffscreenRenderer(const OffscreenRenderer&) = delete;
+    OffscreenRenderer& operator=(const OffscreenRenderer&) = delete;
+
+    bool create(int width, int height, std::string* error, SpherePath path = SpherePath::AsView);
+    /// Whether frames may draw the spheres with one instanced draw.
+    bool instanced() const { return instanced_ != nullptr; }
+    /// Whether the instanced draw is ready: made by a frame that used it.
+    bool instancedDrawBuilt() const;
     /// One frame with the document's camera; the pixels stay in the buffer.
     void drawFrame(CVeltraneDoc& doc);
     /// The last frame as RGBA bytes, rows from the top.
@@ -21,4 +37,5 @@ public:
 
 private:
     HeadlessGl gl_;
+    std::unique_ptr<InstancedSpheres> instanced_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/object.h"
+#include "hitfields.h"
 #include "projectioncapture.h"
 #include "rect.h"
 
@@ -25,8 +26,8 @@ public:
     const GLint* m_viewport() const { return capture().viewport; }
     void setCapture(const ProjectionCapture* capture) { m_capture = capture; }
 
-    std::int32_t m_bSelected = 0;
-    Rect m_rect;   // empty until the first draw
+    SelectionFlag m_bSelected;   // 0 or 1
+    HitRect m_rect;              // empty until the first draw
     double m_winX = 0.0;
     double m_winY = 0.0;
     double m_winZ = 0.0;

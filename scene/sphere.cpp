@@ -10,8 +10,6 @@
 FW_IMPLEMENT_SERIAL(CSphere, fw::Object, 2)
 
 namespace {
-constexpr int kHitHalfSize = 10;   // the hit rectangle is 20 by 20 pixels
-
 // Under the address sanitizer every sphere is a heap block of its own, so
 // that its leak checker sees each one.
 constexpr bool kPooled = !fw::kAddressSanitizer;
@@ -49,7 +47,11 @@ void CSphere::operator delete(void* p) noexcept {
     else ::operator delete(p);
 }
 
-void CSphere::Draw() { Draw(spheremesh::UnitSphereList()); }
+void CSphere::Draw() {
+    Draw(spheremesh::UnitSphereList());
+    // Not part of a paint: a pick must not trust the paint's copy of the rectangles.
+    ++hitfields::outsideWrites;
+}
 
 void CSphere::Draw(GLuint sphereList) {
     m_pQuadric = spheremesh::SharedQuadric();
@@ -59,10 +61,7 @@ void CSphere::Draw(GLuint sphereList) {
         glColor3d(1.0, 1.0, 0.0);
         glRectd(m_x - m_radius, m_y - m_radius, m_x + m_radius, m_y + m_radius);
     }
-    const std::int32_t x = truncateToInt32(m_winX);
-    const std::int32_t y = truncateToInt32(m_winY);
-    m_rect = Rect{wrapSub(x, kHitHalfSize), wrapSub(y, kHitHalfSize), wrapAdd(x, kHitHalfSize),
-                  wrapAdd(y, kHitHalfSize)};
+    m_rect.setByPaint(HitRectAt(m_winX, m_winY));
     glTranslated(m_x, m_y, m_z);
     glColor3d(m_red, m_green, m_blue);
     if (m_pQuadric) spheremesh::DrawSphere(sphereList, m_radius);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "int32math.h"
 #include "shape.h"
 
 /// A sphere: centre, colour and radius, drawn as a GLU sphere in wire-frame.
@@ -28,6 +29,14 @@ public:
     /// hand (spheremesh::UnitSphereList()), as a paint of many spheres has.
     void Draw(GLuint sphereList);
     Rect GetRect() override { return m_rect; }
+    /// The hit rectangle of a sphere projected to (winX, winY): 20 by 20
+    /// pixels around the point, each coordinate truncated toward zero.
+    static Rect HitRectAt(double winX, double winY) {
+        const std::int32_t x = truncateToInt32(winX);
+        const std::int32_t y = truncateToInt32(winY);
+        return Rect{wrapSub(x, kHitHalfSize), wrapSub(y, kHitHalfSize), wrapAdd(x, kHitHalfSize),
+                    wrapAdd(y, kHitHalfSize)};
+    }
 
     double m_x = 0.0, m_y = 0.0, m_z = 0.0;
     GLUquadric* m_pQuadric = nullptr;   // the quadric the sphere is drawn with: the shared
@@ -35,4 +44,7 @@ public:
                                         // first draw, or when GLU could make none
     double m_red = 0.0, m_green = 0.0, m_blue = 0.0;
     double m_radius = 0.0;
+
+private:
+    static constexpr std::int32_t kHitHalfSize = 10;
 };

@@ -3,31 +3,40 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-/// The geometry every sphere is drawn with: GLU's 12 x 12 sphere of radius 1,
-/// compiled once into a display list of the current GL context and called
-/// for each sphere with its radius as a scale. The list holds exactly the
-/// vertices gluSphere sends, so a sphere of radius 1 gets the very same
-/// ones, and any other radius the same ones scaled by the modelview.
-///
-/// The quadric makes no normals. The scene is never lit, so normals change no
-/// pixel; and GLU sends the normal of each pole before its glBegin, which
-/// turns every call of the list into two changes of GL's current state and
-/// makes it several times slower to draw.
+#include <vector>
+
+/// The geometry every sphere is drawn with: GLU's 12 x 12 sphere of radius 1
+/// as its unique edges. GLU's wire-frame sphere is polygons in line mode,
+/// which draws every edge twice, once for each polygon that shares it; the
+/// mesh here holds each of GLU's own edges once (GLU's own vertices, read
+/// back from GL), in the direction the later of its two polygons draws it,
+/// which gives the same picture for all but a few end pixels of a line.
+/// The mesh goes into a display list of the current GL context, called for
+/// each sphere with its radius as a scale, or into the vertex buffer of the
+/// instanced draw.
 namespace spheremesh {
 
 /// Slices and stacks of every sphere.
 constexpr GLint kSlices = 12;
 constexpr GLint kStacks = 12;
+/// Edges of the mesh: 11 rings and 12 meridians of 12 segments each.
+constexpr int kEdges = (kStacks - 1) * kSlices + kSlices * kStacks;
 
-/// The quadric the list is built with: GLU's default settings (filled,
-/// outside, untextured) but no normals; made on first use and released when
-/// the program ends. Null if GLU cannot make one.
+/// The quadric GLU's sphere is read from, and that every sphere names as the
+/// one it is drawn with: GLU's default settings (filled, outside,
+/// untextured) but no normals; made on first use and released when the
+/// program ends. Null if GLU cannot make one.
 GLUquadric* SharedQuadric();
+
+/// The unit sphere's unique edges as line end points, x, y, z each, in the
+/// order and direction they are drawn: 2 * kEdges points. Needs no GL.
+const std::vector<GLfloat>& UnitSphereEdges();
 
 /// The name of the unit sphere's display list in the current context,
 /// compiled now if the context (or a context it shares lists with) does not
-/// hold it yet; 0 when it cannot be made (no quadric). Asks GL once per call:
-/// call it once per paint, not once per sphere.
+/// hold it yet: the unique edges as lines. 0 when it cannot be made (no
+/// quadric). Asks GL
+/// once per call: call it once per paint, not once per sphere.
 GLuint UnitSphereList();
 
 /// Draws the unit sphere list scaled to `radius` into the current modelview,

@@ -1,10 +1,14 @@
 #include "veltranedoc.h"
 
+#include <algorithm>
+
 #include <GL/glu.h>
 
 #include "core/archive.h"
 #include "core/debug.h"
 #include "core/objectlistarchive.h"
+#include "gluprojection.h"
+#include "instancedspheres.h"
 #include "int32math.h"
 #include "spheremesh.h"
 
@@ -16,7 +20,21 @@ constexpr int kPickPrefetchAhead = 16;   // spheres fetched ahead of the pick wa
 constexpr double kFirstX = -100.0;
 constexpr double kSpacing = 5.0;
 const char* const kFileKind = "Veltrane scene";
+
+// Generations come from one counter, so that no two documents (one made
+// where another was) ever name their spheres alike.
+std::uint64_t nextGeneration() {
+    static std::uint64_t last = 0;
+    return ++last;
+}
 }  // namespace
+
+CVeltraneDoc::CVeltraneDoc() : m_generation(nextGeneration()) {}
+
+void CVeltraneDoc::SpheresChanged() {
+    m_generation = nextGeneration();
+    m_hitRectsValid = false;
+}
 
 void CVeltraneDoc::SetDefaults() {
     m_defRed = 0.0;
@@ -41,12 +59,16 @@ bool CVeltraneDoc::OnNewDocument() {
         m_sphereList.AddTail(m_pCurSphere);
         x += kSpacing;
     }
+    SpheresChanged();
     return true;
 }
 
 void CVeltraneDoc::DeleteContents() {
     while (!m_sphereList.IsEmpty()) delete m_sphereList.RemoveHead();
     m_pCurSphere = nullptr;
+    SpheresChanged();
+    m_hitRects = {};
+    m_flagged = {};
     fw::Document::DeleteContents();
 }
 
@@ -60,6 +82,7 @@ void CVeltraneDoc::Serialize(fw::Archive& ar) {
         ar >> m_transSpeed >> m_rotSpeed >> m_rotX >> m_rotY >> m_rotZ >> m_bAxisY >> m_transX >> m_transY >> m_transZ;
     }
     fw::SerializeObjectList(ar, m_sphereList);
+    if (!ar.IsStoring()) SpheresChanged();
 }
 
 void CVeltraneDoc::AssertValid() const { fw::Document::AssertValid(); }
@@ -74,14 +97,28 @@ bool CVeltraneDoc::IsOtherKindOfFile(const fw::ArchiveError& error) const {
     return beforeTheSpheres || firstIsNoSphere;
 }
 
-void CVeltraneDoc::DrawSpheres() {
+void CVeltraneDoc::DrawSpheres() { DrawSpheres(nullptr); }
+
+void CVeltraneDoc::DrawSpheres(InstancedSpheres* instanced) {
     // Every sphere of this paint sees the same viewport and matrices: read
     // them once and let each sphere refer to them.
-    // The sphere geometry is made once per context; asking for it once per
-    // paint is enough.
     if (m_sphereList.IsEmpty()) return;
     m_capture.readFromGl();
+    m_hitRects.resize(m_sphereList.GetCount());
+    m_flagged.clear();
+    if (instanced && instanced->wants(m_sphereList.GetCount()) && instanced->update(m_generation, m_sphereList))
+        projectAllThenDraw(*instanced);
+    else projectAndDrawEach();
+    m_hitRectsValid = true;
+    m_hitGeneration = m_generation;
+    m_hitWrites = hitfields::outsideWrites;
+}
+
+void CVeltraneDoc::projectAndDrawEach() {
+    // The sphere geometry is made once per context; asking for it once per
+    // paint is enough.
     const GLuint sphereList = spheremesh::UnitSphereList();
+    std::size_t i = 0;
     for (CSphere* sphere : m_sphereList) {
         m_pCurSphere = sphere;
         sphere->setCapture(&m_capture);
@@ -90,10 +127,78 @@ void CVeltraneDoc::DrawSpheres() {
         const std::int32_t height = m_capture.viewport[3];
         sphere->m_winY = static_cast<double>(wrapSub(wrapSub(height, truncateToInt32(m_projWinY)), 1));
         sphere->Draw(sphereList);
+        m_hitRects[i] = sphere->m_rect;
+        if (sphere->m_bSelected != 0) m_flagged.push_back(i);
+        ++i;
     }
 }
 
+void CVeltraneDoc::projectAllThenDraw(InstancedSpheres& instanced) {
+    // The per-sphere steps of projectAndDrawEach() and CSphere::Draw(), with
+    // the same values to the bit, but no GL call per sphere.
+    GLUquadric* const quadric = spheremesh::SharedQuadric();
+    const std::int32_t height = m_capture.viewport[3];
+    double projWinY = m_projWinY;
+    Rect* rect = m_hitRects.data();
+    std::size_t i = 0;
+    for (CSphere* sphere : m_sphereList) {
+        sphere->setCapture(&m_capture);
+        sphere->m_pQuadric = quadric;
+        ProjectAsGlu(sphere->m_x, sphere->m_y, sphere->m_z, m_capture.modelview, m_capture.projection,
+                     m_capture.viewport, &sphere->m_winX, &projWinY, &sphere->m_winZ);
+        sphere->m_winY = static_cast<double>(wrapSub(wrapSub(height, truncateToInt32(projWinY)), 1));
+        *rect = CSphere::HitRectAt(sphere->m_winX, sphere->m_winY);
+        sphere->m_rect.setByPaint(*rect);
+        if (sphere->m_bSelected != 0) m_flagged.push_back(i);
+        ++rect;
+        ++i;
+    }
+    m_projWinY = projWinY;
+    m_pCurSphere = m_sphereList.GetTail();
+
+    // The spheres in list order, each selected one's square drawn just
+    // before it, as the per-sphere path draws them.
+    std::size_t drawn = 0;
+    for (std::size_t index : m_flagged) {
+        const CSphere* sphere = sphereAt(index);
+        if (sphere->m_bSelected != 1) continue;
+        instanced.draw(drawn, index - drawn);
+        glColor3d(1.0, 1.0, 0.0);
+        glRectd(sphere->m_x - sphere->m_radius, sphere->m_y - sphere->m_radius, sphere->m_x + sphere->m_radius,
+                sphere->m_y + sphere->m_radius);
+        drawn = index;
+    }
+    instanced.draw(drawn, m_sphereList.GetCount() - drawn);
+}
+
 CSphere* CVeltraneDoc::SelectSphereAt(Point point) {
+    const std::size_t count = m_sphereList.GetCount();
+    if (!m_hitRectsValid || m_hitGeneration != m_generation || m_hitWrites != hitfields::outsideWrites ||
+        m_hitRects.size() != count)
+        return selectByWalkingSpheres(point);
+    // The last paint's rectangles, side by side: the first that holds the
+    // point wins. Then only the flags that may be set are cleared.
+    std::size_t hit = 0;
+    const Rect* rects = m_hitRects.data();
+    while (hit < count && !rects[hit].contains(point)) ++hit;
+    std::size_t kept = 0;
+    for (std::size_t index : m_flagged) {
+        if (index < hit) {
+            CSphere* sphere = sphereAt(index);
+            if (sphere->m_bSelected != 0) sphere->m_bSelected.setByPick(0);
+        } else if (index != hit) {
+            m_flagged[kept++] = index;
+        }
+    }
+    m_flagged.resize(kept);
+    if (hit == count) return nullptr;
+    CSphere* picked = sphereAt(hit);
+    picked->m_bSelected.setByPick(1);
+    m_flagged.insert(std::lower_bound(m_flagged.begin(), m_flagged.end(), hit), hit);
+    return picked;
+}
+
+CSphere* CVeltraneDoc::selectByWalkingSpheres(Point point) {
     // A press on empty space reads every sphere: fetch a few ahead of the
     // walk, and write a flag only where one is set, so that the walk reads
     // memory at full speed and writes none.
@@ -105,9 +210,9 @@ CSphere* CVeltraneDoc::SelectSphereAt(Point point) {
             __builtin_prefetch(*ahead);
             ++ahead;
         }
-        if (sphere->m_bSelected != 0) sphere->m_bSelected = 0;
+        if (sphere->m_bSelected != 0) sphere->m_bSelected.setByPick(0);
         if (sphere->GetRect().contains(point)) {
-            sphere->m_bSelected = 1;
+            sphere->m_bSelected.setByPick(1);
             return sphere;
         }
     }

@@ -10,6 +10,7 @@
 #include "dialogs/spherepropdlg.h"
 #include "resources/resource.h"
 #include "scene/glscene.h"
+#include "scene/instancedspheres.h"
 #include "scene/int32math.h"
 #include "scene/veltranedoc.h"
 #include "ui/glformat.h"
@@ -35,6 +36,8 @@ CVeltraneView::CVeltraneView() {
     setFormat(fw::SurfaceFormatOf(fw::ChoosePixelFormat(pixelFormatRequest())));
     commands.on(ID_EDIT_PROPERTIES, &CVeltraneView::OnEditProperties);
 }
+
+CVeltraneView::~CVeltraneView() = default;
 
 CVeltraneDoc* CVeltraneView::GetDocument() const {
     fw::Document* doc = fw::View::GetDocument();
@@ -95,6 +98,7 @@ int CVeltraneView::OnCreate() {
     if (!InitPixelFormat()) return 0;
     if (!InitRenderContext()) return 0;
     glscene::InitState();
+    m_instanced = InstancedSpheres::create();
     return 1;
 }
 
@@ -124,7 +128,7 @@ void CVeltraneView::OnPaint() {
     StoreCameraToDocument();
     {
         fw::WaitCursor wait;
-        doc->DrawSpheres();
+        doc->DrawSpheres(m_instanced.get());
     }
     glPopMatrix();
     // The widget presents its framebuffer after this returns.
@@ -132,6 +136,11 @@ void CVeltraneView::OnPaint() {
 }
 
 void CVeltraneView::OnDestroy() {
+    if (m_instanced && m_hRenderContext) {
+        makeCurrent();
+        m_instanced->release();
+    }
+    m_instanced.reset();
     if (QOpenGLContext* current = QOpenGLContext::currentContext()) current->doneCurrent();
     // The context itself belongs to the widget and goes with it.
     m_hRenderContext = nullptr;
@@ -257,6 +266,7 @@ void CVeltraneView::OnEditProperties() {
     m_pSelected->m_green = dlg.m_green / 255.0;
     m_pSelected->m_blue = dlg.m_blue / 255.0;
     m_pSelected->m_radius = dlg.m_radius;
+    doc->SpheresChanged();
     Invalidate(true);
     doc->SetModifiedFlag(true);
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "ui/view.h"
 
 class QOpenGLContext;
 class CSphere;
 class CVeltraneDoc;
+class InstancedSpheres;
 
 namespace fw {
 struct PixelFormatRequest;
@@ -19,7 +21,7 @@ class CVeltraneView : public fw::View {
     FW_DECLARE_CLASS(CVeltraneView)
 public:
     CVeltraneView();
-    ~CVeltraneView() override = default;
+    ~CVeltraneView() override;
 
     CVeltraneDoc* GetDocument() const;
 
@@ -67,7 +69,11 @@ public:
     float m_transSpeed = 0.0f;
     float m_rotSpeed = 0.0f;
 
+    /// Whether this view's context draws its spheres with one instanced draw.
+    bool drawsInstanced() const { return m_instanced != nullptr; }
+
 private:
     /// What either button's release does: every drag ends and the mouse is let go.
     void EndDrags();
+    std::unique_ptr<InstancedSpheres> m_instanced;   // chosen once, when the context is made
 };

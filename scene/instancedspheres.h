@@ -1,0 +1,67 @@
+#pragma once
+
+#include <GL/gl.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "core/typedptrlist.h"
+
+class CSphere;
+
+/// Every sphere of a scene in one instanced draw: the unit sphere's edges in
+/// one vertex buffer, each sphere's centre, radius and colour in another, and
+/// a vertex shader that places and colours each copy, on a context of OpenGL
+/// 3.3 in the compatibility profile. It belongs to one context: its owner
+/// makes it with that context current and releases it the same way.
+///
+/// Small scenes keep to the display list: they draw fast either way, and a
+/// context that never draws a large scene builds no shader (a shader costs
+/// a context tens of kilobytes that the driver keeps after it is gone).
+class InstancedSpheres {
+public:
+    /// The instanced draw for the current context, or null where the context
+    /// offers no OpenGL 3.3. Its GL objects are made on first use.
+    static std::unique_ptr<InstancedSpheres> create();
+    /// Scenes of at least this many spheres are drawn instanced.
+    static constexpr std::size_t kWorthwhileFrom = 1000;
+    /// Whether a scene of `count` spheres is drawn instanced.
+    bool wants(std::size_t count) const { return count >= minimum_; }
+    /// Draws every scene instanced, however small (for tests and tools).
+    void drawEveryScene() { minimum_ = 1; }
+    /// Whether its shader and buffers are made: it has drawn, or can.
+    bool built() const { return built_; }
+    ~InstancedSpheres() = default;
+    InstancedSpheres(const InstancedSpheres&) = delete;
+    InstancedSpheres& operator=(const InstancedSpheres&) = delete;
+
+    /// Deletes the GL objects; the context must be current. The destructor
+    /// calls no GL (another context may be current by then): what is not
+    /// released goes with the context.
+    void release();
+
+    /// Makes the sphere buffer hold these spheres, unless it holds them
+    /// already: `generation` names the spheres' state (the document's), so
+    /// the buffer is written only when it or the number of spheres changed.
+    /// False when the buffer could not be written or the shader not built:
+    /// draw() draws nothing then, and the caller draws the spheres one by one.
+    bool update(std::uint64_t generation, const fw::TypedPtrList<CSphere>& spheres);
+    /// Draws spheres first .. first + count - 1 of the buffer with the current
+    /// modelview and projection, as fixed-function GL would draw their lists.
+    void draw(std::size_t first, std::size_t count) const;
+
+private:
+    InstancedSpheres() = default;
+    bool build();
+    bool built_ = false;
+    bool broken_ = false;   // the shader did not build: never tried again
+    std::size_t minimum_ = kWorthwhileFrom;
+    GLuint program_ = 0;
+    GLuint mesh_ = 0;
+    GLuint spheres_ = 0;
+    GLsizei meshVertices_ = 0;
+    std::uint64_t generation_ = 0;
+    std::size_t count_ = 0;
+    bool filled_ = false;
+};

@@ -1,0 +1,178 @@
+// A large scene drawn instanced is projected in one tight loop: every
+// sphere's window position and hit rectangle must be, to the bit, what the
+// per-sphere path gives (gluProject through the captured matrices). And the
+// pick, which walks the paint's compact copy of the rectangles, must pick
+// and clear flags as a walk over the spheres themselves does.
+#include <gtest/gtest.h>
+
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "scene/offscreenrender.h"
+#include "scene/veltranedoc.h"
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+constexpr int kSpheres = 20000;
+
+// No pixel is looked at: Mesa's no-op driver (chosen when the process first
+// opens its display) leaves the CPU's work alone, which is all these need.
+class NoPixels : public ::testing::Environment {
+public:
+    void SetUp() override { setenv("GALLIUM_NOOP", "1", 1); }
+};
+const auto* const kNoPixels = ::testing::AddGlobalTestEnvironment(new NoPixels);
+
+struct ScopedDoc {
+    CVeltraneDoc doc;
+    ~ScopedDoc() { doc.DeleteContents(); }
+};
+
+struct Projected {
+    std::uint64_t winX, winY, winZ;
+    Rect rect;
+    friend bool operator==(const Projected&, const Projected&) = default;
+};
+
+std::vector<Projected> projectionsOf(const CVeltraneDoc& doc) {
+    std::vector<Projected> out;
+    for (const CSphere* s : doc.m_sphereList)
+        out.push_back({std::bit_cast<std::uint64_t>(s->m_winX), std::bit_cast<std::uint64_t>(s->m_winY),
+                       std::bit_cast<std::uint64_t>(s->m_winZ), static_cast<const Rect&>(s->m_rect)});
+    return out;
+}
+
+// Spheres anywhere, near and far, in front of and behind the eye, with
+// an odd camera: the arithmetic meets every kind of value.
+void makeRandomScene(CVeltraneDoc& doc, std::mt19937_64& random) {
+    doc.SetDefaults();
+    std::uniform_real_distribution<double> place(-60.0, 60.0), unit(0.0, 1.0), size(-0.5, 3.0);
+    for (int i = 0; i < kSpheres; ++i)
+        doc.m_sphereList.AddTail(new CSphere(place(random), place(random), place(random), unit(random), unit(random),
+                                             unit(random), size(random)));
+    doc.m_rotX = 17.25f, doc.m_rotY = -33.5f, doc.m_rotZ = 5.125f;
+    doc.m_transX = 0.7f, doc.m_transY = -1.3f, doc.m_transZ = -40.0f;
+    doc.SpheresChanged();
+}
+
+TEST(PaintLoop, ProjectsEverySphereToTheBitAsThePerSpherePathDoes) {
+    OffscreenRenderer instanced, perSphere;
+    std::string error;
+    ASSERT_TRUE(instanced.create(kWidth, kHeight, &error, OffscreenRenderer::SpherePath::AsView)) << error;
+    ASSERT_TRUE(perSphere.create(kWidth, kHeight, &error, OffscreenRenderer::SpherePath::DisplayList)) << error;
+    ASSERT_TRUE(instanced.instanced());
+    std::mt19937_64 random(20261222);
+    ScopedDoc s;
+    makeRandomScene(s.doc, random);
+
+    perSphere.drawFrame(s.doc);
+    const std::vector<Projected> expected = projectionsOf(s.doc);
+    const double lastWinY = s.doc.m_projWinY;
+    for (CSphere* sphere : s.doc.m_sphereList) sphere->m_winX = sphere->m_winY = sphere->m_winZ = -1.0;
+    instanced.drawFrame(s.doc);
+    const std::vector<Projected> got = projectionsOf(s.doc);
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expected[i]) << "sphere " << i;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(s.doc.m_projWinY), std::bit_cast<std::uint64_t>(lastWinY));
+
+    // And both against gluProject itself, sphere by sphere.
+    const CSphere* first = s.doc.m_sphereList.GetHead();
+    std::size_t i = 0;
+    for (const CSphere* sphere : s.doc.m_sphereList) {
+        double x = 0.0, y = 0.0, z = 0.0;
+        gluProject(sphere->m_x, sphere->m_y, sphere->m_z, first->m_modelview(), first->m_projection(),
+                   first->m_viewport(), &x, &y, &z);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(sphere->m_winX), std::bit_cast<std::uint64_t>(x)) << "sphere " << i;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(sphere->m_winZ), std::bit_cast<std::uint64_t>(z)) << "sphere " << i;
+        ++i;
+    }
+}
+
+// The pick of the spheres themselves: the rule the compact walk must keep.
+// (It sets flags as a pick does, so that the other document's picks still
+// trust their paint.)
+CSphere* referencePick(CVeltraneDoc& doc, Point p) {
+    for (CSphere* s : doc.m_sphereList) {
+        s->m_bSelected.setByPick(0);
+        if (s->GetRect().contains(p)) {
+            s->m_bSelected.setByPick(1);
+            return s;
+        }
+    }
+    return nullptr;
+}
+
+TEST(PaintLoop, PicksOnThePaintsRectanglesAsOnTheSpheres) {
+    OffscreenRenderer renderer;
+    std::string error;
+    ASSERT_TRUE(renderer.create(kWidth, kHeight, &error)) << error;
+    std::mt19937_64 random(7);
+    ScopedDoc a, b;
+    makeRandomScene(a.doc, random);
+    random.seed(7);
+    makeRandomScene(b.doc, random);
+    renderer.drawFrame(a.doc);
+    renderer.drawFrame(b.doc);
+    std::uniform_int_distribution<int> x(0, kWidth - 1), y(0, kHeight - 1);
+    int picked = 0;
+    // Many presses without a paint between them: flags set by one pick are
+    // cleared by the next as the walk passes them, or kept beyond its stop.
+    for (int press = 0; press < 400; ++press) {
+        const Point p{x(random), y(random)};
+        CSphere* got = a.doc.SelectSphereAt(p);
+        CSphere* want = referencePick(b.doc, p);
+        const std::size_t gotIndex = got ? static_cast<std::size_t>(std::distance(
+                                                 a.doc.m_sphereList.begin(), std::find(a.doc.m_sphereList.begin(),
+                                                                                       a.doc.m_sphereList.end(), got)))
+                                         : a.doc.m_sphereList.GetCount();
+        const std::size_t wantIndex = want ? static_cast<std::size_t>(std::distance(
+                                                   b.doc.m_sphereList.begin(), std::find(b.doc.m_sphereList.begin(),
+                                                                                         b.doc.m_sphereList.end(), want)))
+                                           : b.doc.m_sphereList.GetCount();
+        ASSERT_EQ(gotIndex, wantIndex) << "press " << press;
+        picked += got != nullptr;
+        auto ia = a.doc.m_sphereList.begin();
+        for (auto ib = b.doc.m_sphereList.begin(); ib != b.doc.m_sphereList.end(); ++ia, ++ib)
+            ASSERT_EQ((*ia)->m_bSelected, (*ib)->m_bSelected) << "press " << press;
+        if (press % 50 == 49) {   // now and then a paint, which sees the flags anew
+            renderer.drawFrame(a.doc);
+            renderer.drawFrame(b.doc);
+        }
+    }
+    EXPECT_GT(picked, 20) << "the presses hit spheres";
+}
+
+// A rectangle or flag set by hand after a paint (as the view's tests do) is
+// what the next pick sees: the paint's copy no longer speaks for it.
+TEST(PaintLoop, APickSeesRectanglesAndFlagsSetSinceThePaint) {
+    OffscreenRenderer renderer;
+    std::string error;
+    ASSERT_TRUE(renderer.create(kWidth, kHeight, &error)) << error;
+    ScopedDoc s;
+    s.doc.OnNewDocument();
+    renderer.drawFrame(s.doc);
+    CSphere* last = s.doc.m_sphereList.GetTail();
+    const Point corner{2, 2};
+    ASSERT_EQ(s.doc.SelectSphereAt(corner), nullptr) << "the corner is empty";
+
+    last->m_rect = Rect{0, 0, 5, 5};
+    EXPECT_EQ(s.doc.SelectSphereAt(corner), last) << "a rectangle set since the paint";
+    renderer.drawFrame(s.doc);
+    EXPECT_EQ(s.doc.SelectSphereAt(corner), nullptr) << "the paint set it back";
+
+    CSphere* first = s.doc.m_sphereList.GetHead();
+    first->m_bSelected = 1;
+    EXPECT_EQ(s.doc.SelectSphereAt(corner), nullptr);
+    EXPECT_EQ(first->m_bSelected, 0) << "a flag set since the paint is cleared by a press on empty space";
+}
+
+}  // namespace
