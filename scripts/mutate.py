@@ -425,14 +425,16 @@ class Worker:
     def prepare(self, files):
         self.src.mkdir(parents=True, exist_ok=True)
         sync_copy(files, self.src)
-        if not (self.build / "build.ninja").exists():
-            # Falling off the end of a function is an error here: such a
-            # mutant would otherwise be undefined behaviour, not a fault.
-            status, out, _ = self.run(["cmake", "-S", str(self.src), "-B", str(self.build), "-G", "Ninja",
-                                       "-DCMAKE_BUILD_TYPE=Debug", "-DVELTRANE_BENCH=OFF",
-                                       "-DCMAKE_CXX_FLAGS=-Werror=return-type"], 600)
-            if status != 0:
-                raise RuntimeError(f"worker {self.index}: cmake failed:\n{out}")
+        # Configured every time, not only the first: the tree may have gained
+        # tests since, and the test files CMake writes (which say what each
+        # test runs) must know them before anything is built.
+        # Falling off the end of a function is an error here: such a mutant
+        # would otherwise be undefined behaviour, not a fault.
+        status, out, _ = self.run(["cmake", "-S", str(self.src), "-B", str(self.build), "-G", "Ninja",
+                                   "-DCMAKE_BUILD_TYPE=Debug", "-DVELTRANE_BENCH=OFF",
+                                   "-DCMAKE_CXX_FLAGS=-Werror=return-type"], 600)
+        if status != 0:
+            raise RuntimeError(f"worker {self.index}: cmake failed:\n{out}")
 
     def object_of(self, rel):
         """The object file the build makes of a source file (from the
