@@ -203,6 +203,9 @@ def operator_mutants(code):
                 continue
             found.append((m.start(), m.end(), RELATIONAL[op], "relational"))
         elif op in ("&&", "||"):
+            # "Type&& name" declares a forwarding or rvalue reference: no logic.
+            if op == "&&" and m.start() > 0 and (code[m.start() - 1].isalnum() or code[m.start() - 1] in "_>"):
+                continue
             found.append((m.start(), m.end(), "||" if op == "&&" else "&&", "logical"))
     for m in re.finditer(r"\b(true|false)\b", code):
         found.append((m.start(), m.end(), "false" if m.group() == "true" else "true", "boolean"))
@@ -607,19 +610,26 @@ def main():
     tests_of = {}
     errors = []
 
+    def on_every_worker(step):
+        """Runs `step` on every worker side by side; false (and says why)
+        when one failed or the run was interrupted."""
+        threads = [threading.Thread(target=step, args=(w,)) for w in workers]
+        for t in threads:
+            t.start()
+        for t in threads:
+            while t.is_alive():
+                t.join(0.2)
+        if errors or stop.is_set():
+            print("\n".join(errors) or "mutate: interrupted", file=sys.stderr)
+            return False
+        return True
+
     def prepare(w):
         try:
             w.prepare(tree)
         except Exception as e:  # noqa: BLE001 - reported below
             errors.append(str(e))
-    threads = [threading.Thread(target=prepare, args=(w,)) for w in workers]
-    for t in threads:
-        t.start()
-    for t in threads:
-        while t.is_alive():
-            t.join(0.2)
-    if errors or stop.is_set():
-        print("\n".join(errors) or "mutate: interrupted", file=sys.stderr)
+    if not on_every_worker(prepare):
         return 1
     build0 = workers[0].build
     for f in files:
@@ -644,14 +654,7 @@ def main():
                 w.remember_objects(files)
         except Stopped:
             pass
-    threads = [threading.Thread(target=build_all, args=(w,)) for w in workers]
-    for t in threads:
-        t.start()
-    for t in threads:
-        while t.is_alive():
-            t.join(0.2)
-    if errors or stop.is_set():
-        print("\n".join(errors) or "mutate: interrupted", file=sys.stderr)
+    if not on_every_worker(build_all):
         return 1
     usual = {}
     if not runnable:
