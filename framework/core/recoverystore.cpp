@@ -80,7 +80,7 @@ RecoveryStore::~RecoveryStore() { releaseClaimed(); }
 
 QString RecoveryStore::defaultRoot(const QString& program) {
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    // The base directory specification ignores a relative path.
+    // The XDG base-directory rules ignore a relative path.
     if (state.isEmpty() || QDir::isRelativePath(state)) state = QDir::homePath() + QStringLiteral("/.local/state");
     return state + QLatin1Char('/') + program + QStringLiteral("/recovery");
 }
