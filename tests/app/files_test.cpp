@@ -17,10 +17,7 @@
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testsupport::readAll;
 
 /// A scene file written by the program's own writer: one red sphere at the
 /// origin and a camera moved from the default.

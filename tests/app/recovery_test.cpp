@@ -16,6 +16,7 @@
 #include <deque>
 
 #include "apptestsupport.h"
+#include "testsupport.h"
 #include "core/documentio.h"
 #include "core/recoverystore.h"
 #include "resources/resource.h"
@@ -36,10 +37,7 @@ const char* const kEdited = "edited";
 // Generous upper bounds for conditions that come true far sooner.
 constexpr int kWaitMs = 60000;
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testsupport::readAll;
 
 /// Waits for a condition while this program's events run.
 bool waitFor(const std::function<bool()>& condition, int ms = kWaitMs) {

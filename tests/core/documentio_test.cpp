@@ -24,10 +24,7 @@
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testsupport::readAll;
 
 // A folder of the test's own, so that stray temporary files are seen.
 QString freshFolder(const QString& name) {

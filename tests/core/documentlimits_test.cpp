@@ -19,10 +19,7 @@ public:
     void Serialize(fw::Archive&) override { throw std::bad_alloc(); }
 };
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testsupport::readAll;
 
 TEST(DocumentMemory, RunningOutWhileReadingOrWritingFailsWithAMessageAndKeepsTheFile) {
     const QString folder = testsupport::tempDir() + "/memory";

@@ -20,10 +20,7 @@
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testsupport::readAll;
 
 QString freshFolder(const QString& name) {
     const QString path = testsupport::tempDir() + "/" + name;

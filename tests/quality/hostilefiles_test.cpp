@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "apptestsupport.h"
+#include "testsupport.h"
 #include "core/documentio.h"
 #include "faultinjection.h"
 #include "resources/resource.h"
@@ -45,10 +46,7 @@ QString writeScene(const QString& path) {
     return path;
 }
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testsupport::readAll;
 
 class OddFiles : public RunningApp {
 protected:

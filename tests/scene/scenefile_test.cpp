@@ -52,10 +52,7 @@ struct ScopedDoc {
 
 QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testsupport::readAll;
 
 QByteArray saved(CVeltraneDoc& doc, const QString& name) {
     const QString path = testsupport::tempDir() + "/" + name;

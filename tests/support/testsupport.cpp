@@ -11,6 +11,11 @@ QString tempDir() {
     return dir.path();
 }
 
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QString writeTempFile(const QString& name, const QByteArray& bytes) {
     const QString path = tempDir() + "/" + name;
     QFile file(path);

@@ -9,6 +9,9 @@ namespace testsupport {
 /// A folder of the test's own, removed at exit.
 QString tempDir();
 
+/// A file's bytes; none when it cannot be read.
+QByteArray readAll(const QString& path);
+
 /// Writes bytes to a file in tempDir() and returns its path.
 QString writeTempFile(const QString& name, const QByteArray& bytes);
 

@@ -56,10 +56,7 @@ QString temp(const char* name) {
     return path;
 }
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testsupport::readAll;
 
 QString saveDefaultScene(const char* name) {
     ScopedDoc s;
