@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "benchsupport.h"
-#include "scene/instancedspheres.h"
-#include "scene/offscreenrender.h"
+#include "render/instancedspheres.h"
+#include "render/offscreenrender.h"
 #include "scene/veltranedoc.h"
 
 namespace {

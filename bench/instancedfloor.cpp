@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "scene/glscene.h"
+#include "render/glscene.h"
 #include "scene/veltranedoc.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "benchsupport.h"
 #include "instancedfloor.h"
-#include "scene/offscreenrender.h"
+#include "render/offscreenrender.h"
 #include "scene/veltranedoc.h"
 #include "straightforwardpaint.h"
 

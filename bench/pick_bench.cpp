@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "benchsupport.h"
-#include "scene/offscreenrender.h"
+#include "render/offscreenrender.h"
 #include "scene/veltranedoc.h"
 #include "view/veltraneview.h"
 

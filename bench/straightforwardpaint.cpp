@@ -2,7 +2,7 @@
 
 #include <GL/glu.h>
 
-#include "scene/glscene.h"
+#include "render/glscene.h"
 #include "scene/int32math.h"
 #include "scene/veltranedoc.h"
 
@@ -29,7 +29,7 @@ void StraightforwardPaint::drawFrame(const CVeltraneDoc& doc) {
 
         GLUquadric* quadric = gluNewQuadric();
         glPushMatrix();
-        if (s->m_bSelected == 1) {
+        if (s->IsSelected() == 1) {
             glColor3d(1.0, 1.0, 0.0);
             glRectd(s->m_x - s->m_radius, s->m_y - s->m_radius, s->m_x + s->m_radius, s->m_y + s->m_radius);
         }

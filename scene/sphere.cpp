@@ -3,9 +3,7 @@
 #include "core/addresssanitizer.h"
 #include "core/archive.h"
 #include "core/debug.h"
-#include "int32math.h"
 #include "slotpool.h"
-#include "spheremesh.h"
 
 FW_IMPLEMENT_SERIAL(CSphere, fw::Object, 2)
 
@@ -45,25 +43,4 @@ void* CSphere::operator new(std::size_t size) {
 void CSphere::operator delete(void* p) noexcept {
     if (kPooled) spherePool().release(p);
     else ::operator delete(p);
-}
-
-void CSphere::Draw() {
-    Draw(spheremesh::UnitSphereList());
-    // Not part of a paint: a pick must not trust the paint's copy of the rectangles.
-    ++hitfields::outsideWrites;
-}
-
-void CSphere::Draw(GLuint sphereList) {
-    m_pQuadric = spheremesh::SharedQuadric();
-    glPushMatrix();
-    if (m_bSelected == 1) {
-        // The mark lies in the plane z = 0, drawn before the sphere is placed.
-        glColor3d(1.0, 1.0, 0.0);
-        glRectd(m_x - m_radius, m_y - m_radius, m_x + m_radius, m_y + m_radius);
-    }
-    m_rect.setByPaint(HitRectAt(m_winX, m_winY));
-    glTranslated(m_x, m_y, m_z);
-    glColor3d(m_red, m_green, m_blue);
-    if (m_pQuadric) spheremesh::DrawSphere(sphereList, m_radius);
-    glPopMatrix();
 }

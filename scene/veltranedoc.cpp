@@ -2,15 +2,11 @@
 
 #include <algorithm>
 
-#include <GL/glu.h>
-
 #include "core/archive.h"
 #include "core/debug.h"
 #include "core/objectlistarchive.h"
-#include "gluprojection.h"
-#include "instancedspheres.h"
+#include "sphereprojection.h"
 #include "int32math.h"
-#include "spheremesh.h"
 
 FW_IMPLEMENT_DYNCREATE(CVeltraneDoc, fw::Document)
 
@@ -69,6 +65,8 @@ void CVeltraneDoc::DeleteContents() {
     SpheresChanged();
     m_hitRects = {};
     m_flagged = {};
+    m_flaggedCount = 0;
+    m_flaggedGeneration = m_generation;   // an empty list has no flag set
     fw::Document::DeleteContents();
 }
 
@@ -97,124 +95,118 @@ bool CVeltraneDoc::IsOtherKindOfFile(const fw::ArchiveError& error) const {
     return beforeTheSpheres || firstIsNoSphere;
 }
 
-void CVeltraneDoc::DrawSpheres() { DrawSpheres(nullptr); }
-
-void CVeltraneDoc::DrawSpheres(InstancedSpheres* instanced) {
-    // Every sphere of this paint sees the same viewport and matrices: read
-    // them once and let each sphere refer to them.
+void CVeltraneDoc::ProjectSpheres(const Projection& projection, GLUquadric* quadric) {
     if (m_sphereList.IsEmpty()) return;
-    m_capture.readFromGl();
+    m_projection = projection;
     m_hitRects.resize(m_sphereList.GetCount());
-    m_flagged.clear();
-    if (instanced && instanced->wants(m_sphereList.GetCount()) && instanced->update(m_generation, m_sphereList))
-        projectAllThenDraw(*instanced);
-    else projectAndDrawEach();
-    m_hitRectsValid = true;
-    m_hitGeneration = m_generation;
-    m_hitWrites = hitfields::outsideWrites;
-}
-
-void CVeltraneDoc::projectAndDrawEach() {
-    // The sphere geometry is made once per context; asking for it once per
-    // paint is enough.
-    const GLuint sphereList = spheremesh::UnitSphereList();
-    std::size_t i = 0;
+    Rect* rect = m_hitRects.data();
+    WindowPlace place;
     for (CSphere* sphere : m_sphereList) {
         m_pCurSphere = sphere;
-        sphere->setCapture(&m_capture);
-        gluProject(sphere->m_x, sphere->m_y, sphere->m_z, m_capture.modelview, m_capture.projection,
-                   m_capture.viewport, &sphere->m_winX, &m_projWinY, &sphere->m_winZ);
-        const std::int32_t height = m_capture.viewport[3];
-        sphere->m_winY = static_cast<double>(wrapSub(wrapSub(height, truncateToInt32(m_projWinY)), 1));
-        sphere->Draw(sphereList);
-        m_hitRects[i] = sphere->m_rect;
-        if (sphere->m_bSelected != 0) m_flagged.push_back(i);
-        ++i;
+        sphere->m_capture = &m_projection;
+        sphere->m_pQuadric = quadric;
+        place.winX = sphere->m_winX;
+        place.winZ = sphere->m_winZ;
+        sphereprojection::ProjectCentre(sphere->m_x, sphere->m_y, sphere->m_z, m_projection, place, m_projWinY);
+        sphere->m_winX = place.winX;
+        sphere->m_winY = place.winY;
+        sphere->m_winZ = place.winZ;
+        sphere->m_rect = place.rect;
+        *rect++ = place.rect;
     }
+    m_hitRectsValid = true;
+    m_hitGeneration = m_generation;
 }
 
-void CVeltraneDoc::projectAllThenDraw(InstancedSpheres& instanced) {
-    // The per-sphere steps of projectAndDrawEach() and CSphere::Draw(), with
-    // the same values to the bit, but no GL call per sphere.
-    GLUquadric* const quadric = spheremesh::SharedQuadric();
-    const std::int32_t height = m_capture.viewport[3];
-    double projWinY = m_projWinY;
-    Rect* rect = m_hitRects.data();
-    std::size_t i = 0;
-    for (CSphere* sphere : m_sphereList) {
-        sphere->setCapture(&m_capture);
-        sphere->m_pQuadric = quadric;
-        ProjectAsGlu(sphere->m_x, sphere->m_y, sphere->m_z, m_capture.modelview, m_capture.projection,
-                     m_capture.viewport, &sphere->m_winX, &projWinY, &sphere->m_winZ);
-        sphere->m_winY = static_cast<double>(wrapSub(wrapSub(height, truncateToInt32(projWinY)), 1));
-        *rect = CSphere::HitRectAt(sphere->m_winX, sphere->m_winY);
-        sphere->m_rect.setByPaint(*rect);
-        if (sphere->m_bSelected != 0) m_flagged.push_back(i);
-        ++rect;
-        ++i;
-    }
-    m_projWinY = projWinY;
-    m_pCurSphere = m_sphereList.GetTail();
+void CVeltraneDoc::SetHitRect(CSphere* sphere, const Rect& rect) {
+    sphere->m_rect = rect;
+    // The pick walks the spheres themselves until the next frame.
+    m_hitRectsValid = false;
+}
 
-    // The spheres in list order, each selected one's square drawn just
-    // before it, as the per-sphere path draws them.
-    std::size_t drawn = 0;
-    for (std::size_t index : m_flagged) {
-        const CSphere* sphere = sphereAt(index);
-        if (sphere->m_bSelected != 1) continue;
-        instanced.draw(drawn, index - drawn);
-        glColor3d(1.0, 1.0, 0.0);
-        glRectd(sphere->m_x - sphere->m_radius, sphere->m_y - sphere->m_radius, sphere->m_x + sphere->m_radius,
-                sphere->m_y + sphere->m_radius);
-        drawn = index;
+void CVeltraneDoc::SetSelected(CSphere* sphere, std::int32_t selected) {
+    if (sphere->m_bSelected == selected) return;
+    refreshFlagged();
+    sphere->m_bSelected = selected;
+    if (selected == 0) {
+        // Rare enough (a press clearing the view's own pick) to find by walking.
+        std::size_t index = 0;
+        for (std::size_t i : m_flagged) {
+            if (sphereAt(i) == sphere) break;
+            ++index;
+        }
+        if (index < m_flagged.size()) m_flagged.erase(m_flagged.begin() + static_cast<std::ptrdiff_t>(index));
+        return;
     }
-    instanced.draw(drawn, m_sphereList.GetCount() - drawn);
+    std::size_t index = 0;
+    for (const CSphere* s : m_sphereList) {
+        if (s == sphere) break;
+        ++index;
+    }
+    m_flagged.insert(std::lower_bound(m_flagged.begin(), m_flagged.end(), index), index);
+}
+
+const std::vector<std::size_t>& CVeltraneDoc::SelectedIndices() {
+    refreshFlagged();
+    return m_flagged;
+}
+
+void CVeltraneDoc::refreshFlagged() {
+    const std::size_t count = m_sphereList.GetCount();
+    if (m_flaggedGeneration == m_generation && m_flaggedCount == count) return;
+    m_flagged.clear();
+    std::size_t index = 0;
+    for (const CSphere* sphere : m_sphereList) {
+        if (sphere->m_bSelected != 0) m_flagged.push_back(index);
+        ++index;
+    }
+    m_flaggedGeneration = m_generation;
+    m_flaggedCount = count;
 }
 
 CSphere* CVeltraneDoc::SelectSphereAt(Point point) {
+    refreshFlagged();
     const std::size_t count = m_sphereList.GetCount();
-    if (!m_hitRectsValid || m_hitGeneration != m_generation || m_hitWrites != hitfields::outsideWrites ||
-        m_hitRects.size() != count)
-        return selectByWalkingSpheres(point);
-    // The last paint's rectangles, side by side: the first that holds the
-    // point wins. Then only the flags that may be set are cleared.
-    std::size_t hit = 0;
-    const Rect* rects = m_hitRects.data();
-    while (hit < count && !rects[hit].contains(point)) ++hit;
+    CSphere* picked = nullptr;
+    std::size_t hit = count;
+    if (m_hitRectsValid && m_hitGeneration == m_generation && m_hitRects.size() == count) {
+        // The shown frame's rectangles, side by side: the first that holds
+        // the point wins.
+        const Rect* rects = m_hitRects.data();
+        hit = 0;
+        while (hit < count && !rects[hit].contains(point)) ++hit;
+        if (hit < count) picked = sphereAt(hit);
+    } else {
+        picked = selectByWalkingSpheres(point, hit);
+    }
+    // The walk clears every flag it passes, the picked sphere's too; the
+    // flags after it stay.
     std::size_t kept = 0;
     for (std::size_t index : m_flagged) {
-        if (index < hit) {
-            CSphere* sphere = sphereAt(index);
-            if (sphere->m_bSelected != 0) sphere->m_bSelected.setByPick(0);
-        } else if (index != hit) {
-            m_flagged[kept++] = index;
-        }
+        if (index <= hit && index < count) sphereAt(index)->m_bSelected = 0;
+        else m_flagged[kept++] = index;
     }
     m_flagged.resize(kept);
-    if (hit == count) return nullptr;
-    CSphere* picked = sphereAt(hit);
-    picked->m_bSelected.setByPick(1);
+    if (!picked) return nullptr;
+    picked->m_bSelected = 1;
     m_flagged.insert(std::lower_bound(m_flagged.begin(), m_flagged.end(), hit), hit);
     return picked;
 }
 
-CSphere* CVeltraneDoc::selectByWalkingSpheres(Point point) {
+CSphere* CVeltraneDoc::selectByWalkingSpheres(Point point, std::size_t& hit) {
     // A press on empty space reads every sphere: fetch a few ahead of the
-    // walk, and write a flag only where one is set, so that the walk reads
-    // memory at full speed and writes none.
+    // walk, so that it reads memory at full speed.
     auto ahead = m_sphereList.begin();
     const auto end = m_sphereList.end();
     for (int i = 0; i < kPickPrefetchAhead && ahead != end; ++i) ++ahead;
+    hit = 0;
     for (CSphere* sphere : m_sphereList) {
         if (ahead != end) {
             __builtin_prefetch(*ahead);
             ++ahead;
         }
-        if (sphere->m_bSelected != 0) sphere->m_bSelected.setByPick(0);
-        if (sphere->GetRect().contains(point)) {
-            sphere->m_bSelected.setByPick(1);
-            return sphere;
-        }
+        if (sphere->GetRect().contains(point)) return sphere;
+        ++hit;
     }
     return nullptr;
 }

@@ -5,12 +5,15 @@
 
 #include "core/document.h"
 #include "core/typedptrlist.h"
-#include "projectioncapture.h"
 #include "sphere.h"
-
-class InstancedSpheres;
+#include "sphereprojection.h"
 
 /// A scene: the spheres it owns, in order, and the camera state saved with it.
+///
+/// The document draws nothing: a view's renderer draws a frame of it, and
+/// when that frame is shown its projection is handed back here
+/// (ProjectSpheres), which gives every sphere its window position and hit
+/// rectangle for the next pick.
 class CVeltraneDoc : public fw::Document {
     FW_DECLARE_CLASS(CVeltraneDoc)
 public:
@@ -30,26 +33,30 @@ public:
 
     /// The values of a new scene and the default camera.
     void SetDefaults();
-    /// Projects and draws every sphere into the current GL context, each
-    /// from the display list of the sphere's edges.
-    void DrawSpheres();
-    /// The same with the context's instanced draw, when it has one and wants
-    /// the scene (null: as DrawSpheres()): the spheres are projected in one tight loop, to
-    /// the same values, and drawn by as many instanced calls as there are
-    /// selected spheres, plus one, each selection square in its place.
-    void DrawSpheres(InstancedSpheres* instanced);
+    /// The projection step of a frame, for every sphere in list order: its
+    /// centre projected through `projection` gives its window position and
+    /// hit rectangle; each sphere refers to that projection and names
+    /// `quadric` as the one it was drawn with.
+    void ProjectSpheres(const Projection& projection, GLUquadric* quadric);
     /// Tells the document that spheres' values changed outside opening and
-    /// New (the Properties command), so that buffers made from them are
-    /// made again.
+    /// New (the Properties command, or a list changed by hand), so that
+    /// copies made from them are made again.
     void SpheresChanged();
     /// Names the spheres' current values: it changes with every open, New,
     /// emptying and SpheresChanged(), and no two documents share one.
     std::uint64_t Generation() const { return m_generation; }
+
     /// The pick of a left press at `point` (window pixels, rows from the
     /// top): walks the spheres in list order, clearing each one's selection
     /// flag, up to the first whose hit rectangle holds the point, which it
     /// marks selected and returns. Null, every flag cleared, when none does.
     CSphere* SelectSphereAt(Point point);
+    /// Sets or clears one sphere's selection flag (0 or 1).
+    void SetSelected(CSphere* sphere, std::int32_t selected);
+    /// Sets one sphere's hit rectangle, as a frame would.
+    void SetHitRect(CSphere* sphere, const Rect& rect);
+    /// The list positions of the spheres whose flag is set, in list order.
+    const std::vector<std::size_t>& SelectedIndices();
 
     double m_defRed = 0.0;
     double m_defGreen = 0.0;
@@ -66,19 +73,24 @@ public:
     double m_projWinY = 0.0;
 
 private:
-    void projectAndDrawEach();
-    void projectAllThenDraw(InstancedSpheres& instanced);
-    CSphere* selectByWalkingSpheres(Point point);
+    /// The first sphere whose own rectangle holds the point, and its position
+    /// (the count when none does).
+    CSphere* selectByWalkingSpheres(Point point, std::size_t& hit);
     CSphere* sphereAt(std::size_t index) const { return *(m_sphereList.begin() + static_cast<std::ptrdiff_t>(index)); }
+    /// Whether the flagged list still describes the list (the same spheres in
+    /// the same places), rebuilding it from the flags when it may not.
+    void refreshFlagged();
 
-    ProjectionCapture m_capture;   // what the spheres of the last paint captured
+    Projection m_projection;   // what the spheres of the frame on screen were projected with
     std::uint64_t m_generation;
-    // The last paint's hit rectangles in list order, and the spheres whose
-    // flags were set then or by picks since: what a pick walks, as long as
-    // the list and every rectangle and flag are as that paint left them.
+    // The shown frame's hit rectangles in list order: what a pick walks, as
+    // long as the list and every rectangle are as that frame left them.
     std::vector<Rect> m_hitRects;
-    std::vector<std::size_t> m_flagged;
     bool m_hitRectsValid = false;
     std::uint64_t m_hitGeneration = 0;
-    std::uint64_t m_hitWrites = 0;
+    // The positions of the spheres whose flag is set, in list order, kept by
+    // every write of a flag; valid for the list of m_flaggedGeneration.
+    std::vector<std::size_t> m_flagged;
+    std::uint64_t m_flaggedGeneration = 0;
+    std::size_t m_flaggedCount = 0;
 };

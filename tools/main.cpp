@@ -22,7 +22,7 @@
 #include "core/safesavefile.h"
 #include "exactnumber.h"
 #include "jsonreader.h"
-#include "scene/offscreenrender.h"
+#include "render/offscreenrender.h"
 #include "scene/veltranedoc.h"
 #include "scenegrid.h"
 #include "scenejson.h"

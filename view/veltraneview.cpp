@@ -1,16 +1,24 @@
+#define GL_GLEXT_PROTOTYPES
 #include "veltraneview.h"
 
 #include <GL/gl.h>
 
+#include <QCoreApplication>
 #include <QOpenGLContext>
+#include <QSettings>
+#include <vector>
 
 #include "core/debug.h"
 #include "core/resourcetypes.h"
 #include "styles/windowstyles.h"
 #include "dialogs/spherepropdlg.h"
 #include "resources/resource.h"
-#include "scene/glscene.h"
-#include "scene/instancedspheres.h"
+#include "render/framerenderer.h"
+#include "render/glscene.h"
+#include "render/instancedspheres.h"
+#include "render/scenedrawing.h"
+#include "render/scenesnapshot.h"
+#include "render/spheremesh.h"
 #include "scene/int32math.h"
 #include "scene/veltranedoc.h"
 #include "ui/glformat.h"
@@ -23,6 +31,17 @@ FW_IMPLEMENT_DYNCREATE(CVeltraneView, fw::View)
 namespace {
 const char* const kSelectSphere = "Select sphere!";
 constexpr std::uint32_t kClipStyles = fw::ws::ClipSiblings | fw::ws::ClipChildren;
+
+// How many GL contexts draw one large frame (0: chosen from the cores).
+const char* const kRenderThreadsKey = "Render/Threads";
+
+int renderThreadsSetting() {
+    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+                             QCoreApplication::applicationName());
+    bool ok = false;
+    const int value = settings.value(QString::fromLatin1(kRenderThreadsKey), 0).toInt(&ok);
+    return ok ? value : 0;
+}
 
 // One navigation step: the pixel difference times the speed, added in double
 // precision and stored back as a 32-bit float.
@@ -37,7 +56,20 @@ CVeltraneView::CVeltraneView() {
     commands.on(ID_EDIT_PROPERTIES, &CVeltraneView::OnEditProperties);
 }
 
-CVeltraneView::~CVeltraneView() = default;
+/// What a request of the off-thread path showed: a paint asks for a frame
+/// only when this changes.
+struct CVeltraneView::RequestKey {
+    Camera camera;
+    int width = 0, height = 0;
+    std::uint64_t generation = 0;
+    std::vector<SelectionSquare> squares;
+    friend bool operator==(const RequestKey&, const RequestKey&) = default;
+};
+
+CVeltraneView::~CVeltraneView() {
+    // The render threads stop before anything they report to goes.
+    m_renderer.reset();
+}
 
 CVeltraneDoc* CVeltraneView::GetDocument() const {
     fw::Document* doc = fw::View::GetDocument();
@@ -107,6 +139,8 @@ int CVeltraneView::OnEraseBkgnd() { return 1; }
 void CVeltraneView::OnSize(int, int cx, int cy) {
     if (!m_hRenderContext) return;
     makeCurrent();
+    m_cx = cx;
+    m_cy = cy;
     glscene::SetProjection(cx, cy);
     // Qt draws the widget into its own framebuffer object, whose colour
     // attachment is already the draw buffer: there is no back buffer to select.
@@ -122,20 +156,111 @@ void CVeltraneView::OnPaint() {
     if (!doc || !m_hRenderContext) return;
     doc->AssertValid();
     makeCurrent();
-    glscene::ClearFrame();
-    glPushMatrix();
-    glscene::ApplyCamera(m_transX, m_transY, m_transZ, m_rotX, m_rotY, m_rotZ);
+    if (DrawsOffThread(*doc)) PaintFromRenderer(*doc);
+    else PaintHere(*doc);
+}
+
+bool CVeltraneView::DrawsOffThread(const CVeltraneDoc& doc) const {
+    // Without headless GL for the render threads every frame is drawn here.
+    return doc.m_sphereList.GetCount() >= kDrawnOffThreadFrom && !(m_renderer && m_renderer->failed());
+}
+
+const std::shared_ptr<const SceneSnapshot>& CVeltraneView::Snapshot(const CVeltraneDoc& doc) {
+    if (!m_scene || m_scene->generation != doc.Generation()) m_scene = SceneSnapshot::of(doc);
+    return m_scene;
+}
+
+void CVeltraneView::PaintHere(CVeltraneDoc& doc) {
     StoreCameraToDocument();
-    {
-        fw::WaitCursor wait;
-        doc->DrawSpheres(m_instanced.get());
-    }
-    glPopMatrix();
+    fw::WaitCursor wait;
+    const std::vector<SelectionSquare> squares = SelectionSquaresOf(doc);
+    scenedrawing::FrameInput input;
+    input.scene = Snapshot(doc).get();
+    input.squares = &squares;
+    input.camera = {m_transX, m_transY, m_transZ, m_rotX, m_rotY, m_rotZ};
+    input.run = {0, input.scene->count()};
+    input.instanced = m_instanced.get();
+    Projection projection;
     // The widget presents its framebuffer after this returns.
+    scenedrawing::DrawFrame(input, &projection);
+    doc.ProjectSpheres(projection, spheremesh::SharedQuadric());
+    // A scene that grew past the render threads' size and back leaves no
+    // frame of its own to show.
+    m_shownFrame.reset();
+    if (m_lastRequest) unsetCursor();
+    m_lastRequest.reset();
+}
+
+void CVeltraneView::PaintFromRenderer(CVeltraneDoc& doc) {
+    if (!m_renderer) {
+        m_renderer = std::make_unique<FrameRenderer>(renderThreadsSetting(), [this] {
+            // On a render thread: the news goes to the view's own thread.
+            QMetaObject::invokeMethod(this, [this] { OnFrameReady(); }, Qt::QueuedConnection);
+        });
+    }
+    TakeFinishedFrame(doc);
+    glscene::ClearFrame();
+    if (m_shownFrame) {
+        // The frame's rows from the top stay where its rectangles say, whatever
+        // size the view has now.
+        const Frame& f = *m_shownFrame;
+        glDisable(GL_DEPTH_TEST);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glWindowPos2i(0, m_cy - f.height);
+        glDrawPixels(f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, f.rgba.data());
+        glEnable(GL_DEPTH_TEST);
+    }
     glFlush();
+
+    auto wanted = std::make_unique<RequestKey>();
+    wanted->camera = {m_transX, m_transY, m_transZ, m_rotX, m_rotY, m_rotZ};
+    wanted->width = m_cx;
+    wanted->height = m_cy;
+    wanted->generation = doc.Generation();
+    wanted->squares = SelectionSquaresOf(doc);
+    if (m_lastRequest && *m_lastRequest == *wanted) return;
+    FrameRequest request;
+    request.scene = Snapshot(doc);
+    request.squares = wanted->squares;
+    request.camera = wanted->camera;
+    request.width = m_cx;
+    request.height = m_cy;
+    m_requestedSerial = m_renderer->submit(std::move(request));
+    m_lastRequest = std::move(wanted);
+    // The view shows it is drawing; the rest of the program stays as it is.
+    setCursor(Qt::BusyCursor);
+}
+
+void CVeltraneView::TakeFinishedFrame(CVeltraneDoc& doc) {
+    std::unique_ptr<Frame> frame = m_renderer->takeFinished();
+    if (!frame) return;
+    // A frame of spheres since changed is stale, and none is shown after a
+    // newer one.
+    if (frame->generation != doc.Generation()) return;
+    if (m_shownFrame && frame->serial < m_shownFrame->serial) return;
+    m_shownFrame = std::move(frame);
+    doc.ProjectSpheres(m_shownFrame->projection, spheremesh::SharedQuadric());
+    // The camera of the frame on screen is the one a save writes.
+    StoreCameraToDocument();
+    const Camera& drawn = m_shownFrame->camera;
+    doc.m_transX = drawn.transX;
+    doc.m_transY = drawn.transY;
+    doc.m_transZ = drawn.transZ;
+    doc.m_rotX = drawn.rotX;
+    doc.m_rotY = drawn.rotY;
+    doc.m_rotZ = drawn.rotZ;
+    if (m_shownFrame->serial == m_requestedSerial) unsetCursor();
+}
+
+void CVeltraneView::OnFrameReady() {
+    // A frame, or the news that the render threads have no GL: either way
+    // the next paint knows what to do.
+    update();
 }
 
 void CVeltraneView::OnDestroy() {
+    m_renderer.reset();
+    m_shownFrame.reset();
     if (m_instanced && m_hRenderContext) {
         makeCurrent();
         m_instanced->release();
@@ -182,11 +307,11 @@ void CVeltraneView::OnLButtonDown(unsigned flags, fw::ClientPoint point) {
     m_ptLastLeft = point;
     SetCapture();
 
-    if (m_pSelected) m_pSelected->m_bSelected = 0;
-    m_pSelected = nullptr;
-
     CVeltraneDoc* doc = GetDocument();
     FW_ASSERT(doc != nullptr);
+    if (m_pSelected) doc->SetSelected(m_pSelected, 0);
+    m_pSelected = nullptr;
+
     m_pSelected = doc->SelectSphereAt(Point{point.x, point.y});
     Invalidate(true);
     fw::View::OnLButtonDown(flags, point);

@@ -8,7 +8,10 @@
 class QOpenGLContext;
 class CSphere;
 class CVeltraneDoc;
+class FrameRenderer;
 class InstancedSpheres;
+struct Frame;
+struct SceneSnapshot;
 
 namespace fw {
 struct PixelFormatRequest;
@@ -16,6 +19,12 @@ struct PixelFormatRequest;
 
 /// The window a scene is shown in: its own GL context, the live camera that
 /// mouse drags change, the picked sphere and the Properties command.
+///
+/// A small scene is drawn in the paint itself. A larger one is drawn by the
+/// view's renderer on threads of its own (FrameRenderer): the paint shows
+/// the last finished frame and asks for one of the newest state, so that no
+/// frame ever holds up the program; a frame's projection, rectangles and
+/// camera become the document's when it is shown.
 class CVeltraneView : public fw::View {
     Q_OBJECT
     FW_DECLARE_CLASS(CVeltraneView)
@@ -69,11 +78,31 @@ public:
     float m_transSpeed = 0.0f;
     float m_rotSpeed = 0.0f;
 
-    /// Whether this view's context draws its spheres with one instanced draw.
-    bool drawsInstanced() const { return m_instanced != nullptr; }
+    /// Scenes of at least this many spheres are drawn off the user-interface thread.
+    static constexpr std::size_t kDrawnOffThreadFrom = 500;
 
 private:
     /// What either button's release does: every drag ends and the mouse is let go.
     void EndDrags();
+    bool DrawsOffThread(const CVeltraneDoc& doc) const;
+    /// The paint of a small scene: the whole frame drawn here and now.
+    void PaintHere(CVeltraneDoc& doc);
+    /// The paint of a large scene: the last finished frame, and a request
+    /// for a frame of the newest state when it differs from the last one.
+    void PaintFromRenderer(CVeltraneDoc& doc);
+    /// Takes a finished frame from the renderer, if any, and makes it the
+    /// one on screen (its projection and camera the document's).
+    void TakeFinishedFrame(CVeltraneDoc& doc);
+    void OnFrameReady();
+    /// The snapshot of the document's spheres, made again when they changed.
+    const std::shared_ptr<const SceneSnapshot>& Snapshot(const CVeltraneDoc& doc);
+
     std::unique_ptr<InstancedSpheres> m_instanced;   // chosen once, when the context is made
+    std::unique_ptr<FrameRenderer> m_renderer;       // made for the first large frame
+    std::unique_ptr<Frame> m_shownFrame;             // the renderer's frame on screen
+    std::shared_ptr<const SceneSnapshot> m_scene;
+    std::uint64_t m_requestedSerial = 0;             // 0: nothing asked for yet
+    struct RequestKey;
+    std::unique_ptr<RequestKey> m_lastRequest;       // what the last request showed
+    int m_cx = 0, m_cy = 0;                          // the client area, device pixels
 };

@@ -45,7 +45,7 @@ void clickAndExpectThePick(CVeltraneView* view, QPoint point) {
             break;
         }
     EXPECT_EQ(view->m_pSelected, expected);
-    for (const CSphere* sphere : doc->m_sphereList) EXPECT_EQ(sphere->m_bSelected, sphere == expected ? 1 : 0);
+    for (const CSphere* sphere : doc->m_sphereList) EXPECT_EQ(sphere->IsSelected(), sphere == expected ? 1 : 0);
 }
 
 // The Properties command on what the last click picked, its dialog closed

@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "hostilescenes.h"
-#include "scene/glscene.h"
+#include "render/glscene.h"
 #include "scene/int32math.h"
-#include "scene/offscreenrender.h"
+#include "render/offscreenrender.h"
 #include "scene/veltranedoc.h"
 
 namespace {

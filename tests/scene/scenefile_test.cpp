@@ -127,8 +127,8 @@ TEST(SceneFile, RoundTripsKeepEveryBitAndDropTheSelection) {
         d.m_sphereList.AddTail(new CSphere(std::bit_cast<double>(i * 0x9E3779B97F4A7C15ull), -double(i),
                                            0.1 * double(i), 1.0 / double(i), -0.0, 255.0,
                                            std::bit_cast<double>(0x7FF8000000000000ull | i)));
-    d.m_sphereList.GetHead()->m_bSelected = 1;
-    d.m_sphereList.GetTail()->m_bSelected = 1;
+    d.SetSelected(d.m_sphereList.GetHead(), 1);
+    d.SetSelected(d.m_sphereList.GetTail(), 1);
 
     const QString path = testsupport::tempDir() + "/special.vlt";
     ASSERT_TRUE(d.OnSaveDocument(path)) << d.LastError().toStdString();
@@ -154,7 +154,7 @@ TEST(SceneFile, RoundTripsKeepEveryBitAndDropTheSelection) {
         const double va[] = {a->m_x, a->m_y, a->m_z, a->m_red, a->m_green, a->m_blue, a->m_radius};
         const double vb[] = {b->m_x, b->m_y, b->m_z, b->m_red, b->m_green, b->m_blue, b->m_radius};
         for (int k = 0; k < 7; ++k) differing += bitsOf(va[k]) != bitsOf(vb[k]);
-        selected += b->m_bSelected != 0 || b->m_winX != 0.0 || b->m_winY != 0.0 || b->m_winZ != 0.0;
+        selected += b->IsSelected() != 0 || b->m_winX != 0.0 || b->m_winY != 0.0 || b->m_winZ != 0.0;
     }
     EXPECT_EQ(differing, 0u);
     EXPECT_EQ(selected, 0u);

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <GL/gl.h>
-
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,8 +7,6 @@
 #include <vector>
 #include <cstring>
 
-#include "scene/glscene.h"
-#include "scene/offscreenrender.h"
 #include "scene/veltranedoc.h"
 
 namespace {
@@ -38,7 +34,7 @@ TEST(NewDocument, HoldsTheDefaultSceneAndCamera) {
         EXPECT_EQ(p.m_green, 0.0);
         EXPECT_EQ(p.m_blue, 1.0);
         EXPECT_EQ(p.m_radius, 1.0);
-        EXPECT_EQ(p.m_bSelected, 0);
+        EXPECT_EQ(p.IsSelected(), 0);
         EXPECT_EQ(p.m_winX, 0.0);
         EXPECT_EQ(p.m_winY, 0.0);
         EXPECT_EQ(p.m_winZ, 0.0);
@@ -128,23 +124,19 @@ TEST(DeleteContents, EmptiesAFullDocumentAndIsHarmlessOnAnEmptyOne) {
     EXPECT_EQ(s.doc.m_defBlue, 1.0);
 }
 
-// Real GL, no display: the projection and the hit rectangles go through the
-// real glGet and gluProject path.
-class Projection : public ::testing::Test {
+// The projection step of a frame, through a projection made by hand: with
+// identity matrices a centre (x, y) lands at window ((x+1)/2*W, (y+1)/2*H).
+class SphereProjection : public ::testing::Test {
 protected:
     static constexpr int kWidth = 400;
     static constexpr int kHeight = 400;
 
-    void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(renderer.create(kWidth, kHeight, &error)) << error;
-        // Identity matrices: a centre (x, y) lands at window ((x+1)/2*W, (y+1)/2*H).
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+    SphereProjection() {
+        for (int i = 0; i < 16; i += 5) projection.modelview[i] = projection.projection[i] = 1.0;
+        projection.viewport[2] = kWidth;
+        projection.viewport[3] = kHeight;
     }
-    ~Projection() override { doc.DeleteContents(); }
+    ~SphereProjection() override { doc.DeleteContents(); }
 
     CSphere* addSphereAtWindow(double winX, double winY) {
         auto* p = new CSphere(winX / (kWidth / 2.0) - 1.0, winY / (kHeight / 2.0) - 1.0, 0.0, 0, 0, 1, 0.01);
@@ -152,25 +144,25 @@ protected:
         return p;
     }
 
-    OffscreenRenderer renderer;
+    ::Projection projection;
     CVeltraneDoc doc;
 };
 
-TEST_F(Projection, FlipsTheWindowYByTruncation) {
+TEST_F(SphereProjection, FlipsTheWindowYByTruncation) {
     struct Case {
         double projectedY;
         double expectedWinY;
     } cases[] = {{123.7, 276.0}, {-0.5, 399.0}, {0.0, 399.0}, {399.5, 0.0}};
     for (const Case& c : cases) {
         CSphere* p = addSphereAtWindow(200.0, c.projectedY);
-        doc.DrawSpheres();
+        doc.ProjectSpheres(projection, nullptr);
         EXPECT_NEAR(doc.m_projWinY, c.projectedY, 1e-9);
         EXPECT_EQ(p->m_winY, c.expectedWinY) << "projected y " << c.projectedY;
         doc.DeleteContents();
     }
 }
 
-TEST_F(Projection, HitRectangleIsTwentyPixelsAroundTheTruncatedCentre) {
+TEST_F(SphereProjection, HitRectangleIsTwentyPixelsAroundTheTruncatedCentre) {
     struct Case {
         double winX, projectedY;
         Rect expected;
@@ -180,101 +172,43 @@ TEST_F(Projection, HitRectangleIsTwentyPixelsAroundTheTruncatedCentre) {
     };
     for (const Case& c : cases) {
         CSphere* p = addSphereAtWindow(c.winX, c.projectedY);
-        EXPECT_TRUE(p->GetRect().isEmpty()) << "no rectangle before the first draw";
-        doc.DrawSpheres();
+        EXPECT_TRUE(p->GetRect().isEmpty()) << "no rectangle before the first frame";
+        doc.ProjectSpheres(projection, nullptr);
         EXPECT_NEAR(p->m_winX, c.winX, 1e-9);
         EXPECT_EQ(p->GetRect(), c.expected) << "x " << c.winX;
         doc.DeleteContents();
     }
 }
 
-TEST_F(Projection, EverySphereCapturesTheStateItWasDrawnWith) {
-    glViewport(0, 0, kWidth, kHeight);
-    glMatrixMode(GL_MODELVIEW);
-    glTranslated(1.0, 2.0, 3.0);
+TEST_F(SphereProjection, EverySphereRefersToTheProjectionOfItsFrame) {
+    projection.modelview[12] = 1.0;
+    projection.modelview[13] = 2.0;
     CSphere* a = addSphereAtWindow(10, 10);
     CSphere* b = addSphereAtWindow(20, 20);
-    doc.DrawSpheres();
-    GLdouble modelview[16];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    for (CSphere* p : {a, b}) EXPECT_EQ(p->m_viewport()[2], 0) << "nothing captured before the first frame";
+    doc.ProjectSpheres(projection, nullptr);
     for (CSphere* p : {a, b}) {
-        EXPECT_EQ(std::memcmp(p->m_modelview(), modelview, sizeof modelview), 0);
+        EXPECT_EQ(std::memcmp(p->m_modelview(), projection.modelview, sizeof projection.modelview), 0);
         EXPECT_EQ(p->m_viewport()[2], kWidth);
         EXPECT_EQ(p->m_viewport()[3], kHeight);
         EXPECT_EQ(p->m_projection()[0], 1.0);
     }
-    // Drawing restores the modelview it changes.
-    EXPECT_EQ(modelview[12], 1.0);
-    EXPECT_EQ(modelview[13], 2.0);
-    EXPECT_EQ(modelview[14], 3.0);
+    // The translation moved both centres by (1, 2) in normalised units.
+    EXPECT_NEAR(a->m_winX, 10 + kWidth / 2.0, 1e-9);
 }
 
-// Pixels of the default scene in a 400 x 300 frame.
-class DefaultScenePicture : public ::testing::Test {
-protected:
-    static constexpr int kWidth = 400;
-    static constexpr int kHeight = 300;
-
-    void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(renderer.create(kWidth, kHeight, &error)) << error;
-        ASSERT_TRUE(doc.OnNewDocument());
-    }
-    ~DefaultScenePicture() override { doc.DeleteContents(); }
-
-    struct Counts {
-        int blue = 0, yellow = 0, other = 0;
-    };
-    // Counts pixels within `radius` of the centre by colour.
-    Counts countAroundCentre(const std::vector<std::uint8_t>& px, int radius) const {
-        Counts c;
-        for (int y = kHeight / 2 - radius; y < kHeight / 2 + radius; ++y)
-            for (int x = kWidth / 2 - radius; x < kWidth / 2 + radius; ++x) {
-                const std::uint8_t* p = &px[(static_cast<std::size_t>(y) * kWidth + x) * 4];
-                if (p[0] == 0 && p[1] == 0 && p[2] > 100) ++c.blue;
-                else if (p[0] > 200 && p[1] > 200 && p[2] < 50) ++c.yellow;
-                else if (p[0] || p[1] || p[2]) ++c.other;
-            }
-        return c;
-    }
-    CSphere* sphereAtOrigin() {
-        for (CSphere* p : doc.m_sphereList)
-            if (p->m_x == 0.0) return p;
-        return nullptr;
-    }
-    static bool cornerIsBlack(const std::vector<std::uint8_t>& px) { return px[0] == 0 && px[1] == 0 && px[2] == 0; }
-
-    OffscreenRenderer renderer;
-    CVeltraneDoc doc;
-};
-
-TEST_F(DefaultScenePicture, BlueWireFrameOnBlackWhereTheOriginSphereProjects) {
-    renderer.drawFrame(doc);
-    const auto px = renderer.pixels();
-    EXPECT_TRUE(cornerIsBlack(px));
-    const Counts c = countAroundCentre(px, 30);
-    EXPECT_GT(c.blue, 50);
-    EXPECT_EQ(c.yellow, 0);
-    EXPECT_EQ(c.other, 0);
-    // The origin sphere's hit rectangle is centred in the frame.
-    const Rect r = sphereAtOrigin()->GetRect();
-    EXPECT_EQ(r, (Rect{kWidth / 2 - 10, kHeight / 2 - 10 - 1, kWidth / 2 + 10, kHeight / 2 + 10 - 1}));
-}
-
-TEST_F(DefaultScenePicture, SelectedSphereShowsTheYellowSquare) {
-    sphereAtOrigin()->m_bSelected = 1;
-    renderer.drawFrame(doc);
-    const Counts c = countAroundCentre(renderer.pixels(), 30);
-    EXPECT_GT(c.yellow, 20);
-    EXPECT_GT(c.blue, 20);
-}
-
-TEST_F(DefaultScenePicture, EmptyDocumentDrawsNothing) {
-    doc.DeleteContents();
-    renderer.drawFrame(doc);
-    const auto px = renderer.pixels();
-    for (std::size_t i = 0; i < px.size(); i += 4)
-        ASSERT_TRUE(px[i] == 0 && px[i + 1] == 0 && px[i + 2] == 0) << "pixel " << i / 4;
+TEST_F(SphereProjection, AFailedProjectionKeepsTheLastValues) {
+    // w = 0 for every centre: gluProject fails, x and depth stay, y is
+    // flipped from the last window y received.
+    projection.projection[15] = 0.0;
+    CSphere* p = addSphereAtWindow(10, 10);
+    p->m_winX = 3.5;
+    p->m_winZ = 0.25;
+    doc.m_projWinY = 100.9;
+    doc.ProjectSpheres(projection, nullptr);
+    EXPECT_EQ(p->m_winX, 3.5);
+    EXPECT_EQ(p->m_winZ, 0.25);
+    EXPECT_EQ(p->m_winY, kHeight - 100 - 1.0);
 }
 
 }  // namespace

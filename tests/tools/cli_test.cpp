@@ -15,7 +15,7 @@
 #include <limits>
 
 #include "resources/resources.h"
-#include "scene/offscreenrender.h"
+#include "render/offscreenrender.h"
 #include "scene/veltranedoc.h"
 #include "faultinjection.h"
 #include "testsupport.h"

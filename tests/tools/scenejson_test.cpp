@@ -11,7 +11,7 @@
 
 #include "exactnumber.h"
 #include "jsonreader.h"
-#include "scene/offscreenrender.h"
+#include "render/offscreenrender.h"
 #include "scene/veltranedoc.h"
 #include "scenegrid.h"
 

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 
 #include "resources/resources.h"
-#include "scene/offscreenrender.h"
+#include "render/offscreenrender.h"
 #include "scene/veltranedoc.h"
 #include "testsupport.h"
 

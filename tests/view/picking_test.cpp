@@ -30,29 +30,29 @@ TEST_F(Picking, LeftAndTopEdgesAreInsideRightAndBottomOutside) {
     } cases[] = {{190, 140, true}, {209, 159, true}, {200, 150, true}, {210, 150, false},
                  {200, 160, false}, {189, 150, false}, {200, 139, false}};
     for (const Case& c : cases) {
-        for (CSphere* s : spheres) s->m_rect = Rect{-100, -100, -90, -90};
-        spheres[7]->m_rect = Rect{190, 140, 210, 160};
+        for (CSphere* s : spheres) doc->SetHitRect(s, Rect{-100, -100, -90, -90});
+        doc->SetHitRect(spheres[7], Rect{190, 140, 210, 160});
         press(c.x, c.y);
         EXPECT_EQ(view->m_pSelected == spheres[7], c.picked) << c.x << "," << c.y;
-        EXPECT_EQ(spheres[7]->m_bSelected, c.picked ? 1 : 0) << c.x << "," << c.y;
+        EXPECT_EQ(spheres[7]->IsSelected(), c.picked ? 1 : 0) << c.x << "," << c.y;
     }
 }
 
 TEST_F(Picking, TheFirstSphereInListOrderWinsWhereRectanglesOverlap) {
-    for (CSphere* s : spheres) s->m_rect = Rect{-100, -100, -90, -90};
-    spheres[12]->m_rect = Rect{0, 0, 50, 50};
-    spheres[30]->m_rect = Rect{0, 0, 50, 50};
-    spheres[30]->m_bSelected = 1;   // beyond the winner: the walk leaves it alone
+    for (CSphere* s : spheres) doc->SetHitRect(s, Rect{-100, -100, -90, -90});
+    doc->SetHitRect(spheres[12], Rect{0, 0, 50, 50});
+    doc->SetHitRect(spheres[30], Rect{0, 0, 50, 50});
+    doc->SetSelected(spheres[30], 1);   // beyond the winner: the walk leaves it alone
     press(10, 10);
     EXPECT_EQ(selectedIndex(), 12);
-    EXPECT_EQ(spheres[30]->m_bSelected, 1);
+    EXPECT_EQ(spheres[30]->IsSelected(), 1);
 }
 
 TEST_F(Picking, ABackgroundPressClearsEveryFlag) {
-    for (CSphere* s : spheres) s->m_bSelected = 1;
+    for (CSphere* s : spheres) doc->SetSelected(s, 1);
     press(2, 2);
     EXPECT_EQ(view->m_pSelected, nullptr);
-    for (CSphere* s : spheres) EXPECT_EQ(s->m_bSelected, 0);
+    for (CSphere* s : spheres) EXPECT_EQ(s->IsSelected(), 0);
     EXPECT_EQ(view->m_bLeftDown, 1) << "the press also starts a pan";
 }
 
@@ -62,7 +62,7 @@ TEST_F(Picking, APressOnTheSelectedSphereSelectsItAgain) {
     ASSERT_EQ(selectedIndex(), 20);
     press(r.left + 5, r.top + 5);
     EXPECT_EQ(selectedIndex(), 20);
-    EXPECT_EQ(spheres[20]->m_bSelected, 1);
+    EXPECT_EQ(spheres[20]->IsSelected(), 1);
 }
 
 TEST_F(Picking, TwoViewsKeepTheirOwnSelectionAndShareTheFlags) {
@@ -72,19 +72,19 @@ TEST_F(Picking, TwoViewsKeepTheirOwnSelectionAndShareTheFlags) {
     CVeltraneView* a = view;
     CVeltraneView* b = viewOf(list[0]) == a ? viewOf(list[1]) : viewOf(list[0]);
     auto pressIn = [](CVeltraneView* v, const Rect& r) { v->OnLButtonDown(0, fw::ClientPoint{r.left + 1, r.top + 1}); };
-    for (CSphere* s : spheres) s->m_rect = Rect{-100, -100, -90, -90};
-    spheres[10]->m_rect = Rect{10, 10, 30, 30};
-    spheres[30]->m_rect = Rect{40, 40, 60, 60};
+    for (CSphere* s : spheres) doc->SetHitRect(s, Rect{-100, -100, -90, -90});
+    doc->SetHitRect(spheres[10], Rect{10, 10, 30, 30});
+    doc->SetHitRect(spheres[30], Rect{40, 40, 60, 60});
 
-    pressIn(a, spheres[30]->m_rect);   // A picks the later sphere
-    pressIn(b, spheres[10]->m_rect);   // B's walk stops before it
-    EXPECT_EQ(spheres[30]->m_bSelected, 1);
-    EXPECT_EQ(spheres[10]->m_bSelected, 1);
+    pressIn(a, spheres[30]->GetRect());   // A picks the later sphere
+    pressIn(b, spheres[10]->GetRect());   // B's walk stops before it
+    EXPECT_EQ(spheres[30]->IsSelected(), 1);
+    EXPECT_EQ(spheres[10]->IsSelected(), 1);
     EXPECT_EQ(a->m_pSelected, spheres[30]);
     EXPECT_EQ(b->m_pSelected, spheres[10]);
 
     b->OnLButtonDown(0, fw::ClientPoint{200, 5});   // empty space in B clears every flag
-    for (CSphere* s : spheres) EXPECT_EQ(s->m_bSelected, 0);
+    for (CSphere* s : spheres) EXPECT_EQ(s->IsSelected(), 0);
     EXPECT_EQ(a->m_pSelected, spheres[30]) << "A keeps its pointer";
 }
 

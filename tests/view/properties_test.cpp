@@ -91,7 +91,7 @@ TEST_F(Properties, AcceptingUnchangedValuesSendsTheColourThroughTheByteScale) {
     EXPECT_EQ(origin->m_radius, 2.5);
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(view->m_pSelected, origin) << "the selection stays";
-    EXPECT_EQ(origin->m_bSelected, 1);
+    EXPECT_EQ(origin->IsSelected(), 1);
 }
 
 TEST_F(Properties, AnAcceptedChangeShowsOnScreen) {

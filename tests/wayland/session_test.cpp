@@ -8,7 +8,7 @@
 #include "apptestsupport.h"
 #include "compositorscreen.h"
 #include "resources/resource.h"
-#include "scene/offscreenrender.h"
+#include "render/offscreenrender.h"
 #include "ui/dialog.h"
 #include "ui/lockkeymonitor.h"
 #include "ui/statusbar.h"
@@ -94,7 +94,7 @@ TEST_F(WaylandSession, AClickPicksTheSphereAndTheScreenShowsItsMark) {
     const QPoint at = pointOf(target);
     QTest::mouseClick(view, Qt::LeftButton, {}, at);
     EXPECT_EQ(view->m_pSelected, target);
-    EXPECT_TRUE(target->m_bSelected);
+    EXPECT_TRUE(target->IsSelected());
     const qreal ratio = view->devicePixelRatioF();
     const QPoint device(int(at.x() * ratio), int(at.y() * ratio));
     // The mark is a yellow outline around the sphere.
@@ -148,7 +148,7 @@ TEST_F(WaylandSession, AcceptedPropertiesShowTheNewColourAndASaveReopensIt) {
     target = centreSphere();
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(target->m_red, 1.0);
-    EXPECT_FALSE(target->m_bSelected);   // the pick is not part of the file
+    EXPECT_FALSE(target->IsSelected());   // the pick is not part of the file
     EXPECT_GT(countPixels(shown(), around_target, isRed), 50);
 }
 

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <limits>
 
-#include "sphere.h"
 #include "spheremesh.h"
 
 namespace {
@@ -73,7 +72,6 @@ GLuint buildProgram() {
     return program;
 }
 
-const void* at(std::size_t offset) { return reinterpret_cast<const void*>(offset); }
 }  // namespace
 
 std::unique_ptr<InstancedSpheres> InstancedSpheres::create() {
@@ -90,7 +88,6 @@ bool InstancedSpheres::build() {
         return false;
     }
     glGenBuffers(1, &mesh_);
-    glGenBuffers(1, &spheres_);
     glBindBuffer(GL_ARRAY_BUFFER, mesh_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(edges.size() * sizeof(GLfloat)), edges.data(),
                  GL_STATIC_DRAW);
@@ -104,61 +101,28 @@ bool InstancedSpheres::build() {
 void InstancedSpheres::release() {
     if (program_) glDeleteProgram(program_);
     if (mesh_) glDeleteBuffers(1, &mesh_);
-    if (spheres_) glDeleteBuffers(1, &spheres_);
-    program_ = mesh_ = spheres_ = 0;
-    filled_ = false;
+    program_ = mesh_ = 0;
     built_ = false;
 }
 
-bool InstancedSpheres::update(std::uint64_t generation, const fw::TypedPtrList<CSphere>& spheres) {
-    const std::size_t count = spheres.GetCount();
-    if (filled_ && generation == generation_ && count == count_) return true;
-    filled_ = false;
-    if (!build()) return false;
-    if (count == 0) return true;
-    glBindBuffer(GL_ARRAY_BUFFER, spheres_);
-    const auto bytes = static_cast<GLsizeiptr>(count * kSphereStride);
-    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STATIC_DRAW);
-    // Written in place: no copy of the whole scene on the side.
-    auto* out = static_cast<GLfloat*>(
-        glMapBufferRange(GL_ARRAY_BUFFER, 0, bytes, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
-    if (out) {
-        for (const CSphere* s : spheres) {
-            // The values as GL's double entry points narrow them.
-            const GLfloat values[kFloatsPerSphere] = {
-                static_cast<GLfloat>(s->m_x),   static_cast<GLfloat>(s->m_y),     static_cast<GLfloat>(s->m_z),
-                static_cast<GLfloat>(s->m_radius), static_cast<GLfloat>(s->m_red), static_cast<GLfloat>(s->m_green),
-                static_cast<GLfloat>(s->m_blue)};
-            std::memcpy(out, values, sizeof values);
-            out += kFloatsPerSphere;
-        }
-        filled_ = glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE;
-    }
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    generation_ = generation;
-    count_ = count;
-    return filled_;
-}
-
-void InstancedSpheres::draw(std::size_t first, std::size_t count) const {
-    if (!filled_ || count == 0 || first > count_ || count > count_ - first) return;
+void InstancedSpheres::draw(const float* spheres, std::size_t first, std::size_t count) const {
+    if (!built_ || count == 0) return;
     // Each copy has one colour: flat shading hands it to the pixels as it
     // is, where interpolating it along a line comes out a rounding darker.
     glShadeModel(GL_FLAT);
     glUseProgram(program_);
     glBindBuffer(GL_ARRAY_BUFFER, mesh_);
-    glVertexAttribPointer(kUnitPosition, 3, GL_FLOAT, GL_FALSE, 0, at(0));
+    glVertexAttribPointer(kUnitPosition, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     for (GLuint a : {kUnitPosition, kCentreRadius, kColour}) glEnableVertexAttribArray(a);
     glVertexAttribDivisor(kCentreRadius, 1);
     glVertexAttribDivisor(kColour, 1);
-    glBindBuffer(GL_ARRAY_BUFFER, spheres_);
     // One call, unless the count does not fit GL's.
     while (count > 0) {
         const std::size_t now = std::min<std::size_t>(count, std::numeric_limits<GLsizei>::max());
-        const std::size_t base = first * kSphereStride;
-        glVertexAttribPointer(kCentreRadius, kCentreRadiusFloats, GL_FLOAT, GL_FALSE, kSphereStride, at(base));
-        glVertexAttribPointer(kColour, kColourFloats, GL_FLOAT, GL_FALSE, kSphereStride,
-                              at(base + kCentreRadiusFloats * sizeof(GLfloat)));
+        const float* base = spheres + first * kFloatsPerSphere;
+        glVertexAttribPointer(kCentreRadius, kCentreRadiusFloats, GL_FLOAT, GL_FALSE, kSphereStride, base);
+        glVertexAttribPointer(kColour, kColourFloats, GL_FLOAT, GL_FALSE, kSphereStride, base + kCentreRadiusFloats);
         glDrawArraysInstanced(GL_LINES, 0, meshVertices_, static_cast<GLsizei>(now));
         first += now;
         count -= now;
@@ -166,7 +130,6 @@ void InstancedSpheres::draw(std::size_t first, std::size_t count) const {
     glVertexAttribDivisor(kCentreRadius, 0);
     glVertexAttribDivisor(kColour, 0);
     for (GLuint a : {kUnitPosition, kCentreRadius, kColour}) glDisableVertexAttribArray(a);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
     glUseProgram(0);
     glShadeModel(GL_SMOOTH);
 }

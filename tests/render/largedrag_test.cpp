@@ -44,7 +44,9 @@ TEST_F(LargeSceneDrag, ABurstOfMovesCostsOnePaint) {
     float expectedX = startX;
     for (int i = 0; i < kMoves; ++i) expectedX = static_cast<float>(static_cast<double>(expectedX) + view->m_transSpeed);
     EXPECT_EQ(view->m_transX, expectedX);
-    EXPECT_EQ(doc->m_transX, expectedX) << "the one paint handed the final camera to the document";
+    // Drawn off the user-interface thread: the document takes the camera of
+    // the frame on screen, which is the final camera once it is drawn.
+    EXPECT_TRUE(guitest::becomes([&] { return doc->m_transX; }, expectedX));
     QTest::mouseRelease(view, Qt::LeftButton, {}, from + QPoint(kMoves, 0));
 }
 

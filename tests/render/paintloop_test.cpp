@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/offscreenrender.h"
+#include "render/offscreenrender.h"
 #include "scene/veltranedoc.h"
 
 namespace {
@@ -47,7 +47,7 @@ std::vector<Projected> projectionsOf(const CVeltraneDoc& doc) {
     std::vector<Projected> out;
     for (const CSphere* s : doc.m_sphereList)
         out.push_back({std::bit_cast<std::uint64_t>(s->m_winX), std::bit_cast<std::uint64_t>(s->m_winY),
-                       std::bit_cast<std::uint64_t>(s->m_winZ), static_cast<const Rect&>(s->m_rect)});
+                       std::bit_cast<std::uint64_t>(s->m_winZ), s->GetRect()});
     return out;
 }
 
@@ -98,13 +98,11 @@ TEST(PaintLoop, ProjectsEverySphereToTheBitAsThePerSpherePathDoes) {
 }
 
 // The pick of the spheres themselves: the rule the compact walk must keep.
-// (It sets flags as a pick does, so that the other document's picks still
-// trust their paint.)
 CSphere* referencePick(CVeltraneDoc& doc, Point p) {
     for (CSphere* s : doc.m_sphereList) {
-        s->m_bSelected.setByPick(0);
+        doc.SetSelected(s, 0);
         if (s->GetRect().contains(p)) {
-            s->m_bSelected.setByPick(1);
+            doc.SetSelected(s, 1);
             return s;
         }
     }
@@ -142,7 +140,7 @@ TEST(PaintLoop, PicksOnThePaintsRectanglesAsOnTheSpheres) {
         picked += got != nullptr;
         auto ia = a.doc.m_sphereList.begin();
         for (auto ib = b.doc.m_sphereList.begin(); ib != b.doc.m_sphereList.end(); ++ia, ++ib)
-            ASSERT_EQ((*ia)->m_bSelected, (*ib)->m_bSelected) << "press " << press;
+            ASSERT_EQ((*ia)->IsSelected(), (*ib)->IsSelected()) << "press " << press;
         if (press % 50 == 49) {   // now and then a paint, which sees the flags anew
             renderer.drawFrame(a.doc);
             renderer.drawFrame(b.doc);
@@ -164,15 +162,15 @@ TEST(PaintLoop, APickSeesRectanglesAndFlagsSetSinceThePaint) {
     const Point corner{2, 2};
     ASSERT_EQ(s.doc.SelectSphereAt(corner), nullptr) << "the corner is empty";
 
-    last->m_rect = Rect{0, 0, 5, 5};
+    s.doc.SetHitRect(last, Rect{0, 0, 5, 5});
     EXPECT_EQ(s.doc.SelectSphereAt(corner), last) << "a rectangle set since the paint";
     renderer.drawFrame(s.doc);
     EXPECT_EQ(s.doc.SelectSphereAt(corner), nullptr) << "the paint set it back";
 
     CSphere* first = s.doc.m_sphereList.GetHead();
-    first->m_bSelected = 1;
+    s.doc.SetSelected(first, 1);
     EXPECT_EQ(s.doc.SelectSphereAt(corner), nullptr);
-    EXPECT_EQ(first->m_bSelected, 0) << "a flag set since the paint is cleared by a press on empty space";
+    EXPECT_EQ(first->IsSelected(), 0) << "a flag set since the paint is cleared by a press on empty space";
 }
 
 }  // namespace

@@ -6,15 +6,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/typedptrlist.h"
-
-class CSphere;
-
 /// Every sphere of a scene in one instanced draw: the unit sphere's edges in
-/// one vertex buffer, each sphere's centre, radius and colour in another, and
-/// a vertex shader that places and colours each copy, on a context of OpenGL
-/// 3.3 in the compatibility profile. It belongs to one context: its owner
-/// makes it with that context current and releases it the same way.
+/// a vertex buffer, each sphere's centre, radius and colour read straight
+/// from a scene snapshot (SceneSnapshot's layout), and a vertex shader that
+/// places and colours each copy, on a context of OpenGL 3.3 in the
+/// compatibility profile. It belongs to one context: its owner makes it with
+/// that context current and releases it the same way.
 ///
 /// Small scenes keep to the display list: they draw fast either way, and a
 /// context that never draws a large scene builds no shader (a shader costs
@@ -41,27 +38,22 @@ public:
     /// released goes with the context.
     void release();
 
-    /// Makes the sphere buffer hold these spheres, unless it holds them
-    /// already: `generation` names the spheres' state (the document's), so
-    /// the buffer is written only when it or the number of spheres changed.
-    /// False when the buffer could not be written or the shader not built:
-    /// draw() draws nothing then, and the caller draws the spheres one by one.
-    bool update(std::uint64_t generation, const fw::TypedPtrList<CSphere>& spheres);
-    /// Draws spheres first .. first + count - 1 of the buffer with the current
-    /// modelview and projection, as fixed-function GL would draw their lists.
-    void draw(std::size_t first, std::size_t count) const;
+    /// Makes the shader and the mesh, unless made already. False when the
+    /// shader does not build: the caller draws the spheres one by one.
+    bool build();
+    /// Draws spheres first .. first + count - 1 of `spheres` (seven floats
+    /// each: centre, radius, colour) with the current modelview and
+    /// projection, as fixed-function GL would draw their lists. The values
+    /// are read from client memory by the draw itself: no copy of the scene
+    /// is kept in GL.
+    void draw(const float* spheres, std::size_t first, std::size_t count) const;
 
 private:
     InstancedSpheres() = default;
-    bool build();
     bool built_ = false;
     bool broken_ = false;   // the shader did not build: never tried again
     std::size_t minimum_ = kWorthwhileFrom;
     GLuint program_ = 0;
     GLuint mesh_ = 0;
-    GLuint spheres_ = 0;
     GLsizei meshVertices_ = 0;
-    std::uint64_t generation_ = 0;
-    std::size_t count_ = 0;
-    bool filled_ = false;
 };

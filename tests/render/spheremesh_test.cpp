@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "scene/offscreenrender.h"
-#include "scene/spheremesh.h"
+#include "render/offscreenrender.h"
+#include "render/spheremesh.h"
 
 namespace {
 

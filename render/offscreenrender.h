@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "headlessgl.h"
+#include "scenesnapshot.h"
 
 class CVeltraneDoc;
 class InstancedSpheres;
 
-/// Draws a scene off-screen exactly as a view of the same size paints it:
-/// the view's fixed state, projection and camera, then the document's spheres.
+/// Draws a scene off-screen exactly as a view of the same size paints it,
+/// in the calling thread: the view's fixed state, projection and camera,
+/// then the document's spheres, whose window positions and hit rectangles
+/// the frame's projection then gives.
 class OffscreenRenderer {
 public:
     /// How the spheres are drawn: as a view draws them (one instanced draw
@@ -38,4 +41,5 @@ public:
 private:
     HeadlessGl gl_;
     std::unique_ptr<InstancedSpheres> instanced_;
+    std::shared_ptr<const SceneSnapshot> scene_;   // of the last frame's document generation
 };

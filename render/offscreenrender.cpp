@@ -1,10 +1,10 @@
 #include "offscreenrender.h"
 
-#include <GL/gl.h>
-
 #include "glscene.h"
 #include "instancedspheres.h"
-#include "veltranedoc.h"
+#include "scene/veltranedoc.h"
+#include "scenedrawing.h"
+#include "spheremesh.h"
 
 OffscreenRenderer::OffscreenRenderer() = default;
 
@@ -26,10 +26,15 @@ bool OffscreenRenderer::instancedDrawBuilt() const { return instanced_ && instan
 
 void OffscreenRenderer::drawFrame(CVeltraneDoc& doc) {
     gl_.makeCurrent();
-    glscene::ClearFrame();
-    glPushMatrix();
-    glscene::ApplyCamera(doc.m_transX, doc.m_transY, doc.m_transZ, doc.m_rotX, doc.m_rotY, doc.m_rotZ);
-    doc.DrawSpheres(instanced_.get());
-    glPopMatrix();
-    glFlush();
+    if (!scene_ || scene_->generation != doc.Generation()) scene_ = SceneSnapshot::of(doc);
+    const std::vector<SelectionSquare> squares = SelectionSquaresOf(doc);
+    scenedrawing::FrameInput input;
+    input.scene = scene_.get();
+    input.squares = &squares;
+    input.camera = {doc.m_transX, doc.m_transY, doc.m_transZ, doc.m_rotX, doc.m_rotY, doc.m_rotZ};
+    input.run = {0, scene_->count()};
+    input.instanced = instanced_.get();
+    Projection projection;
+    scenedrawing::DrawFrame(input, &projection);
+    doc.ProjectSpheres(projection, spheremesh::SharedQuadric());
 }

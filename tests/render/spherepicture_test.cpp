@@ -20,10 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "scene/glscene.h"
+#include "render/glscene.h"
+#include "render/scenedrawing.h"
 #include "scene/int32math.h"
-#include "scene/offscreenrender.h"
-#include "scene/spheremesh.h"
+#include "render/offscreenrender.h"
+#include "render/spheremesh.h"
 #include "scene/veltranedoc.h"
 
 namespace {
@@ -64,7 +65,7 @@ std::vector<Rect> drawWithGluSphere(const CVeltraneDoc& doc) {
 
         GLUquadric* quadric = gluNewQuadric();
         glPushMatrix();
-        if (s->m_bSelected == 1) {
+        if (s->IsSelected() == 1) {
             glColor3d(1.0, 1.0, 0.0);
             glRectd(s->m_x - s->m_radius, s->m_y - s->m_radius, s->m_x + s->m_radius, s->m_y + s->m_radius);
         }
@@ -110,7 +111,7 @@ const PictureCase kCases[] = {
          d.OnNewDocument();
          d.m_rotX = 30.0f, d.m_rotY = -40.0f, d.m_rotZ = 10.0f, d.m_transZ = -12.0f;
          for (CSphere* s : d.m_sphereList)
-             if (s->m_x == 0.0) s->m_bSelected = 1;
+             if (s->m_x == 0.0) d.SetSelected(s, 1);
      },
      false},
     {"crowd of radius 1",
@@ -296,9 +297,8 @@ TEST(SphereList, EveryContextDrawsTheSamePicture) {
     ASSERT_TRUE(fourth.create(kWidth, kHeight, &error)) << error;
     glscene::ClearFrame();
     glTranslated(0.0, 0.0, -5.0);
-    CSphere* alone = new CSphere(0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0);
-    s.doc.m_sphereList.AddTail(alone);
-    alone->Draw();
+    const float alone[] = {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f};
+    scenedrawing::DrawSphere(alone, nullptr, spheremesh::UnitSphereList());
     glLoadIdentity();
     const std::vector<std::uint8_t> px = fourth.pixels();
     const std::uint8_t* centreRow = &px[(static_cast<std::size_t>(kHeight) / 2 * kWidth) * 4];

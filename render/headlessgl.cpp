@@ -10,7 +10,15 @@ struct HeadlessGl::Egl {
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLContext context = EGL_NO_CONTEXT;
     EGLSurface surface = EGL_NO_SURFACE;
+    EGLConfig config = nullptr;
 };
+
+namespace {
+bool failWith(std::string* error, const char* what) {
+    if (error) *error = std::string(what) + " (EGL error 0x" + std::to_string(eglGetError()) + ")";
+    return false;
+}
+}  // namespace
 
 HeadlessGl::HeadlessGl() : egl_(std::make_unique<Egl>()) {}
 
@@ -24,10 +32,7 @@ HeadlessGl::~HeadlessGl() {
 }
 
 bool HeadlessGl::create(int width, int height, std::string* error) {
-    auto fail = [error](const char* what) {
-        if (error) *error = std::string(what) + " (EGL error 0x" + std::to_string(eglGetError()) + ")";
-        return false;
-    };
+    auto fail = [error](const char* what) { return failWith(error, what); };
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (!getPlatformDisplay) return fail("EGL has no platform displays");
@@ -39,20 +44,46 @@ bool HeadlessGl::create(int width, int height, std::string* error) {
     const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
                                        EGL_BLUE_SIZE, 8, EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8,
                                        EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
-    EGLConfig config = nullptr;
     EGLint count = 0;
-    if (!eglChooseConfig(egl_->display, configAttributes, &config, 1, &count) || count < 1)
+    if (!eglChooseConfig(egl_->display, configAttributes, &egl_->config, 1, &count) || count < 1)
         return fail("no EGL configuration for desktop OpenGL");
     if (!eglBindAPI(EGL_OPENGL_API)) return fail("cannot bind desktop OpenGL");
-    egl_->context = eglCreateContext(egl_->display, config, EGL_NO_CONTEXT, nullptr);
+    egl_->context = eglCreateContext(egl_->display, egl_->config, EGL_NO_CONTEXT, nullptr);
     if (egl_->context == EGL_NO_CONTEXT) return fail("cannot create a GL context");
+    return resize(width, height, error);
+}
+
+bool HeadlessGl::resize(int width, int height, std::string* error) {
+    if (egl_->context == EGL_NO_CONTEXT) return false;
+    eglMakeCurrent(egl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (egl_->surface != EGL_NO_SURFACE) eglDestroySurface(egl_->display, egl_->surface);
     const EGLint surfaceAttributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
-    egl_->surface = eglCreatePbufferSurface(egl_->display, config, surfaceAttributes);
+    egl_->surface = eglCreatePbufferSurface(egl_->display, egl_->config, surfaceAttributes);
+    auto fail = [error](const char* what) { return failWith(error, what); };
     if (egl_->surface == EGL_NO_SURFACE) return fail("cannot create an off-screen buffer");
     width_ = width;
     height_ = height;
     if (!makeCurrent()) return fail("cannot make the context current");
     return true;
+}
+
+bool HeadlessGl::currentIsSoftware() {
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!renderer) return false;
+    for (const char* name : {"llvmpipe", "softpipe", "swrast"})
+        if (std::strstr(renderer, name)) return true;
+    return false;
+}
+
+void HeadlessGl::readFrame(std::vector<std::uint8_t>& rgba, std::vector<std::uint32_t>* depth) const {
+    const std::size_t pixels = static_cast<std::size_t>(width_) * height_;
+    rgba.resize(pixels * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    if (depth) {
+        depth->resize(pixels);
+        glReadPixels(0, 0, width_, height_, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, depth->data());
+    }
 }
 
 bool HeadlessGl::makeCurrent() {

@@ -1,0 +1,244 @@
+#include "framerenderer.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <string>
+
+#include "depthcompose.h"
+#include "glscene.h"
+#include "headlessgl.h"
+#include "instancedspheres.h"
+#include "scenedrawing.h"
+
+// One GL context of a render thread, made and used on that thread only.
+struct FrameRenderer::Context {
+    HeadlessGl gl;
+    std::unique_ptr<InstancedSpheres> instanced;
+    bool made = false;
+    bool broken = false;
+
+    ~Context() {
+        if (instanced && gl.makeCurrent()) instanced->release();
+    }
+
+    /// Current, with a buffer of the frame's size and a view's fixed state.
+    bool prepare(int width, int height) {
+        if (broken) return false;
+        std::string error;
+        if (!made) {
+            if (!gl.create(width, height, &error)) {
+                broken = true;
+                return false;
+            }
+            made = true;
+            glscene::InitState();
+            glscene::SetProjection(width, height);
+            instanced = InstancedSpheres::create();
+            return true;
+        }
+        if (gl.width() == width && gl.height() == height) return gl.makeCurrent();
+        if (!gl.resize(width, height, &error)) {
+            broken = true;
+            return false;
+        }
+        glscene::SetProjection(width, height);
+        return true;
+    }
+
+    /// Draws one run and reads it back; false when cancelled or broken.
+    bool drawRun(const FrameRequest& request, scenedrawing::Run run, const std::atomic<bool>& cancel,
+                 Projection* projection, RunPicture& picture, bool withDepth) {
+        if (!prepare(request.width, request.height)) return false;
+        scenedrawing::FrameInput input;
+        input.scene = request.scene.get();
+        input.squares = &request.squares;
+        input.camera = request.camera;
+        input.run = run;
+        input.instanced = instanced.get();
+        input.cancel = &cancel;
+        if (!scenedrawing::DrawFrame(input, projection)) return false;
+        if (cancel.load()) return false;
+        gl.readFrame(picture.rgba, withDepth ? &picture.depth : nullptr);
+        return true;
+    }
+};
+
+// A thread of its own with a context of its own, drawing the runs the
+// coordinator hands it.
+struct FrameRenderer::Helper {
+    std::thread thread;
+    // Under the renderer's mutex:
+    const FrameRequest* request = nullptr;
+    scenedrawing::Run run;
+    bool busy = false;
+    bool drawn = false;
+    bool broken = false;
+    RunPicture picture;
+};
+
+int FrameRenderer::contextsFor(int setting, bool software, unsigned cores) {
+    if (setting > 0 && setting <= kMaxContexts) return setting;
+    if (!software) return 1;
+    return static_cast<int>(std::clamp<unsigned>(cores, 1, kMaxAutomaticContexts));
+}
+
+FrameRenderer::FrameRenderer(int contexts, std::function<void()> ready)
+    : setting_(contexts), ready_(std::move(ready)) {
+    coordinator_ = std::thread([this] { coordinate(); });
+}
+
+FrameRenderer::~FrameRenderer() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        cancel_ = true;
+    }
+    wake_.notify_all();
+    work_.notify_all();
+    runDone_.notify_all();
+    coordinator_.join();
+    // The helpers belong to the coordinator until it has ended.
+    for (auto& helper : helpers_) helper->thread.join();
+}
+
+std::uint64_t FrameRenderer::submit(FrameRequest request) {
+    std::lock_guard lock(mutex_);
+    if (inFlight_ && request.scene && request.scene->generation != inFlightGeneration_) cancel_ = true;
+    pending_ = std::make_unique<FrameRequest>(std::move(request));
+    pendingSerial_ = ++lastSerial_;
+    wake_.notify_one();
+    return pendingSerial_;
+}
+
+std::unique_ptr<Frame> FrameRenderer::takeFinished() {
+    std::lock_guard lock(mutex_);
+    return std::move(finished_);
+}
+
+bool FrameRenderer::idle() const {
+    std::lock_guard lock(mutex_);
+    return !pending_ && !inFlight_ && !finished_;
+}
+
+void FrameRenderer::coordinate() {
+    Context own;
+    for (;;) {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return stop_ || pending_; });
+        if (stop_) break;
+        const std::unique_ptr<FrameRequest> request = std::move(pending_);
+        const std::uint64_t serial = pendingSerial_;
+        inFlight_ = true;
+        inFlightGeneration_ = request->scene ? request->scene->generation : 0;
+        cancel_ = false;
+        lock.unlock();
+
+        std::unique_ptr<Frame> frame;
+        if (request->scene && request->width > 0 && request->height > 0) frame = draw(own, *request, serial);
+        lock.lock();
+        inFlight_ = false;
+        const bool news = frame != nullptr || own.broken;
+        if (frame) finished_ = std::move(frame);
+        if (own.broken) failed_ = true;
+        lock.unlock();
+        if (news) ready_();
+        if (own.broken) break;
+    }
+    // Every helper ends with the coordinator.
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    work_.notify_all();
+}
+
+std::unique_ptr<Frame> FrameRenderer::draw(Context& own, const FrameRequest& request, std::uint64_t serial) {
+    if (!own.prepare(request.width, request.height)) return nullptr;
+    if (contexts_ == 0)
+        contexts_ = contextsFor(setting_, HeadlessGl::currentIsSoftware(), std::thread::hardware_concurrency());
+    const std::size_t count = request.scene->count();
+    const std::size_t runs =
+        std::clamp<std::size_t>(count / kMinSpheresPerRun, 1, static_cast<std::size_t>(contexts_));
+    auto frame = std::make_unique<Frame>();
+    frame->serial = serial;
+    frame->generation = request.scene->generation;
+    frame->camera = request.camera;
+    frame->width = request.width;
+    frame->height = request.height;
+    frame->contexts = static_cast<int>(runs);
+    if (runs == 1) {
+        RunPicture picture;
+        if (!own.drawRun(request, {0, count}, cancel_, &frame->projection, picture, false)) return nullptr;
+        frame->rgba = std::move(picture.rgba);
+        return frame;
+    }
+
+    // Contiguous runs in list order, the first drawn here, the others by helpers.
+    std::vector<scenedrawing::Run> parts(runs);
+    for (std::size_t k = 0; k < runs; ++k) parts[k] = {count * k / runs, count * (k + 1) / runs - count * k / runs};
+    while (helpers_.size() < runs - 1) {
+        auto helper = std::make_unique<Helper>();
+        helper->thread = std::thread([this, h = helper.get()] { help(*h); });
+        helpers_.push_back(std::move(helper));
+    }
+    {
+        std::lock_guard lock(mutex_);
+        for (std::size_t k = 1; k < runs; ++k) {
+            Helper& helper = *helpers_[k - 1];
+            helper.request = &request;
+            helper.run = parts[k];
+            helper.drawn = false;
+            helper.busy = true;
+        }
+    }
+    work_.notify_all();
+    std::vector<RunPicture> pictures(runs);
+    bool whole = own.drawRun(request, parts[0], cancel_, &frame->projection, pictures[0], true);
+    bool helperBroken = false;
+    {
+        // Every helper finishes its run, cancelled or not, before the request goes.
+        std::unique_lock lock(mutex_);
+        runDone_.wait(lock, [&] {
+            return std::none_of(helpers_.begin(), helpers_.begin() + static_cast<std::ptrdiff_t>(runs - 1),
+                                [](const auto& h) { return h->busy; });
+        });
+        for (std::size_t k = 1; k < runs; ++k) {
+            Helper& helper = *helpers_[k - 1];
+            whole = whole && helper.drawn;
+            helperBroken = helperBroken || helper.broken;
+            pictures[k] = std::move(helper.picture);
+        }
+    }
+    if (helperBroken) {
+        // A context that cannot be had: this renderer draws alone from now on.
+        contexts_ = 1;
+        return cancel_.load() ? nullptr : draw(own, request, serial);
+    }
+    if (!whole || cancel_.load()) return nullptr;
+    ComposeByDepth(pictures);
+    frame->rgba = std::move(pictures[0].rgba);
+    return frame;
+}
+
+void FrameRenderer::help(Helper& helper) {
+    Context context;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        // A run handed over is always drawn (quickly, when cancelled): the
+        // coordinator waits for it before its request goes.
+        work_.wait(lock, [&] { return stop_ || helper.busy; });
+        if (!helper.busy) break;
+        const FrameRequest& request = *helper.request;
+        const scenedrawing::Run run = helper.run;
+        lock.unlock();
+        RunPicture picture;
+        const bool drawn = context.drawRun(request, run, cancel_, nullptr, picture, true);
+        lock.lock();
+        helper.picture = std::move(picture);
+        helper.drawn = drawn;
+        helper.broken = context.broken;
+        helper.busy = false;
+        runDone_.notify_all();
+    }
+}
