@@ -71,10 +71,10 @@ public:
     /// Whether nothing is waiting, being drawn or finished and not taken.
     bool idle() const;
 
-    static constexpr int kMaxAutomaticContexts = 8;
+    static constexpr int kMaxAutomaticContexts = 16;
     static constexpr int kMaxContexts = 16;
     /// The fewest spheres a run of a split frame draws.
-    static constexpr std::size_t kMinSpheresPerRun = 2000;
+    static constexpr std::size_t kMinSpheresPerRun = 1000;
     /// How many contexts a setting of `setting` gives on this renderer (0 or
     /// less, or more than kMaxContexts: chosen automatically).
     static int contextsFor(int setting, bool software, unsigned cores);

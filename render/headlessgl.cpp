@@ -1,8 +1,10 @@
 #include "headlessgl.h"
 
+#define GL_GLEXT_PROTOTYPES
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <cstring>
 
@@ -11,6 +13,12 @@ struct HeadlessGl::Egl {
     EGLContext context = EGL_NO_CONTEXT;
     EGLSurface surface = EGL_NO_SURFACE;
     EGLConfig config = nullptr;
+    // The frame is drawn into a framebuffer object, as a window's widget
+    // draws into one: the same orientation, so the same pixels on every
+    // edge the rasteriser decides.
+    GLuint framebuffer = 0;
+    GLuint colour = 0;
+    GLuint depth = 0;
 };
 
 namespace {
@@ -24,6 +32,12 @@ HeadlessGl::HeadlessGl() : egl_(std::make_unique<Egl>()) {}
 
 HeadlessGl::~HeadlessGl() {
     if (egl_->display == EGL_NO_DISPLAY) return;
+    if (egl_->framebuffer && makeCurrent()) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &egl_->framebuffer);
+        glDeleteRenderbuffers(1, &egl_->colour);
+        glDeleteRenderbuffers(1, &egl_->depth);
+    }
     eglMakeCurrent(egl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (egl_->surface != EGL_NO_SURFACE) eglDestroySurface(egl_->display, egl_->surface);
     if (egl_->context != EGL_NO_CONTEXT) eglDestroyContext(egl_->display, egl_->context);
@@ -44,26 +58,38 @@ bool HeadlessGl::create(int width, int height, std::string* error) {
     const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
                                        EGL_BLUE_SIZE, 8, EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8,
                                        EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+    // The frame's own buffers are the framebuffer object's; the context
+    // needs a surface only to be made current.
     EGLint count = 0;
     if (!eglChooseConfig(egl_->display, configAttributes, &egl_->config, 1, &count) || count < 1)
         return fail("no EGL configuration for desktop OpenGL");
     if (!eglBindAPI(EGL_OPENGL_API)) return fail("cannot bind desktop OpenGL");
     egl_->context = eglCreateContext(egl_->display, egl_->config, EGL_NO_CONTEXT, nullptr);
     if (egl_->context == EGL_NO_CONTEXT) return fail("cannot create a GL context");
+    const EGLint surfaceAttributes[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
+    egl_->surface = eglCreatePbufferSurface(egl_->display, egl_->config, surfaceAttributes);
+    if (egl_->surface == EGL_NO_SURFACE) return fail("cannot create an off-screen buffer");
+    if (eglMakeCurrent(egl_->display, egl_->surface, egl_->surface, egl_->context) != EGL_TRUE)
+        return fail("cannot make the context current");
+    glGenFramebuffers(1, &egl_->framebuffer);
+    glGenRenderbuffers(1, &egl_->colour);
+    glGenRenderbuffers(1, &egl_->depth);
     return resize(width, height, error);
 }
 
 bool HeadlessGl::resize(int width, int height, std::string* error) {
-    if (egl_->context == EGL_NO_CONTEXT) return false;
-    eglMakeCurrent(egl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    if (egl_->surface != EGL_NO_SURFACE) eglDestroySurface(egl_->display, egl_->surface);
-    const EGLint surfaceAttributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
-    egl_->surface = eglCreatePbufferSurface(egl_->display, egl_->config, surfaceAttributes);
-    auto fail = [error](const char* what) { return failWith(error, what); };
-    if (egl_->surface == EGL_NO_SURFACE) return fail("cannot create an off-screen buffer");
+    if (!egl_->framebuffer || !makeCurrent()) return failWith(error, "no context to draw in");
+    glBindRenderbuffer(GL_RENDERBUFFER, egl_->colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, egl_->depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, egl_->colour);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, egl_->depth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        return failWith(error, "cannot make an off-screen buffer of that size");
     width_ = width;
     height_ = height;
-    if (!makeCurrent()) return fail("cannot make the context current");
     return true;
 }
 
@@ -82,12 +108,16 @@ void HeadlessGl::readFrame(std::vector<std::uint8_t>& rgba, std::vector<std::uin
     glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     if (depth) {
         depth->resize(pixels);
-        glReadPixels(0, 0, width_, height_, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, depth->data());
+        // The buffer's own packing (depth above an untouched, zero stencil)
+        // comes back without conversion and orders as the depths do.
+        glReadPixels(0, 0, width_, height_, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, depth->data());
     }
 }
 
 bool HeadlessGl::makeCurrent() {
-    return eglMakeCurrent(egl_->display, egl_->surface, egl_->surface, egl_->context) == EGL_TRUE;
+    if (eglMakeCurrent(egl_->display, egl_->surface, egl_->surface, egl_->context) != EGL_TRUE) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, egl_->framebuffer);
+    return true;
 }
 
 std::vector<std::uint8_t> HeadlessGl::readPixels() const {

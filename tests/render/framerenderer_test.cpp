@@ -1,0 +1,206 @@
+// The render threads, headless: a frame split over several contexts and
+// composed by depth is the picture one context draws; requests fold into the
+// newest; a frame of spheres since changed is cancelled; the threads end
+// promptly with a frame in flight.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <random>
+
+#include "render/depthcompose.h"
+#include "render/framerenderer.h"
+#include "render/offscreenrender.h"
+#include "scene/veltranedoc.h"
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr int kPatienceMs = 600000;
+
+struct ScopedDoc {
+    CVeltraneDoc doc;
+    ~ScopedDoc() { doc.DeleteContents(); }
+};
+
+// Spheres crowded into the view at many depths, overlapping one another
+// across the runs' boundaries, some selected.
+void makeCrowd(CVeltraneDoc& doc, int count, unsigned seed) {
+    doc.SetDefaults();
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> x(-5.0, 5.0), y(-4.0, 4.0), z(-4.0, 4.0), unit(0.0, 1.0), size(0.2, 1.5);
+    for (int i = 0; i < count; ++i)
+        doc.m_sphereList.AddTail(new CSphere(x(random), y(random), z(random), unit(random), unit(random), unit(random),
+                                             size(random)));
+    doc.SpheresChanged();
+    int i = 0;
+    for (CSphere* s : doc.m_sphereList)
+        if (i++ % 997 == 3) doc.SetSelected(s, 1);
+}
+
+FrameRequest requestOf(CVeltraneDoc& doc) {
+    FrameRequest r;
+    r.scene = SceneSnapshot::of(doc);
+    r.squares = SelectionSquaresOf(doc);
+    r.camera = {doc.m_transX, doc.m_transY, doc.m_transZ, doc.m_rotX, doc.m_rotY, doc.m_rotZ};
+    r.width = kWidth;
+    r.height = kHeight;
+    return r;
+}
+
+// A renderer whose news the test waits for.
+class Watched {
+public:
+    explicit Watched(int contexts)
+        : renderer(contexts, [this] {
+              std::lock_guard lock(mutex_);
+              ++news_;
+              cv_.notify_all();
+          }) {}
+    /// The next finished frame (null if none comes in time).
+    std::unique_ptr<Frame> next() {
+        for (;;) {
+            if (auto f = renderer.takeFinished()) return f;
+            std::unique_lock lock(mutex_);
+            const int seen = news_;
+            if (!cv_.wait_for(lock, std::chrono::milliseconds(kPatienceMs), [&] { return news_ != seen; }))
+                return nullptr;
+            if (renderer.failed()) return nullptr;
+        }
+    }
+    FrameRenderer renderer;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    int news_ = 0;
+};
+
+// GL's rows run from the bottom; the off-screen renderer's from the top.
+std::vector<std::uint8_t> topDown(const Frame& f) {
+    std::vector<std::uint8_t> out(f.rgba.size());
+    const std::size_t row = static_cast<std::size_t>(f.width) * 4;
+    for (int y = 0; y < f.height; ++y)
+        std::copy_n(f.rgba.begin() + static_cast<std::ptrdiff_t>((f.height - 1 - y) * row), row,
+                    out.begin() + static_cast<std::ptrdiff_t>(y * row));
+    return out;
+}
+
+TEST(FrameRenderer, ASplitFrameIsThePictureOneContextDraws) {
+    ScopedDoc s;
+    makeCrowd(s.doc, 6000, 11);
+    s.doc.m_rotX = 20.0f, s.doc.m_rotY = -35.0f, s.doc.m_transZ = -18.0f;
+    std::vector<std::uint8_t> expected;
+    {
+        OffscreenRenderer one;
+        std::string error;
+        ASSERT_TRUE(one.create(kWidth, kHeight, &error)) << error;
+        one.drawFrame(s.doc);
+        expected = one.pixels();
+    }
+    const CSphere* first = s.doc.m_sphereList.GetHead();
+    for (int contexts : {1, 2, 5}) {
+        SCOPED_TRACE(contexts);
+        Watched w(contexts);
+        w.renderer.submit(requestOf(s.doc));
+        const std::unique_ptr<Frame> frame = w.next();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->contexts, contexts);
+        EXPECT_EQ(frame->generation, s.doc.Generation());
+        EXPECT_EQ(topDown(*frame), expected) << "the picture of one context";
+        EXPECT_EQ(std::memcmp(frame->projection.modelview, first->m_modelview(), sizeof frame->projection.modelview), 0)
+            << "the matrices the spheres are projected with";
+        EXPECT_EQ(frame->projection.viewport[2], kWidth);
+    }
+}
+
+TEST(FrameRenderer, RequestsFoldIntoTheNewestAndFramesComeInOrder) {
+    ScopedDoc s;
+    makeCrowd(s.doc, 30000, 5);
+    Watched w(1);
+    FrameRequest request = requestOf(s.doc);
+    std::uint64_t last = 0;
+    for (int i = 0; i < 6; ++i) {
+        request.camera.rotY = static_cast<float>(i);
+        last = w.renderer.submit(request);
+    }
+    std::uint64_t serial = 0;
+    std::unique_ptr<Frame> frame;
+    while (serial != last) {
+        frame = w.next();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_GT(frame->serial, serial) << "never an older frame after a newer one";
+        serial = frame->serial;
+    }
+    EXPECT_EQ(frame->camera.rotY, 5.0f) << "the last frame has the last camera";
+    EXPECT_TRUE(w.renderer.idle());
+}
+
+TEST(FrameRenderer, AFrameOfSpheresSinceChangedIsCancelled) {
+    ScopedDoc s;
+    makeCrowd(s.doc, 200000, 3);
+    Watched w(1);
+    w.renderer.submit(requestOf(s.doc));
+    // The spheres change while the first frame is drawn (or before it begins).
+    s.doc.m_sphereList.GetHead()->m_red = 0.5;
+    s.doc.SpheresChanged();
+    const std::uint64_t newest = w.renderer.submit(requestOf(s.doc));
+    std::unique_ptr<Frame> frame = w.next();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->serial, newest) << "the frame of the old spheres never finished";
+    EXPECT_EQ(frame->generation, s.doc.Generation());
+}
+
+TEST(FrameRenderer, EndsWithAFrameInFlight) {
+    ScopedDoc s;
+    makeCrowd(s.doc, 200000, 9);
+    for (int contexts : {1, 4}) {
+        auto renderer = std::make_unique<FrameRenderer>(contexts, [] {});
+        renderer->submit(requestOf(s.doc));
+        EXPECT_FALSE(renderer->idle());
+        renderer.reset();   // cancels and joins: the sanitizers see the rest
+    }
+}
+
+TEST(FrameRenderer, ContextsFromTheSettingTheRendererAndTheCores) {
+    struct Case {
+        int setting;
+        bool software;
+        unsigned cores;
+        int expected;
+    } cases[] = {
+        {0, true, 15, 15},   {0, true, 64, FrameRenderer::kMaxAutomaticContexts},
+        {0, true, 0, 1},     {0, false, 32, 1},
+        {3, false, 32, 3},   {FrameRenderer::kMaxContexts, true, 2, FrameRenderer::kMaxContexts},
+        {-2, true, 4, 4},    {FrameRenderer::kMaxContexts + 1, true, 4, 4},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FrameRenderer::contextsFor(c.setting, c.software, c.cores), c.expected)
+            << c.setting << " " << c.software << " " << c.cores;
+}
+
+TEST(DepthCompose, EachPixelTakesTheNearestRunAndTheEarlierOnEqualDepth) {
+    auto run = [](std::uint32_t depth, std::uint8_t colour) {
+        return RunPicture{std::vector<std::uint8_t>(4, colour), std::vector<std::uint32_t>{depth}};
+    };
+    struct Case {
+        std::vector<std::pair<std::uint32_t, std::uint8_t>> runs;
+        std::uint8_t expected;
+    } cases[] = {
+        {{{0xFFFFFF00u, 0}, {0x80000000u, 7}}, 7},              // background, then a later run in front
+        {{{0x40000000u, 3}, {0x80000000u, 7}}, 3},              // the earlier run in front
+        {{{0x80000000u, 3}, {0x80000000u, 7}, {0x80000000u, 9}}, 3},   // equal depth: the first
+        {{{0x80000000u, 3}, {0x70000000u, 7}, {0x60000000u, 9}}, 9},   // each nearer than the last
+        {{{0x80000000u, 3}, {0x60000000u, 7}, {0x70000000u, 9}}, 7},
+    };
+    for (const Case& c : cases) {
+        std::vector<RunPicture> runs;
+        for (auto [depth, colour] : c.runs) runs.push_back(run(depth, colour));
+        ComposeByDepth(runs);
+        EXPECT_EQ(runs[0].rgba, std::vector<std::uint8_t>(4, c.expected));
+    }
+}
+
+}  // namespace

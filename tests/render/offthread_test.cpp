@@ -1,0 +1,206 @@
+// Large scenes drawn off the user-interface thread, in the real program: the
+// program answers while a frame is drawn, the last frame shows the last
+// camera, a pick uses the rectangles of the frame on screen, and an accepted
+// Properties edit reaches the screen on every path (drawn in the paint,
+// drawn by the render threads from the display list and instanced).
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "apptestsupport.h"
+#include "render/offscreenrender.h"
+#include "resources/resource.h"
+#include "ui/dialog.h"
+
+namespace {
+
+// Long enough for a frame of the large scene on a slow machine, under the
+// sanitizers too.
+constexpr int kFramePatienceMs = 240000;
+
+class OffThread : public RunningApp {
+protected:
+    /// The new document's spheres replaced by `count` blue ones on a grid
+    /// that fills the middle of the view, apart enough that none covers
+    /// another's yellow square.
+    void useGrid(int count) {
+        start();
+        view = activeView();
+        doc = view->GetDocument();
+        doc->DeleteContents();
+        const int columns = std::max(2, static_cast<int>(std::ceil(std::sqrt(count * 4.0 / 3.0))));
+        const int rows = (count + columns - 1) / columns;
+        const double spacing = 8.0 / (columns - 1);
+        for (int i = 0; i < count; ++i)
+            doc->m_sphereList.AddTail(new CSphere(-4.0 + spacing * (i % columns),
+                                                  -spacing * (rows - 1) / 2.0 + spacing * (i / columns), 0.0, 0.0,
+                                                  0.0, 1.0, spacing / 3.0));
+        doc->SpheresChanged();
+        view->update();
+        ASSERT_TRUE(waitForFrame()) << "the first frame of " << count << " spheres";
+    }
+
+    bool drawing() const { return view->cursor().shape() == Qt::BusyCursor; }
+    bool cameraOnScreen() const {
+        return doc->m_transX == view->m_transX && doc->m_transY == view->m_transY &&
+               doc->m_transZ == view->m_transZ && doc->m_rotX == view->m_rotX && doc->m_rotY == view->m_rotY;
+    }
+    /// Until the view shows a frame of its own camera and draws no other.
+    bool waitForFrame() {
+        return guitest::waitUntil(
+            [&] { return !drawing() && cameraOnScreen() && !doc->m_sphereList.GetHead()->GetRect().isEmpty(); },
+            kFramePatienceMs);
+    }
+    void move(Qt::MouseButtons held, QPoint at) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(at), view->mapToGlobal(QPointF(at)), Qt::NoButton, held,
+                      Qt::NoModifier);
+        QApplication::sendEvent(view, &e);
+    }
+    /// The first sphere whose rectangle (the frame on screen's) holds the
+    /// device point, as a pick walks them.
+    CSphere* firstAt(Point p) const {
+        for (CSphere* s : doc->m_sphereList)
+            if (s->GetRect().contains(p)) return s;
+        return nullptr;
+    }
+    /// Where the middle of the sphere at list position `index` lies, in points.
+    QPoint logicalCentreOf(int index) const {
+        const Rect r = (*(doc->m_sphereList.begin() + index))->GetRect();
+        const qreal ratio = view->devicePixelRatioF();
+        return QPoint(int(((r.left + r.right) / 2) / ratio), int(((r.top + r.bottom) / 2) / ratio));
+    }
+    /// The frame of the document's camera, drawn headless by the scene's
+    /// own drawing code on this thread (which then holds no context of the
+    /// view's: a thread has one current context at a time).
+    QImage reference() {
+        const qreal ratio = view->devicePixelRatioF();
+        view->doneCurrent();
+        OffscreenRenderer renderer;
+        std::string error;
+        EXPECT_TRUE(renderer.create(int(view->width() * ratio), int(view->height() * ratio), &error)) << error;
+        renderer.drawFrame(*doc);
+        const std::vector<std::uint8_t> rgba = renderer.pixels();
+        return QImage(rgba.data(), renderer.gl().width(), renderer.gl().height(), QImage::Format_RGBA8888)
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+    CVeltraneView* view = nullptr;
+    CVeltraneDoc* doc = nullptr;
+};
+
+TEST_F(OffThread, TheProgramAnswersWhileAFrameIsDrawnAndTheLastFrameShowsTheLastCamera) {
+    useGrid(100000);
+    const float startX = view->m_transX;
+    // A pan to the right and up, then a release: one frame of the last camera
+    // is drawn while the program goes on.
+    const QPoint from(view->width() / 2, view->height() / 2);
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 30; ++i) move(Qt::LeftButton, from + QPoint(2 * i, -i));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, from + QPoint(60, -30));
+    ASSERT_NE(view->m_transX, startX);
+    QApplication::processEvents();
+    ASSERT_TRUE(drawing()) << "the frame of the new camera is being drawn";
+
+    // The File menu opens, by a click on the menu bar, while that frame is
+    // still drawn.
+    QMenuBar* bar = frame()->menuBar();
+    QAction* file = bar->actions().value(0);
+    ASSERT_NE(file, nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file).center());
+    bool drawingWhenOpen = false;
+    EXPECT_TRUE(guitest::waitUntil([&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        drawingWhenOpen = drawing();
+        return menu && menu->isVisible();
+    }));
+    EXPECT_TRUE(drawingWhenOpen) << "the menu did not wait for the frame";
+    if (QWidget* menu = QApplication::activePopupWidget()) QTest::keyClick(menu, Qt::Key_Escape);
+
+    ASSERT_TRUE(waitForFrame());
+    EXPECT_EQ(doc->m_transX, view->m_transX) << "the document holds the camera of the last frame";
+    EXPECT_EQ(doc->m_transY, view->m_transY);
+    // The screen shows that frame, pixel for pixel as the scene's own
+    // headless drawing gives it.
+    const QImage want = reference();
+    EXPECT_EQ(guitest::waitForScreen(view, [&](const QImage& i) { return i == want; }), want);
+}
+
+TEST_F(OffThread, APickRightAfterADragUsesTheRectanglesOfTheFrameOnScreen) {
+    useGrid(20000);
+    const float shownX = doc->m_transX;
+    const qreal ratio = view->devicePixelRatioF();
+    // A pan far to the left, and a click before the program has had a chance
+    // to show any frame of it: the press is tested against what the screen
+    // shows, not against where the new camera will put the spheres.
+    const QPoint from(view->width() / 2, view->height() / 2);
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 20; ++i) move(Qt::LeftButton, from - QPoint(5 * i, 0));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, from - QPoint(100, 0));
+    const QPoint click(view->width() / 2, view->height() / 2);
+    const Point device{int(click.x() * ratio), int(click.y() * ratio)};
+    CSphere* shown = firstAt(device);
+    ASSERT_NE(shown, nullptr) << "the frame on screen has a sphere under the click";
+    ASSERT_EQ(doc->m_transX, shownX) << "no frame of the new camera is shown yet";
+    QTest::mouseClick(view, Qt::LeftButton, {}, click);
+    EXPECT_EQ(view->m_pSelected, shown);
+    EXPECT_EQ(shown->IsSelected(), 1);
+
+    // Once the new camera's frame is on screen, its rectangles are the ones.
+    ASSERT_TRUE(waitForFrame());
+    CSphere* now = firstAt(device);
+    ASSERT_NE(now, shown) << "the pan moved the spheres under the point";
+    QTest::mouseClick(view, Qt::LeftButton, {}, click);
+    EXPECT_EQ(view->m_pSelected, now);
+}
+
+// The three ways a frame is drawn: in the paint, by the render threads one
+// sphere at a time, by the render threads with one instanced draw.
+class PropertiesOnEveryPath : public OffThread, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PropertiesOnEveryPath, AnAcceptedColourShowsOnScreenWithNoOtherEvent) {
+    const int count = GetParam();
+    useGrid(count);
+    const qreal ratio = view->devicePixelRatioF();
+    const QPoint click = logicalCentreOf(count / 2);
+    const QPoint at = click * ratio;
+    CSphere* target = firstAt(Point{at.x(), at.y()});
+    ASSERT_NE(target, nullptr);
+    QTest::mouseClick(view, Qt::LeftButton, {}, click);
+    ASSERT_EQ(view->m_pSelected, target);
+    const QRect near(at - QPoint(16, 16), QSize(33, 33));
+    auto red = [](QRgb c) { return qRed(c) > 200 && qGreen(c) == 0 && qBlue(c) == 0; };
+    // The pick's mark is on screen first.
+    QImage image = guitest::waitForScreen(view, [&](const QImage& i) { return countPixels(i, near, isYellow) > 4; },
+                                          kFramePatienceMs);
+    ASSERT_GT(countPixels(image, near, isYellow), 4);
+    ASSERT_EQ(countPixels(image, near, red), 0);
+
+    bool seen = false;
+    whenModalAppears([&](QWidget* w) {
+        auto* dialog = dynamic_cast<fw::Dialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        QTest::keyClick(dialog->GetDlgItem(IDC_SLIDER_RED), Qt::Key_End);
+        QTest::keyClick(dialog->GetDlgItem(IDC_SLIDER_BLUE), Qt::Key_Home);
+        static_cast<QAbstractButton*>(dialog->GetDlgItem(IDOK_BUTTON))->click();
+    });
+    ASSERT_TRUE(frame()->routeCommand(ID_EDIT_PROPERTIES));
+    ASSERT_TRUE(seen);
+    ASSERT_EQ(target->m_red, 1.0);
+    image = guitest::waitForScreen(view, [&](const QImage& i) { return countPixels(i, near, red) > 4; },
+                                   kFramePatienceMs);
+    EXPECT_GT(countPixels(image, near, red), 4) << "the accepted colour is on screen";
+    ASSERT_TRUE(waitForFrame());
+    const QImage want = reference();
+    EXPECT_EQ(guitest::waitForScreen(view, [&](const QImage& i) { return i == want; }), want)
+        << "the screen shows the frame the scene's own headless drawing gives";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PropertiesOnEveryPath,
+                         ::testing::Values(50, static_cast<int>(CVeltraneView::kDrawnOffThreadFrom) + 200, 3000));
+
+}  // namespace
