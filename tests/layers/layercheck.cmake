@@ -12,19 +12,26 @@
 cmake_minimum_required(VERSION 3.25)
 
 # layer: one of its sources | headers it must not reach | headers it may use
-set(layers core scene ui resources)
+set(layers core scene render ui resources)
 set(core_source framework/core/archive.cpp)
 set(core_forbidden ui/view.h scene/veltranedoc.h resources/resource.h view/veltraneview.h
     dialogs/spherepropdlg.h app/veltrane.h scenejson.h styles/windowstyles.h)
 set(core_allowed core/document.h)
 set(scene_source scene/sphere.cpp)
-set(scene_forbidden ui/view.h view/veltraneview.h dialogs/spherepropdlg.h app/veltrane.h styles/windowstyles.h)
+set(scene_forbidden ui/view.h view/veltraneview.h dialogs/spherepropdlg.h app/veltrane.h styles/windowstyles.h
+    render/scenedrawing.h render/framerenderer.h)
 set(scene_allowed core/document.h)
+set(render_source render/scenedrawing.cpp)
+set(render_forbidden ui/view.h view/veltraneview.h dialogs/spherepropdlg.h app/veltrane.h resources/resource.h
+    styles/windowstyles.h scenejson.h)
+set(render_allowed scene/veltranedoc.h core/document.h)
 set(ui_source framework/ui/view.cpp)
-set(ui_forbidden scene/veltranedoc.h view/veltraneview.h dialogs/spherepropdlg.h app/veltrane.h resources/resource.h)
+set(ui_forbidden scene/veltranedoc.h view/veltraneview.h dialogs/spherepropdlg.h app/veltrane.h resources/resource.h
+    render/framerenderer.h)
 set(ui_allowed core/document.h styles/windowstyles.h)
 set(resources_source resources/resources.cpp)
-set(resources_forbidden ui/view.h scene/veltranedoc.h view/veltraneview.h dialogs/spherepropdlg.h app/veltrane.h)
+set(resources_forbidden ui/view.h scene/veltranedoc.h view/veltraneview.h dialogs/spherepropdlg.h app/veltrane.h
+    render/framerenderer.h)
 set(resources_allowed core/resourcetypes.h styles/windowstyles.h)
 
 if(NOT EXISTS "${BUILD_DIR}/compile_commands.json")
@@ -72,6 +79,7 @@ foreach(layer ${layers})
     endif()
   endforeach()
 
+  set(base_${layer} ${base})
   foreach(kind forbidden allowed)
     foreach(header ${${layer}_${kind}})
       string(MAKE_C_IDENTIFIER "${layer}_${header}" name)
@@ -101,6 +109,28 @@ foreach(layer ${layers})
     endforeach()
   endforeach()
 endforeach()
+
+# The scene builds with no GL: none of its headers brings GL in, and its
+# target links none.
+if(DEFINED scene_arguments)
+  set(probe "${WORK_DIR}/scene_without_gl.cpp")
+  file(WRITE "${probe}" "#include \"scene/veltranedoc.h\"\n#ifdef GL_VERSION_1_1\n#error GL\n#endif\n")
+  execute_process(COMMAND ${base_scene} -fsyntax-only "${probe}" WORKING_DIRECTORY "${scene_directory}"
+                  RESULT_VARIABLE status ERROR_VARIABLE err)
+  math(EXPR checked "${checked} + 1")
+  if(NOT status EQUAL 0)
+    message(SEND_ERROR "layers: the scene's headers bring GL in:\n${err}")
+    math(EXPR failures "${failures} + 1")
+  endif()
+endif()
+if(DEFINED SCENE_LINKS)
+  file(READ "${SCENE_LINKS}" links)
+  math(EXPR checked "${checked} + 1")
+  if(links MATCHES "GL|GLU|EGL|Gui|Widgets")
+    message(SEND_ERROR "layers: the scene links more than the core: ${links}")
+    math(EXPR failures "${failures} + 1")
+  endif()
+endif()
 
 if(failures GREATER 0)
   message(FATAL_ERROR "layers: ${failures} of ${checked} checks failed")
