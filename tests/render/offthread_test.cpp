@@ -157,6 +157,54 @@ TEST_F(OffThread, APickRightAfterADragUsesTheRectanglesOfTheFrameOnScreen) {
     EXPECT_EQ(view->m_pSelected, now);
 }
 
+// Windows and documents come and go while frames are drawn: nothing of a
+// closed view or document is used after it is gone (the sanitizer run of
+// this test proves it), and what stays goes on drawing.
+TEST_F(OffThread, WindowsAndDocumentsComeAndGoWhileFramesAreDrawn) {
+    useGrid(100000);
+    doc->SetModifiedFlag(false);
+    const QPoint from(view->width() / 2, view->height() / 2);
+    auto pan = [&](CVeltraneView* v) {
+        QTest::mousePress(v, Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 5; ++i) {
+            QMouseEvent e(QEvent::MouseMove, QPointF(from + QPoint(4 * i, 0)),
+                          v->mapToGlobal(QPointF(from + QPoint(4 * i, 0))), Qt::NoButton, Qt::LeftButton,
+                          Qt::NoModifier);
+            QApplication::sendEvent(v, &e);
+        }
+        QTest::mouseRelease(v, Qt::LeftButton, {}, from + QPoint(20, 0));
+        v->repaint();   // the paint that asks for the frame
+    };
+    // A second view of the same scene, both drawing.
+    pan(view);
+    ASSERT_TRUE(frame()->routeCommand(fw::cmd::WindowNew));
+    settle();
+    ASSERT_EQ(children().size(), 2u);
+    CVeltraneView* second = viewOf(children()[0]) == view ? viewOf(children()[1]) : viewOf(children()[0]);
+    pan(second);
+    // The first view goes while its frame is drawn; a new scene comes.
+    for (fw::MdiChild* child : children())
+        if (viewOf(child) == view) child->close();
+    settle();
+    ASSERT_EQ(children().size(), 1u);
+    ASSERT_TRUE(frame()->routeCommand(fw::cmd::FileNew));
+    settle();
+    ASSERT_EQ(children().size(), 2u);
+    // The large scene's last window closes with its frame in flight.
+    pan(second);
+    for (fw::MdiChild* child : children())
+        if (viewOf(child) == second) child->close();
+    settle();
+    ASSERT_EQ(children().size(), 1u);
+    // The new scene is drawn as ever.
+    view = activeView();
+    ASSERT_NE(view, nullptr);
+    doc = view->GetDocument();
+    EXPECT_EQ(doc->m_sphereList.GetCount(), 50u);
+    const QImage want = reference();
+    EXPECT_EQ(guitest::waitForScreen(view, [&](const QImage& i) { return i == want; }), want);
+}
+
 // The three ways a frame is drawn: in the paint, by the render threads one
 // sphere at a time, by the render threads with one instanced draw.
 class PropertiesOnEveryPath : public OffThread, public ::testing::WithParamInterface<int> {};
