@@ -1,8 +1,11 @@
 #include "framerenderer.h"
 
 #include <GL/gl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 
 #include "depthcompose.h"
@@ -77,6 +80,21 @@ struct FrameRenderer::Helper {
     RunPicture picture;
 };
 
+namespace {
+// Render threads yield to the rest of the program: on a software rasteriser
+// the window's own drawing (showing a frame, menus, dialogs) runs on the
+// same cores. The rasteriser's threads of a render context are made by its
+// thread, and take its priority.
+constexpr int kRenderThreadNiceness = 5;
+
+void lowerThisThreadsPriority() {
+    const auto self = static_cast<id_t>(gettid());
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, self);
+    if (errno == 0) setpriority(PRIO_PROCESS, self, now + kRenderThreadNiceness);
+}
+}  // namespace
+
 int FrameRenderer::contextsFor(int setting, bool software, unsigned cores) {
     if (setting > 0 && setting <= kMaxContexts) return setting;
     if (!software) return 1;
@@ -122,6 +140,7 @@ bool FrameRenderer::idle() const {
 }
 
 void FrameRenderer::coordinate() {
+    lowerThisThreadsPriority();
     Context own;
     for (;;) {
         std::unique_lock lock(mutex_);
@@ -222,6 +241,7 @@ std::unique_ptr<Frame> FrameRenderer::draw(Context& own, const FrameRequest& req
 }
 
 void FrameRenderer::help(Helper& helper) {
+    lowerThisThreadsPriority();
     Context context;
     std::unique_lock lock(mutex_);
     for (;;) {
