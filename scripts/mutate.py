@@ -66,14 +66,20 @@ DEFAULT_TESTS = {
         "ui_recentfiles_test", "app_startup_test:Files.Recent*", "quality_hostile_app_test:OddFiles.*",
         "ui_shell_test:MenuBehaviour.Recent*"],
     "scene/veltranedoc.cpp": [
-        "scene_model_test", "scene_file_test", "scene_picture_test", "view_picking_test", "view_navigation_test",
-        "app_startup_test", "tools_cli_test", "quality_leak_test:Leaks.*"],
+        "scene_model_test", "scene_file_test", "render_paint_loop_test", "render_picture_test", "view_picking_test",
+        "view_navigation_test", "app_startup_test", "tools_cli_test", "quality_leak_test:Leaks.*"],
     "scene/sphere.cpp": [
-        "scene_model_test", "scene_file_test", "scene_picture_test", "view_picking_test", "tools_cli_test",
+        "scene_model_test", "scene_file_test", "render_picture_test", "view_picking_test", "tools_cli_test",
         "quality_leak_test:Leaks.*"],
+    "scene/sphereprojection.cpp": ["scene_model_test", "render_paint_loop_test", "quality_hostile_render_test"],
+    "render/scenedrawing.cpp": [
+        "render_default_scene_test", "render_picture_test", "render_frame_renderer_test", "render_off_thread_test"],
+    "render/scenesnapshot.cpp": ["render_default_scene_test", "render_picture_test", "render_frame_renderer_test"],
+    "render/depthcompose.cpp": ["render_frame_renderer_test"],
+    "render/framerenderer.cpp": ["render_frame_renderer_test", "render_off_thread_test"],
     "view/veltraneview.cpp": [
-        "view_navigation_test", "view_picking_test", "view_properties_test", "app_startup_test",
-        "quality_hostile_app_test:OddViews.*"],
+        "view_navigation_test", "view_picking_test", "view_properties_test", "render_off_thread_test",
+        "render_large_drag_test", "app_startup_test", "quality_hostile_app_test:OddViews.*"],
     "dialogs/spherepropdlg.cpp": [
         "sphereprop_dialog_test", "view_properties_test", "quality_leak_test:DialogLeaks.*"],
 }
