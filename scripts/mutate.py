@@ -76,7 +76,8 @@ DEFAULT_TESTS = {
         "render_default_scene_test", "render_picture_test", "render_frame_renderer_test", "render_off_thread_test"],
     "render/scenesnapshot.cpp": ["render_default_scene_test", "render_picture_test", "render_frame_renderer_test"],
     "render/depthcompose.cpp": ["render_frame_renderer_test"],
-    "render/framerenderer.cpp": ["render_frame_renderer_test", "render_off_thread_test"],
+    "render/framerenderer.cpp": [
+        "render_frame_renderer_test", "render_thread_priority_test", "render_off_thread_test"],
     "view/veltraneview.cpp": [
         "view_navigation_test", "view_picking_test", "view_properties_test", "render_off_thread_test",
         "render_large_drag_test", "app_startup_test", "quality_hostile_app_test:OddViews.*"],
