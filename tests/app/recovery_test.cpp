@@ -16,6 +16,7 @@
 #include <deque>
 
 #include "apptestsupport.h"
+#include "childprocess.h"
 #include "testsupport.h"
 #include "core/documentio.h"
 #include "core/recoverystore.h"
@@ -175,8 +176,7 @@ protected:
         theApp.promptFileName = nullptr;
         RunningApp::TearDown();
         if (editor) {
-            editor->kill();
-            editor->waitForFinished();
+            testsupport::killChild(*editor);
         }
         qputenv("XDG_STATE_HOME", previousState);
     }
@@ -216,8 +216,7 @@ protected:
     }
     /// SIGKILL: the editor gets no chance to clean up.
     void killEditor() {
-        ASSERT_EQ(::kill(pid_t(editor->processId()), SIGKILL), 0);
-        ASSERT_TRUE(editor->waitForFinished(kWaitMs));
+        ASSERT_TRUE(testsupport::killChild(*editor, kWaitMs)) << "the editor was no longer running";
         EXPECT_EQ(editor->exitStatus(), QProcess::CrashExit);
         editor.reset();
     }

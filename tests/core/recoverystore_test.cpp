@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "childprocess.h"
 #include "core/documentio.h"
 #include "testitems.h"
 #include "testsupport.h"
@@ -60,18 +61,16 @@ public:
         ::close(fds[1]);
         ready_ = fds[0];
     }
-    ~Child() { kill(); }
+    ~Child() { end(); }
     /// Waits for the child's byte on the pipe (it sends one when ready).
     bool waitReady() {
         char c = 0;
         return pid_ > 0 && ::read(ready_, &c, 1) == 1;
     }
     /// SIGKILL, and waits for the end.
-    void kill() {
+    void end() {
         if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
+        testsupport::killChild(pid_);
         pid_ = -1;
         ::close(ready_);
     }
@@ -164,7 +163,7 @@ TEST(RecoveryStore, OnlyTheCopiesOfAKilledOwnerAreLeftOver) {
     fw::RecoveryStore other(root);
     EXPECT_TRUE(other.claimLeftOvers().empty()) << "both owners still run";
 
-    owner.kill();
+    owner.end();
     std::vector<fw::RecoveryCopy> copies = other.claimLeftOvers();
     ASSERT_EQ(copies.size(), 2u);
     EXPECT_EQ(copies[0].title, "Veltrane1");
@@ -318,7 +317,7 @@ TEST(RecoveryStore, AKillDuringTheCopysOwnWriteLeavesThePreviousCopyWhole) {
         store.writeCopy(1, second, "scene.vlt", "/x/scene.vlt", &error, stalling);
     });
     ASSERT_TRUE(writer.waitReady());
-    writer.kill();
+    writer.end();
 
     fw::RecoveryStore next(root);
     const std::vector<fw::RecoveryCopy> copies = next.claimLeftOvers();

@@ -12,6 +12,7 @@
 #include "ui/desktopintegration.h"
 #include "ui/doctemplate.h"
 #include "ui/singleinstance.h"
+#include "childprocess.h"
 #include "uitestsupport.h"
 
 namespace {
@@ -384,8 +385,7 @@ int runProgram(const QStringList& args, QByteArray* out = nullptr, const QProces
     program.start(VELTRANE_BINARY, args);
     if (!program.waitForStarted()) return -1;
     if (!guitest::waitUntil([&] { return program.state() == QProcess::NotRunning; })) {
-        program.kill();
-        program.waitForFinished();
+        testsupport::killChild(program);
         return -2;
     }
     if (out) *out = program.readAllStandardOutput();
