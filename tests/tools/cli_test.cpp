@@ -241,8 +241,13 @@ TEST(ToolMake, AFailedSaveKeepsTheOldFileAndNamesTheReason) {
         {"a file-size limit", testsupport::tempDir() + "/make-limit", nullptr,
          [] { testsupport::limitFileSizeInChild(kLimit); }, QString("File too large at byte %1.").arg(kLimit)},
         {"a full file system", small.whyNot().isEmpty() ? small.path() + "/make" : QString(), nullptr, nullptr, "No space left on device at byte "},
-        {"a read-only folder", testsupport::tempDir() + "/make-read-only", readOnly,
-         testsupport::dropPermissionOverrideInChild, "Permission denied."},
+        // Into the file itself, cut short by the limit: the old bytes come back.
+        {"a read-only folder and a file-size limit", testsupport::tempDir() + "/make-read-only", readOnly,
+         [] {
+             testsupport::dropPermissionOverrideInChild();
+             testsupport::limitFileSizeInChild(kLimit);
+         },
+         QString("File too large at byte %1.").arg(kLimit)},
         {"a read-only file", testsupport::tempDir() + "/make-read-only-file",
          [](const QString& f) { QFile::setPermissions(f + "/scene.vlt", QFile::ReadOwner); },
          testsupport::dropPermissionOverrideInChild, "Permission denied."},
