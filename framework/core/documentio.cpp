@@ -78,7 +78,7 @@ bool saveDocumentFile(Document& doc, const QString& path, QString* error) {
     return saveDocumentFile(doc, path, error, SaveCalls::system());
 }
 
-bool saveDocumentFile(Document& doc, const QString& path, QString* error, const SaveCalls& calls) {
+bool saveDocumentFile(Document& doc, const QString& path, QString* error, const SaveCalls& calls, mode_t newFileMode) {
     const QFileInfo info(path);
     if (info.isDir()) {
         *error = cannotSave(path, kIsFolder);
@@ -88,7 +88,7 @@ bool saveDocumentFile(Document& doc, const QString& path, QString* error, const 
         *error = cannotSave(path, QString(kMissingFolder).arg(info.absolutePath()));
         return false;
     }
-    SafeSaveFile file(path, calls);
+    SafeSaveFile file(path, calls, newFileMode);
     // The save undone first, so that the message says what is on disk now.
     const auto failed = [&](const QString& reason) {
         *error = file.cancel() && file.keptCopy().isEmpty() ? cannotSave(path, reason)

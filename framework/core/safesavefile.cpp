@@ -26,7 +26,6 @@ constexpr int kTempSuffixLength = 6;
 constexpr int kTempNameTries = 100;
 const char* const kTempInfix = ".";
 const char* const kBackupInfix = ".old-";
-constexpr mode_t kNewFileMode = 0666;  // less the umask, as any new file
 constexpr mode_t kPrivateMode = 0600;  // new or old contents, the user's alone
 constexpr mode_t kPermissionBits = 07777;
 constexpr std::size_t kCopyChunk = 1 << 16;
@@ -108,7 +107,8 @@ SaveCalls SaveCalls::system() {
             [](int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }};
 }
 
-SafeSaveFile::SafeSaveFile(const QString& path, SaveCalls calls) : path_(path), calls_(std::move(calls)) {}
+SafeSaveFile::SafeSaveFile(const QString& path, SaveCalls calls, mode_t newFileMode)
+    : path_(path), calls_(std::move(calls)), newFileMode_(newFileMode) {}
 
 SafeSaveFile::~SafeSaveFile() { cancel(); }
 
@@ -149,7 +149,7 @@ bool SafeSaveFile::open() {
     // A second name would go on naming the old contents after a rename.
     inPlace_ = replacing && old.st_nlink > 1;
     if (!inPlace_) {
-        fd_ = createUnique(finalName_ + kTempInfix, O_WRONLY, replacing ? kPrivateMode : kNewFileMode, &tempName_,
+        fd_ = createUnique(finalName_ + kTempInfix, O_WRONLY, replacing ? kPrivateMode : newFileMode_, &tempName_,
                            calls_.create);
         // A folder that takes no new file may still hold a file that can be written.
         if (fd_ < 0 && (!replacing || (errno != EACCES && errno != EPERM))) {

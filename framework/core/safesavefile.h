@@ -46,7 +46,10 @@ struct SaveCalls {
 /// cancel()): the temporary file is removed, or the old contents put back.
 class SafeSaveFile : public QIODevice {
 public:
-    explicit SafeSaveFile(const QString& path, SaveCalls calls = SaveCalls::system());
+    /// A new file (where none was) gets `newFileMode` less the umask; a file
+    /// replaced keeps its own mode.
+    static constexpr mode_t kAnyNewFile = 0666;
+    explicit SafeSaveFile(const QString& path, SaveCalls calls = SaveCalls::system(), mode_t newFileMode = kAnyNewFile);
     ~SafeSaveFile() override;
     SafeSaveFile(const SafeSaveFile&) = delete;
     SafeSaveFile& operator=(const SafeSaveFile&) = delete;
@@ -86,6 +89,7 @@ private:
 
     QString path_;
     SaveCalls calls_;
+    mode_t newFileMode_;
     QByteArray finalName_;  // the file to replace, links followed
     QByteArray tempName_;   // the new contents, renamed into place at the commit
     QByteArray backupName_;  // the old contents, while a save in place runs

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include "core/recoverystore.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <vector>
 
 #include "childprocess.h"
 #include "core/documentio.h"
@@ -126,6 +130,70 @@ TEST(RecoveryStore, CopiesAreWrittenInTheFileFormatWithTheirRecordAndForTheUserO
     store.close();
     EXPECT_FALSE(QFileInfo::exists(session)) << "a clean end leaves nothing";
     EXPECT_FALSE(store.isOpen());
+}
+
+// How many of `paths` a process of another user can open for reading: a
+// child that takes the identity for good.
+int readableByAnotherUser(const QStringList& paths) {
+    constexpr uid_t kOtherUser = 46441;  // an id no account on the machine has
+    std::vector<QByteArray> names;
+    for (const QString& path : paths) names.push_back(QFile::encodeName(path));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0) _exit(100);
+        int readable = 0;
+        for (const QByteArray& name : names) {
+            const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) ++readable;
+        }
+        _exit(readable);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// The copies' folders are the user's alone, and so is every file in them,
+// each on its own: with the folders opened to all, another user still reads
+// neither a copy nor its record, not even while the copy is being written.
+TEST(RecoveryStore, WithItsFoldersOpenedOtherUsersStillReadNoCopyOrRecord) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can start a process as another user";
+    QTemporaryDir shared(QDir::tempPath() + "/veltrane-recovery-XXXXXX");
+    const QString root = shared.path() + "/veltrane/recovery";
+    fw::RecoveryStore store(root);
+    QString error;
+    ASSERT_TRUE(store.open(&error)) << error.toStdString();
+    for (const QString& folder : {shared.path(), QFileInfo(root).absolutePath(), root, store.sessionFolder()})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    const QDir session(store.sessionFolder());
+    const auto everyFile = [&] {
+        QStringList files;
+        for (const QString& name : session.entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (name != "lock") files << session.filePath(name);
+        return files;
+    };
+
+    TestItemDoc doc;
+    doc.fill(300000);  // several writes
+    QStringList whileWritten;
+    int readableWhileWritten = -1;
+    fw::SaveCalls calls = fw::SaveCalls::system();
+    calls.write = [&, real = calls.write](int fd, const void* data, std::size_t size) {
+        if (whileWritten.isEmpty()) {
+            whileWritten = everyFile();
+            readableWhileWritten = readableByAnotherUser(whileWritten);
+        }
+        return real(fd, data, size);
+    };
+    ASSERT_TRUE(store.writeCopy(3, doc, "scene.vlt", "/home/someone/scene.vlt", &error, calls))
+        << error.toStdString();
+    EXPECT_EQ(whileWritten.size(), 2) << "the record and the copy's temporary file: " << whileWritten.join(' ').toStdString();
+    EXPECT_EQ(readableWhileWritten, 0);
+    const QStringList written = {session.filePath("3.vlt"), session.filePath("3.json")};
+    EXPECT_EQ(readableByAnotherUser(written), 0);
+    // The files' modes were all that kept the other user out.
+    for (const QString& file : written) ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    EXPECT_EQ(readableByAnotherUser(written), 2);
 }
 
 TEST(RecoveryStore, TheFolderIsUnderTheStateHomeOrItsDefault) {
