@@ -196,6 +196,77 @@ TEST(RecoveryStore, WithItsFoldersOpenedOtherUsersStillReadNoCopyOrRecord) {
     EXPECT_EQ(readableByAnotherUser(written), 2);
 }
 
+// With standard input closed (a program started without it), descriptor 0
+// is free and the session's lock file gets it: the lock holds on it, and a
+// store that ends closes it.
+TEST(RecoveryStore, ALockOnDescriptorZeroHoldsAndIsClosedAtTheEnd) {
+    const int input = ::dup(STDIN_FILENO);
+    ASSERT_GE(input, 0);
+    ::close(STDIN_FILENO);
+    const QString root = freshFolder("fd-zero") + "/recovery";
+    bool opened = false;
+    bool lockOnZero = false;
+    bool zeroFreeAfter = false;
+    QString error;
+    {
+        fw::RecoveryStore store(root);
+        opened = store.open(&error);
+        char link[256] = {};
+        const ssize_t n = ::readlink("/proc/self/fd/0", link, sizeof link - 1);
+        lockOnZero = n > 0 && QString::fromLocal8Bit(link, int(n)).endsWith("/lock");
+    }
+    zeroFreeAfter = ::fcntl(STDIN_FILENO, F_GETFD) == -1;
+    ::dup2(input, STDIN_FILENO);
+    ::close(input);
+    EXPECT_TRUE(opened) << error.toStdString();
+    EXPECT_TRUE(lockOnZero) << "the lock file took descriptor 0";
+    EXPECT_TRUE(zeroFreeAfter) << "the store's end closed its lock";
+}
+
+// A folder the store needs whose name a file has taken: the store makes
+// nothing, says which folder, and leaves the file as it was.
+TEST(RecoveryStore, AFileInThePlaceOfItsFolderIsLeftAsItWas) {
+    const QString base = freshFolder("file-in-the-way");
+    QDir().mkpath(base);
+    const QString blocker = base + "/veltrane";
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a folder");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(blocker).constData(), 0644), 0);
+    fw::RecoveryStore store(blocker + "/recovery");
+    QString error;
+    EXPECT_FALSE(store.open(&error));
+    EXPECT_EQ(error, QString("the folder \"%1/recovery\" could not be made").arg(blocker));
+    EXPECT_EQ(modeOf(blocker), 0644u) << "the file's mode is its own";
+    EXPECT_EQ(readAll(blocker), QByteArray("not a folder"));
+
+    // The same for the folder of damaged copies.
+    const QString root = base + "/state/recovery";
+    TestItemDoc doc;
+    doc.fill(2);
+    {
+        fw::RecoveryStore ending(root);
+        ASSERT_TRUE(ending.writeCopy(1, doc, "a.vlt", "/x/a.vlt", &error)) << error.toStdString();
+        QFile::remove(ending.sessionFolder() + "/1.json");  // a copy without its record is damaged
+        ending.closeKeepingCopies();
+    }
+    const QString damaged = root + "/" + fw::RecoveryStore::kDamagedFolder;
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(damaged).constData(), 0644), 0);
+    fw::RecoveryStore next(root);
+    const std::vector<fw::RecoveryCopy> copies = next.claimLeftOvers();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(next.setAside(copies[0]), QString());
+    EXPECT_TRUE(QFileInfo::exists(copies[0].copyPath)) << "never deleted";
+    EXPECT_EQ(modeOf(damaged), 0644u);
+    next.releaseClaimed();
+}
+
 TEST(RecoveryStore, TheFolderIsUnderTheStateHomeOrItsDefault) {
     const QByteArray saved = qgetenv("XDG_STATE_HOME");
     qputenv("XDG_STATE_HOME", "/some/state");

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <csignal>
 #include <functional>
@@ -345,6 +347,52 @@ TEST(SaveKeeps, ASaveInPlaceCutOffLeavesTheOldBytesBesideTheFile) {
     const QStringList copies = QDir(folder).entryList({"scene.vlt.old-*"}, QDir::Files | QDir::Hidden);
     ASSERT_EQ(copies.size(), 1);
     EXPECT_EQ(readAll(folder + "/" + copies.first()), old);
+    // Named as the README says: the file's name, "old-" and six letters or digits.
+    EXPECT_TRUE(QRegularExpression("^scene\\.vlt\\.old-[A-Za-z0-9]{6}$").match(copies.first()).hasMatch())
+        << copies.first().toStdString();
+}
+
+// A new file's name is taken afresh while the one tried exists already (a
+// leftover, or another program's file), up to a hundred names; any other
+// refusal ends the save at once. Every name is the file's, a dot and six
+// letters or digits.
+TEST(SaveKeeps, ATakenNameIsTriedAgainUpToAHundredTimes) {
+    const QString folder = testsupport::tempDir() + "/taken";
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const struct {
+        const char* name;
+        int refusals;
+        int error;
+        bool saved;
+        int tries;
+    } cases[] = {
+        {"99 names taken", 99, EEXIST, true, 100},
+        {"100 names taken", 100, EEXIST, false, 100},
+        {"a refusal of another kind", 1, EACCES, false, 1},
+    };
+    const QRegularExpression form("/new\\.vlt\\.[A-Za-z0-9]{6}$");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto names = std::make_shared<QStringList>();
+        fw::SaveCalls calls = fw::SaveCalls::system();
+        calls.create = [&c, names, real = calls.create](const char* path, int flags, mode_t mode) {
+            names->append(QString::fromLocal8Bit(path));
+            if (names->size() <= c.refusals) {
+                errno = c.error;
+                return -1;
+            }
+            return real(path, flags, mode);
+        };
+        TestItemDoc doc;
+        doc.fill(kOldItems);
+        QString error;
+        EXPECT_EQ(fw::saveDocumentFile(doc, folder + "/new.vlt", &error, calls), c.saved) << error.toStdString();
+        EXPECT_EQ(names->size(), c.tries);
+        for (const QString& name : *names) EXPECT_TRUE(form.match(name).hasMatch()) << name.toStdString();
+        EXPECT_EQ(names->size(), QSet<QString>(names->begin(), names->end()).size()) << "a new name each time";
+        QFile::remove(folder + "/new.vlt");
+    }
 }
 
 // While the new contents are written they are the user's alone, whatever
