@@ -382,14 +382,24 @@ TEST_F(WorkspaceApp, MinimisedWindowsFollowTheViewportsBottomAndStayWhereTheyAre
         list[n]->showMinimized();
         ASSERT_TRUE(guitest::becomes([&] { return list[n]->isMinimized(); }, true));
     }
-    fw::MdiChild* first = list[1];  // the first place, bottom left
-    ASSERT_TRUE(guitest::becomes([&] { return first->geometry().bottom() == workspace().bottom(); }, true));
+    // Each in the place it took, in the order minimised, along the bottom
+    // (the workspace's own arrangement would order them otherwise).
+    const fw::MdiChild* const inPlaceOrder[] = {list[1], list[4], list[3]};
+    const auto inTheirPlaces = [&] {
+        for (int k = 0; k < 3; ++k) {
+            const QMdiSubWindow* icon = inPlaceOrder[k];
+            if (icon->pos() != QPoint(k * icon->width(), workspace().height() - icon->height())) return false;
+        }
+        return true;
+    };
+    fw::MdiChild* first = list[1];
+    ASSERT_TRUE(guitest::becomes(inTheirPlaces, true));
     const QSize areaSize = area()->size();
     const int tall = workspace().height();
     list[0]->move(workspace().width() - list[0]->width() / 2, list[0]->y());
     ASSERT_TRUE(guitest::becomes([&] { return workspace().height() < tall; }, true)) << "a scroll bar came";
     EXPECT_EQ(area()->size(), areaSize);
-    EXPECT_TRUE(guitest::becomes([&] { return first->geometry().bottom() == workspace().bottom(); }, true));
+    EXPECT_TRUE(guitest::becomes(inTheirPlaces, true)) << "along the viewport's new bottom";
 
     // Put by hand; then the pointer crosses the viewport and it paints.
     const QPoint put(10, 10);
