@@ -86,12 +86,29 @@ FileState stateOf(const QString& path) {
     return {st.st_ino, st.st_uid, st.st_gid, st.st_mode & 07777, st.st_nlink, accessList(path), note(path)};
 }
 
-// Folders under one every test user may enter (the suite's own temporary
-// folder is root's alone).
+bool takesUserAttributes(const QString& folder) {
+    return ::setxattr(path8(folder).constData(), kNote, "x", 1, 0) == 0 &&
+           ::removexattr(path8(folder).constData(), kNote) == 0;
+}
+
+// A folder every test user may enter (the suite's own temporary folder is
+// root's alone), on a file system that keeps user attributes: the temporary
+// folder's, or where the test runs when that one does not (a tmpfs before
+// Linux 6.6).
+const QString& sharedTop() {
+    static const std::unique_ptr<QTemporaryDir> top = [] {
+        auto dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/veltrane-owners-XXXXXX");
+        if (!takesUserAttributes(dir->path()))
+            dir = std::make_unique<QTemporaryDir>(QDir::currentPath() + "/veltrane-owners-XXXXXX");
+        ::chmod(path8(dir->path()).constData(), 0755);
+        return dir;
+    }();
+    static const QString path = top->path();
+    return path;
+}
+
 QString sharedFolder(const QString& name, mode_t mode) {
-    static QTemporaryDir top(QDir::tempPath() + "/veltrane-owners-XXXXXX");
-    ::chmod(path8(top.path()).constData(), 0755);
-    const QString path = top.path() + "/" + name;
+    const QString path = sharedTop() + "/" + name;
     QDir(path).removeRecursively();
     QDir().mkpath(path);
     ::chmod(path8(path).constData(), mode);
@@ -160,6 +177,8 @@ void expectOk(int result, const char* what) { EXPECT_EQ(result, 0) << what << ":
 
 TEST(SaveKeeps, NamesOwnerGroupModeAccessListsAndAttributes) {
     if (::geteuid() != 0) GTEST_SKIP() << kNeedsRoot;
+    if (!takesUserAttributes(sharedTop()))
+        GTEST_SKIP() << "neither the temporary folder's file system nor this one keeps user attributes";
     const Saver neighbour{false, kNeighbour, kNeighboursGroup, {}};
     const Saver ownerAlone{false, kOwner, kOwnersGroup, {}};
     const Saver ownerInOtherGroup{false, kOwner, kOwnersGroup, {kOtherGroup}};
