@@ -2,58 +2,38 @@
 
 #include <sys/xattr.h>
 
-#include <cerrno>
-
 #include <QList>
+#include <vector>
 
 namespace fw {
 
 namespace {
+// The most a name list or a value can hold on Linux (XATTR_LIST_MAX,
+// XATTR_SIZE_MAX): one read of this size always gets the whole.
+constexpr std::size_t kMostBytes = 65536;
+
 // The names in a list of NUL-ended attribute names.
-QList<QByteArray> namesIn(const QByteArray& list) {
-    QList<QByteArray> names = list.split('\0');
+QList<QByteArray> namesIn(const char* list, ssize_t size) {
+    QList<QByteArray> names = QByteArray(list, static_cast<qsizetype>(size)).split('\0');
     names.removeAll(QByteArray());
     return names;
 }
-
-// Calls `get(buffer, size)` with a buffer grown until the value fits: an
-// attribute may grow between asking its size and reading it.
-template <class Get>
-bool readGrowing(QByteArray* out, Get get) {
-    for (;;) {
-        const ssize_t size = get(nullptr, 0);
-        if (size < 0) return false;
-        out->resize(size);
-        const ssize_t got = get(out->data(), static_cast<std::size_t>(size));
-        if (got >= 0) {
-            out->resize(got);
-            return true;
-        }
-        if (errno != ERANGE) return false;
-    }
-}
 }  // namespace
 
-bool copyExtendedAttributes(const QByteArray& from, int to) {
-    QByteArray wanted;
-    QByteArray present;
-    // A file system with no attributes at all has none to keep.
-    if (!readGrowing(&wanted, [&](char* b, std::size_t n) { return ::listxattr(from.constData(), b, n); }))
-        return errno == ENOTSUP;
-    if (!readGrowing(&present, [&](char* b, std::size_t n) { return ::flistxattr(to, b, n); })) return false;
-    const QList<QByteArray> names = namesIn(wanted);
-    bool all = true;
-    for (const QByteArray& name : namesIn(present)) {
-        if (!names.contains(name) && ::fremovexattr(to, name.constData()) != 0) all = false;
+void copyExtendedAttributes(const QByteArray& from, int to) {
+    std::vector<char> buffer(kMostBytes);
+    const ssize_t listed = ::listxattr(from.constData(), buffer.data(), buffer.size());
+    if (listed < 0) return;  // a file system without attributes has none to keep
+    const QList<QByteArray> wanted = namesIn(buffer.data(), listed);
+    const ssize_t present = ::flistxattr(to, buffer.data(), buffer.size());
+    if (present > 0) {
+        for (const QByteArray& name : namesIn(buffer.data(), present))
+            if (!wanted.contains(name)) ::fremovexattr(to, name.constData());
     }
-    for (const QByteArray& name : names) {
-        QByteArray value;
-        const bool read = readGrowing(
-            &value, [&](char* b, std::size_t n) { return ::getxattr(from.constData(), name.constData(), b, n); });
-        if (!read || ::fsetxattr(to, name.constData(), value.constData(), static_cast<std::size_t>(value.size()), 0) != 0)
-            all = false;
+    for (const QByteArray& name : wanted) {
+        const ssize_t size = ::getxattr(from.constData(), name.constData(), buffer.data(), buffer.size());
+        if (size >= 0) ::fsetxattr(to, name.constData(), buffer.data(), static_cast<std::size_t>(size), 0);
     }
-    return all;
 }
 
 }  // namespace fw

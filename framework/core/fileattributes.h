@@ -9,7 +9,7 @@ namespace fw {
 /// system.posix_acl_*): each of `from`'s is set, and any `to` has beyond them
 /// (a folder's default access list, inherited at creation) is removed. Best
 /// effort, as a copy keeps what it can: an attribute the file system or the
-/// user's rights refuse is left out. False if any was left out.
-bool copyExtendedAttributes(const QByteArray& from, int to);
+/// user's rights refuse is left out.
+void copyExtendedAttributes(const QByteArray& from, int to);
 
 }  // namespace fw

@@ -41,6 +41,7 @@ constexpr gid_t kNeighboursGroup = 46422;
 constexpr gid_t kOtherGroup = 46424;
 constexpr uid_t kListedUser = 46425;  // the user an access list names
 const char* const kNote = "user.veltrane.note";
+const char* const kEmptyNote = "user.veltrane.empty";
 constexpr int kOldItems = 3;
 constexpr int kNewItems = 20000;
 constexpr int kManyItems = 300000;  // 1.8 MB: several chunks of the archive
@@ -63,10 +64,15 @@ QByteArray accessList(const QString& path) {
     return tool("getfacl", {"--omit-header", "--absolute-names", "--numeric", path});
 }
 
+// The test's two attributes, as "name=value" for each one the file has.
 QByteArray note(const QString& path) {
-    char value[64] = {};
-    const ssize_t n = ::getxattr(path8(path).constData(), kNote, value, sizeof value);
-    return n < 0 ? QByteArray() : QByteArray(value, static_cast<int>(n));
+    QByteArray notes;
+    for (const char* name : {kNote, kEmptyNote}) {
+        char value[64] = {};
+        const ssize_t n = ::getxattr(path8(path).constData(), name, value, sizeof value);
+        if (n >= 0) notes += QByteArray(name) + "=" + QByteArray(value, static_cast<int>(n)) + ";";
+    }
+    return notes;
 }
 
 // What a save must keep, and the inode, which tells the two ways apart.
@@ -194,6 +200,7 @@ TEST(SaveKeeps, NamesOwnerGroupModeAccessListsAndAttributes) {
     const auto listAndNote = [](const QString& file) {
         tool("setfacl", {"-m", QString("u:%1:rw-").arg(kListedUser), file});
         tool("setfattr", {"-n", kNote, "-v", "kept", file});
+        tool("setfattr", {"-n", kEmptyNote, file});  // an attribute with an empty value
     };
     const struct {
         const char* name;
@@ -218,6 +225,12 @@ TEST(SaveKeeps, NamesOwnerGroupModeAccessListsAndAttributes) {
         {"a folder whose default access list a new file would get", 0777,
          [](const QString& file) {
              tool("setfacl", {"-d", "-m", QString("u:%1:rwx").arg(kListedUser), QFileInfo(file).absolutePath()});
+         },
+         kRoot, false},
+        {"a file with an access list of its own in such a folder", 0777,
+         [&](const QString& file) {
+             listAndNote(file);
+             tool("setfacl", {"-d", "-m", QString("u:%1:rwx").arg(kOwner), QFileInfo(file).absolutePath()});
          },
          kRoot, false},
     };
