@@ -87,14 +87,15 @@ qint64 copyContents(int from, int to) {
     }
 }
 
-// Makes a file's name in its folder last through a crash.
-bool syncFolderOf(const QByteArray& file) {
+// Makes a file's name in its folder last through a crash, where the folder
+// may be read (one that may only be written into and entered keeps the name
+// as its file system does).
+void syncFolderOf(const QByteArray& file) {
     const int dir = ::open(QFile::encodeName(QFileInfo(QFile::decodeName(file)).absolutePath()).constData(),
                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return false;
-    const bool ok = ::fsync(dir) == 0;
+    if (dir < 0) return;
+    ::fsync(dir);
     ::close(dir);
-    return ok;
 }
 }  // namespace
 
@@ -195,7 +196,8 @@ bool SafeSaveFile::copyAside() {
     }
     if (backup < 0) return false;
     oldSize_ = copyContents(fd_, backup);
-    const bool ok = oldSize_ >= 0 && ::fsync(backup) == 0 && syncFolderOf(backupName_);
+    const bool ok = oldSize_ >= 0 && ::fsync(backup) == 0;
+    if (ok) syncFolderOf(backupName_);
     const int error = errno;
     ::close(backup);
     if (!ok) {

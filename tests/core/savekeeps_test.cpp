@@ -3,6 +3,7 @@
 // with users of the test's own in child processes. Where renaming a new file
 // into place would lose any of these, the save goes into the file itself, and
 // the old contents wait in a private copy until the new ones are synced.
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -277,6 +278,87 @@ TEST(SaveKeeps, ASecondNameSeesTheSavedScene) {
     EXPECT_EQ(readAll(file), readAll(folder + "/other.vlt"));
 }
 
+// The system's calls, with the first write failing (EIO) after `before`.
+fw::SaveCalls failingFirstWrite(std::function<void()> before) {
+    fw::SaveCalls calls = fw::SaveCalls::system();
+    calls.write = [before](int, const void*, std::size_t) -> ssize_t {
+        before();
+        errno = EIO;
+        return -1;
+    };
+    return calls;
+}
+
+// With nowhere for the backup copy (neither the file's folder nor the
+// temporary folder takes a new file), a save in place is refused before it
+// writes a byte.
+TEST(SaveKeeps, ASaveInPlaceWithNowhereForItsBackupIsRefused) {
+    const QString folder = testsupport::tempDir() + "/no-backup";
+    const QString temporary = testsupport::tempDir() + "/no-backup-tmp";
+    for (const QString& f : {folder, temporary}) {
+        QDir(f).removeRecursively();
+        QDir().mkpath(f);
+    }
+    const QString file = folder + "/scene.vlt";
+    ASSERT_EQ(saveAs(kRoot, file, kOldItems), QString());
+    const QByteArray old = readAll(file);
+    for (const QString& f : {folder, temporary}) QFile::setPermissions(f, QFile::ReadOwner | QFile::ExeOwner);
+    const QByteArray savedTemporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporary.toLocal8Bit());
+    QString error;
+    {
+        const testsupport::WithoutPermissionOverride unprivileged;
+        error = saveAs(kRoot, file, kNewItems);
+    }
+    qputenv("TMPDIR", savedTemporary);
+    if (savedTemporary.isEmpty()) qunsetenv("TMPDIR");
+    for (const QString& f : {folder, temporary})
+        QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(error, QString("The file \"%1\" could not be saved: Permission denied. The file on disk was left as it was.")
+                         .arg(file));
+    EXPECT_EQ(readAll(file), old);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"scene.vlt"});
+    EXPECT_TRUE(QDir(temporary).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+}
+
+// With standard input closed, the file saved into takes descriptor 0 and the
+// old contents are read back through it when a write fails; an empty old
+// file is kept aside and saved over like any other.
+TEST(SaveKeeps, InPlaceOnDescriptorZeroAndOverAnEmptyFile) {
+    const QString folder = testsupport::tempDir() + "/in-place-edges";
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const QString file = folder + "/scene.vlt";
+    ASSERT_EQ(saveAs(kRoot, file, kOldItems), QString());
+    ASSERT_EQ(::link(path8(file).constData(), path8(folder + "/second.vlt").constData()), 0);
+    const QByteArray old = readAll(file);
+    const int input = ::dup(STDIN_FILENO);
+    ASSERT_GE(input, 0);
+    ::close(STDIN_FILENO);
+    QString error;
+    bool saved = true;
+    {
+        TestItemDoc doc;
+        doc.fill(kNewItems);
+        saved = fw::saveDocumentFile(doc, file, &error, failingFirstWrite([] {}));
+    }
+    const bool zeroFree = ::fcntl(STDIN_FILENO, F_GETFD) == -1;
+    ::dup2(input, STDIN_FILENO);
+    ::close(input);
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(error.endsWith("The file on disk was left as it was.")) << error.toStdString();
+    EXPECT_EQ(readAll(file), old);
+    EXPECT_TRUE(zeroFree);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{"scene.vlt", "second.vlt"}));
+
+    // An empty file with a second name.
+    QFile(file).resize(0);
+    ASSERT_EQ(readAll(folder + "/second.vlt"), QByteArray());
+    EXPECT_EQ(saveAs(kRoot, file, kOldItems), QString());
+    EXPECT_EQ(readAll(folder + "/second.vlt"), old);
+}
+
 // A full disk part way through a save in place, on a real small file
 // system: the old bytes come back under both names, byte for byte.
 TEST(SaveKeeps, AFullDiskInPlacePutsTheOldBytesBack) {
@@ -299,43 +381,57 @@ TEST(SaveKeeps, AFullDiskInPlacePutsTheOldBytesBack) {
               (QStringList{"scene.vlt", "second.vlt"}));
 }
 
-fw::SaveCalls failingFirstWrite(std::function<void()> before) {
-    fw::SaveCalls calls = fw::SaveCalls::system();
-    calls.write = [before](int, const void*, std::size_t) -> ssize_t {
-        before();
-        errno = EIO;
-        return -1;
-    };
-    return calls;
-}
 
 // When the old bytes cannot go back (the file was made read-only under the
-// save), they stay in the private copy, and the message says where.
+// save), they stay in the private copy, and the message says where: after a
+// failed write, and after a failed sync at the commit.
 TEST(SaveKeeps, OldBytesThatCannotGoBackStayInAPrivateCopyTheMessageNames) {
-    const QString folder = testsupport::tempDir() + "/cannot-go-back";
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    const QString file = folder + "/scene.vlt";
-    ASSERT_EQ(saveAs(kRoot, file, kOldItems), QString());
-    ASSERT_EQ(::link(path8(file).constData(), path8(folder + "/second.vlt").constData()), 0);
-    const QByteArray old = readAll(file);
+    const auto makeReadOnly = [](const QString& file) { QFile::setPermissions(file, QFile::ReadOwner); };
+    const struct {
+        const char* name;
+        bool atSync;
+        const char* reason;
+    } cases[] = {
+        {"a write fails", false, "Input/output error at byte 0"},
+        {"the sync fails", true, "Input/output error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = testsupport::tempDir() + "/cannot-go-back";
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        const QString file = folder + "/scene.vlt";
+        ASSERT_EQ(saveAs(kRoot, file, kOldItems), QString());
+        ASSERT_EQ(::link(path8(file).constData(), path8(folder + "/second.vlt").constData()), 0);
+        const QByteArray old = readAll(file);
 
-    QString error;
-    {
-        const testsupport::WithoutPermissionOverride unprivileged;
-        TestItemDoc doc;
-        doc.fill(kNewItems);
-        EXPECT_FALSE(fw::saveDocumentFile(
-            doc, file, &error, failingFirstWrite([&] { QFile::setPermissions(file, QFile::ReadOwner); })));
+        fw::SaveCalls calls = fw::SaveCalls::system();
+        if (c.atSync) {
+            calls.sync = [&](int) {
+                makeReadOnly(file);
+                errno = EIO;
+                return -1;
+            };
+        } else {
+            calls = failingFirstWrite([&] { makeReadOnly(file); });
+        }
+        QString error;
+        {
+            const testsupport::WithoutPermissionOverride unprivileged;
+            TestItemDoc doc;
+            doc.fill(kNewItems);
+            EXPECT_FALSE(fw::saveDocumentFile(doc, file, &error, calls));
+        }
+        const QStringList copies = QDir(folder).entryList({"scene.vlt.old-*"}, QDir::Files | QDir::Hidden);
+        ASSERT_EQ(copies.size(), 1);
+        const QString copy = folder + "/" + copies.first();
+        EXPECT_EQ(error, QString("The file \"%1\" could not be saved: %2. Its old contents could not be put back "
+                                 "either: they are kept in \"%3\".")
+                             .arg(file, c.reason, copy));
+        EXPECT_EQ(readAll(copy), old);
+        EXPECT_EQ(stateOf(copy).mode, 0600u) << "private";
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     }
-    QStringList copies = QDir(folder).entryList({"scene.vlt.old-*"}, QDir::Files | QDir::Hidden);
-    ASSERT_EQ(copies.size(), 1);
-    const QString copy = folder + "/" + copies.first();
-    EXPECT_EQ(error, QString("The file \"%1\" could not be saved: Input/output error at byte 0. Its old contents "
-                             "could not be put back either: they are kept in \"%2\".")
-                         .arg(file, copy));
-    EXPECT_EQ(readAll(copy), old);
-    EXPECT_EQ(stateOf(copy).mode, 0600u) << "private";
 }
 
 // A save in place that is cut off (the process killed part way) leaves the
@@ -398,10 +494,11 @@ TEST(SaveKeeps, ATakenNameIsTriedAgainUpToAHundredTimes) {
         int error;
         bool saved;
         int tries;
+        const char* reason;
     } cases[] = {
-        {"99 names taken", 99, EEXIST, true, 100},
-        {"100 names taken", 100, EEXIST, false, 100},
-        {"a refusal of another kind", 1, EACCES, false, 1},
+        {"99 names taken", 99, EEXIST, true, 100, ""},
+        {"100 names taken", 100, EEXIST, false, 100, "File exists"},
+        {"a refusal of another kind", 1, EACCES, false, 1, "Permission denied"},
     };
     const QRegularExpression form("/new\\.vlt\\.[A-Za-z0-9]{6}$");
     for (const auto& c : cases) {
@@ -420,6 +517,10 @@ TEST(SaveKeeps, ATakenNameIsTriedAgainUpToAHundredTimes) {
         doc.fill(kOldItems);
         QString error;
         EXPECT_EQ(fw::saveDocumentFile(doc, folder + "/new.vlt", &error, calls), c.saved) << error.toStdString();
+        if (!c.saved) {
+            EXPECT_EQ(error, QString("The file \"%1/new.vlt\" could not be saved: %2. The file on disk was left as it was.")
+                                 .arg(folder, c.reason));
+        }
         EXPECT_EQ(names->size(), c.tries);
         for (const QString& name : *names) EXPECT_TRUE(form.match(name).hasMatch()) << name.toStdString();
         EXPECT_EQ(names->size(), QSet<QString>(names->begin(), names->end()).size()) << "a new name each time";
