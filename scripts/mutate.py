@@ -74,7 +74,7 @@ DEFAULT_TESTS = {
         "quality_leak_test:Leaks.*"],
     "framework/core/fileattributes.cpp": ["core_documentio_test:SaveKeeps.*"],
     "framework/core/recoverystore.cpp": ["core_recoverystore_test", "app_recovery_test"],
-    "framework/ui/windowarranger.cpp": ["ui_workspace_test"],
+    "framework/ui/windowarranger.cpp": ["ui_workspace_test", "app_startup_test:Startup.*"],
     "framework/ui/recoverycopies.cpp": ["app_recovery_test"],
     "framework/ui/recentfiles.cpp": [
         "ui_recentfiles_test", "app_startup_test:Files.Recent*", "quality_hostile_app_test:OddFiles.*",
