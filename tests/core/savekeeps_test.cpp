@@ -212,6 +212,7 @@ TEST(SaveKeeps, NamesOwnerGroupModeAccessListsAndAttributes) {
     } cases[] = {
         {"a second hard link", 0777, link, kRoot, true},
         {"another owner, saved by root", 0777, own(kOwner, kOwnersGroup, 0644), kRoot, false},
+        {"another owner in root's group, saved by root", 0777, own(kOwner, 0, 0644), kRoot, false},
         {"another owner, saved by a user who may write it", 0777, own(kOwner, kOwnersGroup, 0666), neighbour, true},
         {"a group the saver is not in", 0777, own(kOwner, kOtherGroup, 0664), ownerAlone, true},
         {"a group the saver is in", 0777, own(kOwner, kOtherGroup, 0640), ownerInOtherGroup, false},
@@ -346,7 +347,9 @@ TEST(SaveKeeps, InPlaceOnDescriptorZeroAndOverAnEmptyFile) {
     ::dup2(input, STDIN_FILENO);
     ::close(input);
     EXPECT_FALSE(saved);
-    EXPECT_TRUE(error.endsWith("The file on disk was left as it was.")) << error.toStdString();
+    EXPECT_EQ(error, QString("The file \"%1\" could not be saved: Input/output error at byte 0. The file on disk was "
+                             "left as it was.")
+                         .arg(file));
     EXPECT_EQ(readAll(file), old);
     EXPECT_TRUE(zeroFree);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
