@@ -3,12 +3,19 @@
 # the label "gui" so they can be run apart (ctest -L gui / -LE gui); Wayland
 # tests are GUI tests that run under a compositor instead of an X server and
 # carry the label "wayland" as well.
+#
+# Every test program runs in a session and process group of its own
+# (setsid): a signal a broken test sends to its group (kill(0, ...)) ends that
+# test and what it started, never ctest or the script that runs it.
 function(veltrane_add_test name)
   cmake_parse_arguments(T "GUI;WAYLAND" "" "SOURCES;LIBS" ${ARGN})
   if(T_WAYLAND)
     set(T_GUI ON)
   endif()
   add_executable(${name} ${T_SOURCES})
+  # --wait: when setsid has to fork (its caller made it a group leader), it
+  # still ends with the test's status.
+  set(own_group setsid --wait)
   if(T_GUI)
     target_link_libraries(${name} PRIVATE ${T_LIBS} veltrane_test_main_gui)
   else()
@@ -16,12 +23,12 @@ function(veltrane_add_test name)
   endif()
   if(T_WAYLAND)
     # Every Wayland test gets a compositor of its own.
-    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/weston-test.sh $<TARGET_FILE:${name}>)
+    add_test(NAME ${name} COMMAND ${own_group} ${CMAKE_SOURCE_DIR}/scripts/weston-test.sh $<TARGET_FILE:${name}>)
   elseif(T_GUI)
     # Every GUI test gets an X server of its own.
-    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/xvfb-test.sh $<TARGET_FILE:${name}>)
+    add_test(NAME ${name} COMMAND ${own_group} ${CMAKE_SOURCE_DIR}/scripts/xvfb-test.sh $<TARGET_FILE:${name}>)
   else()
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${own_group} $<TARGET_FILE:${name}>)
   endif()
   set(env "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1")
   if(T_WAYLAND)

@@ -11,6 +11,11 @@ packages=(
   libgtest-dev libbenchmark-dev
   libx11-dev libxcb1-dev libxcb-xkb-dev
   xvfb xauth xdotool x11-xserver-utils
+  # Saves that keep access lists and extended attributes are tested with
+  # setfacl and setfattr.
+  acl attr
+  # The desktop entry is also read by GLib's own launcher (gio).
+  libglib2.0-bin
   # Wayland: Qt's platform plugin, and Weston's headless compositor for the tests.
   qt6-wayland weston
   # Quality gates: clang with its sanitizer and libFuzzer runtimes and its

@@ -109,7 +109,12 @@ void WindowArranger::arrangeIcons() {
 void WindowArranger::stateChanged(QMdiSubWindow* window, Qt::WindowStates before, Qt::WindowStates now) {
     const bool was = before.testFlag(Qt::WindowMinimized);
     const bool is = now.testFlag(Qt::WindowMinimized);
-    if (was == is) return;
+    if (was == is) {
+        // A window maximised or restored covers the minimised ones or lets
+        // them come back in front.
+        if (before.testFlag(Qt::WindowMaximized) != now.testFlag(Qt::WindowMaximized)) schedulePlaceIcons();
+        return;
+    }
     std::erase_if(icons_, [window](const Icon& icon) { return icon.window == window; });
     forgetGoneIcons();
     if (is) {

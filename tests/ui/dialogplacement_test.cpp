@@ -225,3 +225,29 @@ TEST_F(WorkspaceApp, AReportBeforeTheMainWindowShowsOpensInTheMiddleOfTheScreen)
     EXPECT_LE((seen.x.center() - screen.center()).manhattanLength(), 2)
         << seen.x.x() << "," << seen.x.y() << " " << seen.x.width() << "x" << seen.x.height();
 }
+
+// A message while the main window is minimised (a file handed over by a
+// second start that cannot be opened, say): in the middle of the screen, not
+// where the main window stood before it was minimised.
+TEST_F(WorkspaceApp, AMessageWhileTheMainWindowIsMinimisedOpensInTheMiddleOfTheScreen) {
+    start();
+    frame()->move(kPlaces[1].at);  // its middle far from the screen's
+    settle();
+    frame()->showMinimized();
+    ASSERT_TRUE(guitest::becomes([] { return frame()->isMinimized(); }, true));
+    Seen seen;
+    whenModalAppears([&seen](QWidget* w) {
+        seen.shown = true;
+        seen.qt = w->frameGeometry();
+        seen.x = xGeometry(w->winId());
+        if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+    });
+    fw::MessageBox("A message.");
+    cancelModalAnswer();
+    ASSERT_TRUE(seen.shown);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(seen.x, seen.qt);
+    EXPECT_LE((seen.x.center() - screen.center()).manhattanLength(), 2)
+        << seen.x.x() << "," << seen.x.y() << " " << seen.x.width() << "x" << seen.x.height();
+    frame()->showNormal();
+}

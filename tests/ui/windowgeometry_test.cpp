@@ -88,6 +88,9 @@ TEST(CascadePlaces, EdgeCases) {
     // The smallest size is the area itself: one place, even one pixel apart.
     for (const QRect& r : cascadeRects(2, QSize(100, 100), 1, QSize(100, 100))) EXPECT_EQ(r, QRect(0, 0, 100, 100));
     EXPECT_TRUE(cascadeRects(0, kArea, kStep, kArea / 2).empty());
+    // A negative count is no windows either, never an error.
+    EXPECT_TRUE(cascadeRects(-1, kArea, kStep, kArea / 2).empty());
+    EXPECT_TRUE(cascadeRects(-5, kArea, kStep, kArea / 2).empty());
 }
 
 TEST(IconSlots, RunAlongTheBottomLeftToRightThenInARowAbove) {

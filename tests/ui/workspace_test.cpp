@@ -1,4 +1,5 @@
 #include <QTemporaryDir>
+#include <QTimer>
 #include <map>
 
 #include "workspacetestsupport.h"
@@ -337,6 +338,79 @@ TEST_P(MinimisedWindows, LineUpAlongTheBottomStayInSightAndKeepTheirPlacesUntilA
     frame()->resize(frame()->width() - 100, frame()->height() - 50);
     settle();
     expectIconsInSight();
+
+    // A maximised window covers the minimised ones, and keeps them covered
+    // through what places them again (another window minimised, the main
+    // window resized); restored, it lets them come back in front.
+    fw::MdiChild* big = nullptr;
+    for (fw::MdiChild* w : children())
+        if (!w->isMinimized()) big = w;
+    ASSERT_NE(big, nullptr);
+    big->showMaximized();
+    settle();
+    const auto behind = [&] {
+        for (fw::MdiChild* icon : minimised())
+            if (stackIndex(icon) > stackIndex(big)) return false;
+        return true;
+    };
+    EXPECT_TRUE(guitest::becomes(behind, true)) << "just maximised";
+    frame()->resize(frame()->width() + 60, frame()->height() + 40);
+    const auto alongTheNewBottom = [&] {
+        for (fw::MdiChild* icon : minimised())
+            if (icon->geometry().bottom() == workspace().bottom()) return true;
+        return false;
+    };
+    EXPECT_TRUE(guitest::becomes(alongTheNewBottom, true)) << "placed again";
+    EXPECT_TRUE(behind()) << "after the main window was resized";
+    big->showNormal();
+    EXPECT_TRUE(guitest::becomes([&] { return minimised().empty() || !behind(); }, true)) << "in front again";
+    expectIconsInSight();
+}
+
+// The workspace shows scroll bars only as needed: a window reaching past its
+// right edge brings one, and the viewport gets shorter while the workspace
+// keeps its size. The minimised windows go up with the viewport's bottom.
+// A minimised window moved by hand stays where it was put, whatever else
+// the viewport sees, until something places the minimised windows again.
+TEST_F(WorkspaceApp, MinimisedWindowsFollowTheViewportsBottomAndStayWhereTheyArePut) {
+    start();
+    for (int i = 0; i < 4; ++i) newDocumentByKey();
+    chooseWindowCommand(ID_WINDOW_CASCADE);
+    const auto list = children();
+    ASSERT_EQ(list.size(), 5u);
+    for (int n : {1, 4, 3}) {
+        list[n]->showMinimized();
+        ASSERT_TRUE(guitest::becomes([&] { return list[n]->isMinimized(); }, true));
+    }
+    // Each in the place it took, in the order minimised, along the bottom
+    // (the workspace's own arrangement would order them otherwise).
+    const fw::MdiChild* const inPlaceOrder[] = {list[1], list[4], list[3]};
+    const auto inTheirPlaces = [&] {
+        for (int k = 0; k < 3; ++k) {
+            const QMdiSubWindow* icon = inPlaceOrder[k];
+            if (icon->pos() != QPoint(k * icon->width(), workspace().height() - icon->height())) return false;
+        }
+        return true;
+    };
+    fw::MdiChild* first = list[1];
+    ASSERT_TRUE(guitest::becomes(inTheirPlaces, true));
+    const QSize areaSize = area()->size();
+    const int tall = workspace().height();
+    list[0]->move(workspace().width() - list[0]->width() / 2, list[0]->y());
+    ASSERT_TRUE(guitest::becomes([&] { return workspace().height() < tall; }, true)) << "a scroll bar came";
+    EXPECT_EQ(area()->size(), areaSize);
+    EXPECT_TRUE(guitest::becomes(inTheirPlaces, true)) << "along the viewport's new bottom";
+
+    // Put by hand; then the pointer crosses the viewport and it paints.
+    const QPoint put(10, 10);
+    first->move(put);
+    QTest::mouseMove(area()->viewport(), QPoint(workspace().width() / 2, 5));
+    area()->viewport()->update();
+    // Whatever the viewport's events asked for runs before this comes.
+    bool later = false;
+    QTimer::singleShot(0, [&] { QTimer::singleShot(0, [&] { later = true; }); });
+    ASSERT_TRUE(guitest::waitUntil([&] { return later; }));
+    EXPECT_EQ(first->pos(), put);
 }
 
 INSTANTIATE_TEST_SUITE_P(Workspace, MinimisedWindows,
