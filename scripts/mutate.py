@@ -87,8 +87,10 @@ DEFAULT_TESTS = {
         "quality_leak_test:Leaks.*"],
     "scene/sphereprojection.cpp": ["scene_model_test", "render_paint_loop_test", "quality_hostile_render_test"],
     "render/scenedrawing.cpp": [
-        "render_default_scene_test", "render_picture_test", "render_frame_renderer_test", "render_off_thread_test"],
-    "render/scenesnapshot.cpp": ["render_default_scene_test", "render_picture_test", "render_frame_renderer_test"],
+        "render_drawing_test", "render_default_scene_test", "render_picture_test", "render_frame_renderer_test",
+        "render_off_thread_test"],
+    "render/scenesnapshot.cpp": [
+        "render_drawing_test", "render_default_scene_test", "render_picture_test", "render_frame_renderer_test"],
     "render/depthcompose.cpp": ["render_frame_renderer_test"],
     "render/framerenderer.cpp": [
         "render_frame_renderer_test", "render_thread_priority_test", "render_off_thread_test"],
