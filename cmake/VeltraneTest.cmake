@@ -1,10 +1,16 @@
-# veltrane_add_test(name SOURCES a.cpp ... LIBS lib ... [GUI | WAYLAND])
+# veltrane_add_test(name SOURCES a.cpp ... LIBS lib ... [GUI | WAYLAND | WAYLAND_SEAT])
 # Declares a GoogleTest program and registers it with CTest. GUI tests carry
 # the label "gui" so they can be run apart (ctest -L gui / -LE gui); Wayland
 # tests are GUI tests that run under a compositor instead of an X server and
-# carry the label "wayland" as well.
+# carry the label "wayland" as well. WAYLAND_SEAT gives the compositor a
+# pointer the test can drive (scripts/weston-test.sh --seat).
 function(veltrane_add_test name)
-  cmake_parse_arguments(T "GUI;WAYLAND" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;WAYLAND;WAYLAND_SEAT" "" "SOURCES;LIBS" ${ARGN})
+  set(seat "")
+  if(T_WAYLAND_SEAT)
+    set(T_WAYLAND ON)
+    set(seat "--seat")
+  endif()
   if(T_WAYLAND)
     set(T_GUI ON)
   endif()
@@ -16,7 +22,7 @@ function(veltrane_add_test name)
   endif()
   if(T_WAYLAND)
     # Every Wayland test gets a compositor of its own.
-    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/weston-test.sh $<TARGET_FILE:${name}>)
+    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/weston-test.sh ${seat} $<TARGET_FILE:${name}>)
   elseif(T_GUI)
     # Every GUI test gets an X server of its own.
     add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/xvfb-test.sh $<TARGET_FILE:${name}>)
