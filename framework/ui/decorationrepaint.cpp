@@ -11,7 +11,6 @@ namespace fw {
 DecorationRepaint::DecorationRepaint(QWidget& window) : QObject(&window), window_(window) {
     if (QGuiApplication::platformName() != QLatin1String("wayland")) return;
     window_.installEventFilter(this);
-    watch(window_.windowHandle());
 }
 
 void DecorationRepaint::watch(QWindow* handle) {

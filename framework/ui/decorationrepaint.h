@@ -17,7 +17,8 @@ namespace fw {
 /// at the size without a title bar. The title bar comes with that configure
 /// and the surface grows to hold it, but only from its next buffer on, so the
 /// first frame loses the title bar beyond its top edge, and a window with
-/// nothing new to draw keeps that frame. Does nothing on other platforms.
+/// nothing new to draw keeps that frame. Made before the window is first
+/// shown; does nothing on other platforms.
 class DecorationRepaint : public QObject {
 public:
     explicit DecorationRepaint(QWidget& window);

@@ -9,12 +9,9 @@ namespace {
 constexpr int kColumnShare = 3;
 constexpr int kColumnShareOf = 4;
 
-// How many positions one step apart fit along a length, when each window
-// takes `extent` of it (at least one).
-int positionsAlong(int length, int extent, int step) {
-    if (step <= 0) return 1;
-    return std::max(0, length - extent) / step + 1;
-}
+// How many positions one step (more than none) apart fit along a length,
+// when each window takes `extent` of it (at least one).
+int positionsAlong(int length, int extent, int step) { return std::max(0, length - extent) / step + 1; }
 
 int iconsPerRow(QSize area, QSize icon) { return icon.width() > 0 ? std::max(1, area.width() / icon.width()) : 1; }
 }  // namespace

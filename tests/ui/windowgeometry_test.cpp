@@ -87,7 +87,16 @@ TEST(CascadePlaces, TooManyForTheSmallestSizeGoOnInColumnsSideBySide) {
 
 TEST(CascadePlaces, EdgeCases) {
     // No step: every window on the same place, the whole area.
-    for (const QRect& r : cascadeRects(3, kArea, 0, kArea / 2)) EXPECT_EQ(r, QRect(QPoint(0, 0), kArea));
+    const auto noStep = cascadeRects(3, kArea, 0, kArea / 2);
+    ASSERT_EQ(noStep.size(), 3u);
+    for (const QRect& r : noStep) EXPECT_EQ(r, QRect(QPoint(0, 0), kArea));
+    // Windows as wide as the area: they step down only.
+    const auto down = cascadeRects(3, QSize(100, 100), 10, QSize(100, 50));
+    EXPECT_EQ(down, (std::vector<QRect>{QRect(0, 0, 100, 80), QRect(0, 10, 100, 80), QRect(0, 20, 100, 80)}));
+    // No width to keep, or no area at all: still a place for every window.
+    const auto thin = cascadeRects(2, QSize(100, 100), 10, QSize(1, 50));
+    EXPECT_EQ(thin, (std::vector<QRect>{QRect(0, 0, 90, 90), QRect(10, 10, 90, 90)}));
+    EXPECT_EQ(cascadeRects(2, QSize(0, 100), 10, QSize(0, 50)).size(), 2u);
     // A smallest size larger than the area: one row fits, so columns of the
     // area's height, no narrower than half the area each.
     const auto whole = cascadeRects(3, kArea, kStep, kArea * 2);
@@ -154,6 +163,9 @@ TEST(TilePlaces, StackedFullWidthWhileEachKeepsItsHeightThenAGridFilledColumnByC
     }
     EXPECT_EQ(covered, 101 * 97);
     EXPECT_TRUE(tileRects(0, kArea, 100).empty());
+    // No least height: stacked; no width: one column all the same.
+    EXPECT_EQ(tileRects(2, QSize(100, 100), 0), (std::vector<QRect>{QRect(0, 0, 100, 50), QRect(0, 50, 100, 50)}));
+    EXPECT_EQ(tileRects(2, QSize(0, 100), 60), (std::vector<QRect>{QRect(0, 0, 0, 50), QRect(0, 50, 0, 50)}));
 }
 
 TEST(IconSlots, RunAlongTheBottomLeftToRightThenInARowAbove) {

@@ -147,6 +147,20 @@ protected:
         settle();
     }
 
+    /// Whether the main window stops drawing once nothing changes: a few
+    /// turns of the event loop in a row without a paint.
+    static bool settlesWithoutPainting() {
+        PaintCounter counter(frame());
+        int quiet = 0;
+        int last = 0;
+        return guitest::waitUntil([&] {
+            settle();
+            quiet = counter.paints == last ? quiet + 1 : 0;
+            last = counter.paints;
+            return quiet >= 10;
+        });
+    }
+
     QMargins margins;
     QPoint origin;
 };
@@ -163,6 +177,8 @@ TEST_F(WaylandTitleBar, ShowsTheCaptionAndFollowsItsChanges) {
     // Centred in the bar, between the icon and the buttons.
     EXPECT_NEAR(text->centre(), width / 2, 20);
     const int longWidth = text->width();
+    // One frame more after the window shows, not a frame after every frame.
+    EXPECT_TRUE(settlesWithoutPainting()) << "the main window keeps drawing";
 
     // Without a document the caption is the program's name alone.
     ASSERT_TRUE(frame()->routeCommand(fw::cmd::FileClose));
