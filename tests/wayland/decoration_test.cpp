@@ -179,6 +179,14 @@ TEST_F(WaylandTitleBar, ShowsTheCaptionAndFollowsItsChanges) {
     const int longWidth = text->width();
     // One frame more after the window shows, not a frame after every frame.
     EXPECT_TRUE(settlesWithoutPainting()) << "the main window keeps drawing";
+    // An event of the window other than being shown draws nothing more.
+    {
+        PaintCounter counter(frame());
+        QEvent other(QEvent::User);
+        QCoreApplication::sendEvent(frame()->windowHandle(), &other);
+        EXPECT_TRUE(settlesWithoutPainting());
+        EXPECT_EQ(counter.paints, 0);
+    }
 
     // Without a document the caption is the program's name alone.
     ASSERT_TRUE(frame()->routeCommand(fw::cmd::FileClose));
