@@ -240,7 +240,13 @@ TEST_F(WorkspaceApp, TileStacksTheWindowsFullWidthAndMakesAGridOnlyWhenTooManyTo
         fw::MdiChild* active = children()[1];
         chooseFromWindowList(active);
         ASSERT_EQ(frame()->activeChild(), active);
+        // Once, from a maximised window: it takes its tile like the others.
+        if (c.windows == 3) {
+            active->showMaximized();
+            settle();
+        }
         chooseWindowCommand(ID_WINDOW_TILE_HORZ);
+        EXPECT_FALSE(active->isMaximized());
         const QRect ws = workspace();
         const auto list = children();
         std::set<int> lefts;
@@ -270,6 +276,22 @@ TEST_F(WorkspaceApp, TileStacksTheWindowsFullWidthAndMakesAGridOnlyWhenTooManyTo
             for (fw::MdiChild* w : list) EXPECT_NEAR(w->width(), ws.width() / c.columns, 1);
         }
         expectNoScrollBars();
+    }
+
+    // As many as stay four title bars high each are still stacked; one more
+    // makes a grid.
+    const int most = workspace().height() / (4 * titleBarHeight(children().front()));
+    ASSERT_GT(most, 3);
+    for (int windows : {most, most + 1}) {
+        while (static_cast<int>(children().size()) > windows) {
+            children().back()->close();
+            settle();
+        }
+        while (static_cast<int>(children().size()) < windows) newDocumentByKey();
+        chooseWindowCommand(ID_WINDOW_TILE_HORZ);
+        std::set<int> lefts;
+        for (fw::MdiChild* w : children()) lefts.insert(w->x());
+        EXPECT_EQ(lefts.size(), windows == most ? 1u : 2u) << windows << " windows";
     }
 }
 
