@@ -289,8 +289,13 @@ TEST_F(WorkspaceApp, AMessageWhileTheMainWindowIsMinimisedOpensInTheMiddleOfTheS
     cancelModalAnswer();
     ASSERT_TRUE(seen.shown);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(seen.x, seen.qt);
-    EXPECT_LE((seen.x.center() - screen.center()).manhattanLength(), 2)
+    // A window manager frames the dialog (openbox without the main window's
+    // resize handle: two pixels off the middle).
+    if (!underWindowManager()) {
+        EXPECT_EQ(seen.x, seen.qt);
+    }
+    const int slack = underWindowManager() ? 4 : 2;
+    EXPECT_LE((seen.x.center() - screen.center()).manhattanLength(), slack)
         << seen.x.x() << "," << seen.x.y() << " " << seen.x.width() << "x" << seen.x.height();
     frame()->showNormal();
 }
