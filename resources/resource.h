@@ -25,6 +25,7 @@ inline constexpr int IDS_RECOVERY_LATER = fw::cmd::RecoveryLaterButtonString;
 inline constexpr int IDS_RECOVERY_DAMAGED = fw::cmd::RecoveryDamagedString;
 inline constexpr int IDS_RECOVERY_DAMAGED_LINE = fw::cmd::RecoveryDamagedLineString;
 inline constexpr int IDS_RECOVERY_WRITE_FAILED = fw::cmd::RecoveryWriteFailedString;
+inline constexpr int IDS_DOCUMENT_TYPE_COMMENT = fw::cmd::DocumentTypeCommentString;
 
 // Commands
 inline constexpr int ID_EDIT_PROPERTIES = 130;

@@ -12,6 +12,8 @@ const fw::StringResource kStrings[] = {
     {ID_EDIT_PROPERTIES, "Change Sphere Properties"},
     {IDS_APP_TITLE, "Veltrane"},
     {IDS_IDLEMESSAGE, "Ready"},
+    // The file type as file managers and file dialogs name it
+    {IDS_DOCUMENT_TYPE_COMMENT, "Veltrane scene"},
 
     // Recovery copies: %1 the program's name, %2 the scenes, one line each
     {IDS_RECOVERY_QUESTION,

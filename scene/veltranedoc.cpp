@@ -97,6 +97,13 @@ bool CVeltraneDoc::IsOtherKindOfFile(const fw::ArchiveError& error) const {
     return beforeTheSpheres || firstIsNoSphere;
 }
 
+QString CVeltraneDoc::OtherKindReason(const fw::ArchiveError& error) const {
+    if (error.kind() == fw::ArchiveError::Kind::EndOfFile)
+        return QStringLiteral("It ends at byte %1, before the camera and the number of spheres that begin every scene.")
+            .arg(error.offset());
+    return QStringLiteral("At byte %1, where a scene's first sphere begins, it holds something else.").arg(error.offset());
+}
+
 void CVeltraneDoc::DrawSpheres() { DrawSpheres(nullptr); }
 
 void CVeltraneDoc::DrawSpheres(InstancedSpheres* instanced) {

@@ -47,6 +47,29 @@ void SliderWidget::addTic(int position) {
     update();
 }
 
+void SliderWidget::setValueQuietly(int value) {
+    ++quiet_;
+    setValue(value);
+    --quiet_;
+    reported_ = this->value();
+}
+
+void SliderWidget::setRangeQuietly(int minimum, int maximum) {
+    ++quiet_;
+    setRange(minimum, maximum);
+    --quiet_;
+    reported_ = value();
+}
+
+void SliderWidget::sliderChange(SliderChange change) {
+    QSlider::sliderChange(change);
+    // A movement of the user's is told, from its action, before the value
+    // follows the position: by then the value is the one told.
+    if (change != SliderValueChange || quiet_ > 0 || value() == reported_) return;
+    reported_ = value();
+    emit valueSetFromOutside();
+}
+
 void SliderWidget::paintEvent(QPaintEvent* event) {
     QSlider::paintEvent(event);
     if (tickPosition() == NoTicks || tics_.empty()) return;
@@ -131,11 +154,14 @@ int UpDownWidget::clamped(int position) const {
 
 void UpDownWidget::writeBuddy() {
     if (!buddyInteger_ || !buddy_) return;
+    // Only a new number is written: every paint of a dialog sets the position
+    // again, and each write would be heard by a screen reader as a change.
     const QString text = QString::number(position_);
-    if (auto* edit = qobject_cast<QLineEdit*>(buddy_.data()))
-        edit->setText(text);
-    else if (auto* label = qobject_cast<QLabel*>(buddy_.data()))
-        label->setText(text);
+    if (auto* edit = qobject_cast<QLineEdit*>(buddy_.data())) {
+        if (edit->text() != text) edit->setText(text);
+    } else if (auto* label = qobject_cast<QLabel*>(buddy_.data())) {
+        if (label->text() != text) label->setText(text);
+    }
 }
 
 }  // namespace fw
