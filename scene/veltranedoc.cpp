@@ -99,7 +99,7 @@ bool CVeltraneDoc::IsOtherKindOfFile(const fw::ArchiveError& error) const {
 
 QString CVeltraneDoc::OtherKindReason(const fw::ArchiveError& error) const {
     if (error.kind() == fw::ArchiveError::Kind::EndOfFile)
-        return QStringLiteral("It ends at byte %1, before the camera and the number of spheres that begin every scene.")
+        return QStringLiteral("It ends at byte %1, too soon for the camera and the sphere count that every scene begins with.")
             .arg(error.offset());
     return QStringLiteral("At byte %1, where a scene's first sphere begins, it holds something else.").arg(error.offset());
 }

@@ -9,6 +9,7 @@ class QOpenGLContext;
 class CSphere;
 class CVeltraneDoc;
 class InstancedSpheres;
+class SceneAccessibility;
 
 namespace fw {
 struct PixelFormatRequest;
@@ -45,6 +46,8 @@ public:
     void OnRButtonUp(unsigned flags, fw::ClientPoint point) override;
     void OnRButtonDblClk(unsigned flags, fw::ClientPoint point) override;
     void OnMouseMove(unsigned flags, fw::ClientPoint point) override;
+    /// The keys that pick a sphere without the mouse (spherekeyselection.h).
+    bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
 
     int OnCreate() override;
     void OnSize(int type, int cx, int cy) override;
@@ -76,4 +79,5 @@ private:
     /// What either button's release does: every drag ends and the mouse is let go.
     void EndDrags();
     std::unique_ptr<InstancedSpheres> m_instanced;   // chosen once, when the context is made
+    SceneAccessibility* m_accessibility;             // what a screen reader hears of the view
 };

@@ -294,19 +294,21 @@ TEST_F(Files, AFileThatIsNoSceneIsReportedAsNoneAndADamagedOneAsDamaged) {
         QString file;
         QString report;
     } cases[] = {
-        {picture, QString("The file \"%1\" is not a Veltrane scene: reference to earlier object 19777 where a new "
-                          "CSphere was expected at byte 38.").arg(picture)},
+        {picture, QString("The file \"%1\" is not a Veltrane scene.\nAt byte 38, where a scene's first sphere begins, "
+                          "it holds something else.").arg(picture)},
         {damaged, QString("The file \"%1\" could not be opened: reference to earlier object 2 where a new CSphere was "
                           "expected at byte 107.").arg(damaged)},
     };
     for (const auto& c : cases) {
         theApp.promptFileName = [&c](bool, const QString&) { return c.file; };
         QString report;
-        answerMessageBox(QMessageBox::Ok, &report);
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        answerMessageBox(QMessageBox::Ok, &report, &icon);
         ASSERT_TRUE(frame()->routeCommand(ID_FILE_OPEN));
         settle();
         cancelModalAnswer();
         EXPECT_EQ(report, c.report);
+        EXPECT_EQ(icon, QMessageBox::Critical);
         EXPECT_EQ(children().size(), 1u);
     }
     theApp.promptFileName = nullptr;
