@@ -72,6 +72,7 @@ void SliderWidget::sliderChange(SliderChange change) {
 
 void SliderWidget::paintEvent(QPaintEvent* event) {
     QSlider::paintEvent(event);
+    if (hasFocus()) drawFocus();
     if (tickPosition() == NoTicks || tics_.empty()) return;
 
     QStyleOptionSlider option;
@@ -90,6 +91,18 @@ void SliderWidget::paintEvent(QPaintEvent* event) {
         if (tickPosition() & TicksAbove) painter.drawLine(x, 0, x, tickLength - 1);
         if (tickPosition() & TicksBelow) painter.drawLine(x, height() - tickLength, x, height() - 1);
     }
+}
+
+void SliderWidget::drawFocus() {
+    // Some styles (Fusion among them) draw no focus on a slider at all: the
+    // keys would move a slider that nothing marks. The style's own focus
+    // frame goes round the whole control.
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
+    option.backgroundColor = palette().color(QPalette::Window);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }
 
 GroupBoxWidget::GroupBoxWidget(const QString& title, QWidget* parent) : QWidget(parent), title_(title) {}

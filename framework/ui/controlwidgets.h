@@ -36,6 +36,8 @@ protected:
     void sliderChange(SliderChange change) override;
 
 private:
+    void drawFocus();
+
     std::vector<int> tics_;
     int reported_ = 0;
     int quiet_ = 0;
