@@ -1,15 +1,20 @@
 // The program's command line: what it is parsed into, and the real program
-// printing its help, its version and its usage errors with no display at all.
+// printing its help, its version and its usage errors with no display at all,
+// and saying why when it finds no display to start on.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include "ui/commandline.h"
 
 namespace {
 
 using fw::CommandLineInfo;
+
+constexpr int kPatienceMs = 20000;
 
 TEST(CommandLine, ParsesIntoWhatTheProgramDoes) {
     const struct {
@@ -49,12 +54,17 @@ struct ProgramRun {
     QByteArray out, err;
 };
 
-/// The real program with no display to connect to.
-ProgramRun runWithoutDisplay(const QStringList& args) {
+/// The real program with no display to connect to, or (`display`) the X
+/// display named, on the X11 platform that Qt picks by itself.
+ProgramRun runWithoutDisplay(const QStringList& args, const QString& display = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     env.remove("QT_QPA_PLATFORM");
+    if (!display.isEmpty()) {
+        env.insert("DISPLAY", display);
+        env.insert("XAUTHORITY", "/nonexistent");  // no cookie to show a server that asks for one
+    }
     QProcess program;
     program.setProcessEnvironment(env);
     program.start(VELTRANE_BINARY, args);
@@ -99,6 +109,51 @@ TEST(ProgramCommandLine, HelpVersionAndUsageErrorsNeedNoDisplay) {
     const QByteArray help = runWithoutDisplay({"--help"}).out;
     EXPECT_TRUE(help.contains("\n  -h, --help     Shows this help and exits.\n")) << help.toStdString();
     EXPECT_TRUE(help.contains("\n  -v, --version  Prints the version and exits.\n")) << help.toStdString();
+}
+
+// Without a display a start says so in one line and ends with 1, for no
+// display named, a display nobody serves and a server that refuses.
+TEST(ProgramCommandLine, WithoutADisplayAStartSaysWhyAndEndsWithOne) {
+    // A display number that no server here has taken.
+    int unserved = 900;
+    while (unserved < 999 && (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(unserved)) ||
+                              QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(unserved))))
+        ++unserved;
+    // A server that lets in only those with its cookie.
+    QTemporaryDir dir;
+    const QString cookies = dir.filePath("cookies");
+    ASSERT_EQ(QProcess::execute("xauth", {"-q", "-f", cookies, "add", ":0", ".", "0123456789abcdef0123456789abcdef"}), 0);
+    QProcess server;
+    server.start("Xvfb", {"-displayfd", "1", "-auth", cookies, "-nolisten", "tcp"});
+    ASSERT_TRUE(server.waitForStarted());
+    // It writes its display number once it is ready.
+    QByteArray number;
+    while (!number.endsWith('\n') && server.waitForReadyRead(kPatienceMs)) number += server.readAllStandardOutput();
+    ASSERT_TRUE(number.endsWith('\n')) << "the X server did not start";
+    const QString refusing = ":" + QString::fromLatin1(number.trimmed());
+
+    const struct {
+        QString display;
+        QStringList args;
+        QString reason;
+    } cases[] = {
+        {{}, {}, "\"\": no display is named (DISPLAY is not set)"},
+        {{}, {"scene.vlt"}, "\"\": no display is named (DISPLAY is not set)"},
+        {QStringLiteral(":%1").arg(unserved), {}, QStringLiteral("\":%1\": Connection refused").arg(unserved)},
+        {refusing, {}, "\"" + refusing + "\": the X server refused the connection (not authorized?)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.display.toStdString());
+        const ProgramRun r = runWithoutDisplay(c.args, c.display);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.out.isEmpty());
+        // The X library may say the server's own words first, on a line of their own.
+        EXPECT_TRUE(r.err.endsWith(("veltrane: cannot open the display " + c.reason + "\n").toUtf8()))
+            << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("Reinstalling")) << r.err.toStdString();
+    }
+    server.terminate();
+    EXPECT_TRUE(server.waitForFinished(kPatienceMs));
 }
 
 }  // namespace
