@@ -99,9 +99,11 @@ bool CVeltraneDoc::IsOtherKindOfFile(const fw::ArchiveError& error) const {
 
 QString CVeltraneDoc::OtherKindReason(const fw::ArchiveError& error) const {
     if (error.kind() == fw::ArchiveError::Kind::EndOfFile)
-        return QStringLiteral("It ends at byte %1, too soon for the camera and the sphere count that every scene begins with.")
+        return QStringLiteral("It ends at byte %1, too soon for the camera and the sphere count that every scene "
+                              "begins with.")
             .arg(error.offset());
-    return QStringLiteral("At byte %1, where a scene's first sphere begins, it holds something else.").arg(error.offset());
+    return QStringLiteral("At byte %1, where a scene's first sphere begins, it holds something else.")
+        .arg(error.offset());
 }
 
 void CVeltraneDoc::DrawSpheres() { DrawSpheres(nullptr); }

@@ -94,7 +94,8 @@ void saveStandardOutput(CVeltraneDoc& doc) {
 void load(CVeltraneDoc& doc, const std::string& path) {
     if (path == kStandardStream) return loadStandardInput(doc);
     // The report's second line, why, goes on the same line here.
-    if (!doc.OnOpenDocument(pathOf(path))) throw ToolError(QString(doc.LastError()).replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString());
+    if (!doc.OnOpenDocument(pathOf(path)))
+        throw ToolError(QString(doc.LastError()).replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString());
 }
 
 /// How a report names the scene that `source` (a file name, or "-") holds.

@@ -266,7 +266,9 @@ void Application::closeAllDocuments() {
 }
 
 void Application::reportError(const QString& text) {
-    std::fprintf(stderr, "%s: %s\n", qPrintable(appName()), qPrintable(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+    // On a terminal the reason beneath a report follows it on the same line.
+    const QString line = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    std::fprintf(stderr, "%s: %s\n", qPrintable(appName()), qPrintable(line));
     std::fflush(stderr);
     MessageBox(text, mb::IconError);
 }

@@ -109,8 +109,8 @@ QByteArray mimePackage(const DesktopRegistration& r) {
                              "    <glob pattern=\"*%4\"/>\n"
                              "  </mime-type>\n"
                              "</mime-info>\n")
-                             .arg(xmlEscaped(type), xmlEscaped(r.comment.isEmpty() ? r.typeName : r.comment), xmlEscaped(icon),
-                                  xmlEscaped(r.extension));
+                             .arg(xmlEscaped(type), xmlEscaped(r.comment.isEmpty() ? r.typeName : r.comment),
+                                  xmlEscaped(icon), xmlEscaped(r.extension));
     return text.toUtf8();
 }
 
