@@ -76,6 +76,11 @@ DEFAULT_TESTS = {
         "quality_hostile_app_test:OddViews.*"],
     "dialogs/spherepropdlg.cpp": [
         "sphereprop_dialog_test", "view_properties_test", "quality_leak_test:DialogLeaks.*"],
+    "view/spherekeyselection.cpp": ["view_keyboard_test", "ui_atspi_test"],
+    "view/sceneaccessibility.cpp": ["view_keyboard_test", "ui_atspi_test"],
+    "framework/ui/controllabels.cpp": ["dialog_access_test", "ui_atspi_test"],
+    "framework/ui/displaycheck.cpp": ["app_commandline_test:ProgramCommandLine.*"],
+    "framework/ui/controlwidgets.cpp": ["dialog_access_test", "dialog_framework_test", "sphereprop_dialog_test"],
 }
 
 # Lines never mutated: assertions and trace output exist in Debug builds only.

@@ -29,9 +29,9 @@ constexpr QRgb kButtonFace = qRgb(192, 192, 192);
 // What a screen reader calls a button that shows an image only: its tooltip,
 // else its command's prompt, else the name the toolbar resource gives it.
 QString spokenName(const ToolBarResource& resource, int id) {
-    const QString tip = CommandActions::tooltipOf(id);
+    QString tip = CommandActions::tooltipOf(id);
     if (!tip.isEmpty()) return tip;
-    const QString prompt = CommandActions::promptOf(id);
+    QString prompt = CommandActions::promptOf(id);
     if (!prompt.isEmpty()) return prompt;
     for (const ButtonName& named : resource.spokenNames)
         if (named.command == id) return QString::fromUtf8(named.name);
