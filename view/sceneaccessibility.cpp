@@ -38,25 +38,17 @@ QString SceneAccessibility::Describe(const CVeltraneDoc* doc, const CSphere* sel
 
 void SceneAccessibility::Refresh() {
     const CVeltraneDoc* doc = view_.GetDocument();
+    if (!doc) return;
     const CSphere* pick = view_.m_pSelected;
-    const QString words = Describe(doc, pick, doc && pick ? indexOfPick(*doc, pick) : 0);
+    // The pick's number: one walk of the list, only while there is a pick.
+    std::size_t index = 0;
+    for (auto it = doc->m_sphereList.begin(); pick && it != doc->m_sphereList.end() && *it != pick; ++it) ++index;
+    const QString words = Describe(doc, pick, index);
     if (words != view_.accessibleDescription()) view_.setAccessibleDescription(words);
 }
 
-std::size_t SceneAccessibility::indexOfPick(const CVeltraneDoc& doc, const CSphere* selected) {
-    if (selected == indexedPick_ && doc.Generation() == indexedGeneration_) return pickIndex_;
-    std::size_t index = 0;
-    for (const CSphere* sphere : doc.m_sphereList) {
-        if (sphere == selected) break;
-        ++index;
-    }
-    indexedPick_ = selected;
-    indexedGeneration_ = doc.Generation();
-    pickIndex_ = index;
-    return index;
-}
-
-bool SceneAccessibility::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &view_ && (event->type() == QEvent::Paint || event->type() == QEvent::FocusIn)) Refresh();
+bool SceneAccessibility::eventFilter(QObject*, QEvent* event) {
+    // Whatever changes the scene or the pick repaints the view.
+    if (event->type() == QEvent::Paint) Refresh();
     return false;
 }

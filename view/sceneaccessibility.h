@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QString>
 #include <cstddef>
-#include <cstdint>
 
 class CSphere;
 class CVeltraneDoc;
@@ -12,8 +11,8 @@ class CVeltraneView;
 /// What a screen reader hears of a scene view: its name, and a description
 /// of the scene (how many spheres) and of the view's pick (its number in the
 /// scene's order, colour and radius). It follows the view: whenever the view
-/// paints or takes the focus, and when told, the description is brought up
-/// to date, and it is set only when its words change.
+/// paints, and when told, the description is brought up to date, and it is
+/// set only when its words change.
 class SceneAccessibility : public QObject {
 public:
     explicit SceneAccessibility(CVeltraneView& view);
@@ -27,12 +26,5 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::size_t indexOfPick(const CVeltraneDoc& doc, const CSphere* selected);
-
     CVeltraneView& view_;
-    // The last pick's place in the list, found again only when the pick or
-    // the spheres change: a walk of a large scene on every paint would cost.
-    const CSphere* indexedPick_ = nullptr;
-    std::uint64_t indexedGeneration_ = 0;
-    std::size_t pickIndex_ = 0;
 };

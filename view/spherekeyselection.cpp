@@ -10,7 +10,6 @@ namespace {
 
 // Where `sphere` stands in the list, or `count` when it is not there.
 std::size_t indexOf(const CVeltraneDoc& doc, const CSphere* sphere, std::size_t count) {
-    if (!sphere) return count;
     std::size_t index = 0;
     for (const CSphere* s : doc.m_sphereList) {
         if (s == sphere) return index;
@@ -57,8 +56,9 @@ Step StepForKey(int key, Qt::KeyboardModifiers modifiers) {
 
 CSphere* SelectByStep(CVeltraneDoc& doc, CSphere* selected, Step step) {
     if (step == Step::None) return selected;
+    // In a scene without spheres the index wanted is none the walk reaches.
     const std::size_t count = doc.m_sphereList.GetCount();
-    const std::size_t wanted = count == 0 ? 0 : target(step, indexOf(doc, selected, count), count);
+    const std::size_t wanted = target(step, indexOf(doc, selected, count), count);
     // What a left press does: the old pick goes first, then the walk from the
     // head clears each flag up to the sphere it stops at.
     if (selected) selected->m_bSelected = 0;

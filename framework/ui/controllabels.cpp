@@ -28,8 +28,9 @@ bool needsLabel(const QWidget* widget) {
 
 bool overlap(int a1, int a2, int b1, int b2) { return a1 < b2 && b1 < a2; }
 
-// The label beside the control on its row (its left end before the
-// control's) or, failing that, above it in its column; the nearest wins.
+// The label beside the control on its row (ending before the control
+// begins) or, failing that, above it in its column; the nearest wins, and
+// of two as near the first in template order.
 QLabel* labelOf(const QWidget* control, const std::vector<QLabel*>& labels) {
     const QRect c = control->geometry();
     Candidate beside, above;
@@ -37,7 +38,7 @@ QLabel* labelOf(const QWidget* control, const std::vector<QLabel*>& labels) {
         const QRect l = label->geometry();
         const int right = l.x() + l.width();
         const int bottom = l.y() + l.height();
-        if (overlap(l.y(), bottom, c.y(), c.y() + c.height()) && right <= c.x() + c.width() / 2 && l.x() < c.x()) {
+        if (overlap(l.y(), bottom, c.y(), c.y() + c.height()) && right <= c.x()) {
             const int distance = c.x() - right;
             if (distance < beside.distance) beside = {label, distance};
         } else if (overlap(l.x(), right, c.x(), c.x() + c.width()) && bottom <= c.y()) {

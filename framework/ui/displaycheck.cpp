@@ -15,13 +15,16 @@ QString optionValue(const QStringList& arguments, const QString& option) {
     return at >= 0 && at + 1 < arguments.size() ? arguments[at + 1] : QString();
 }
 
-// Errors of the connection itself, before any X server took part.
+// Errors of the connection itself, before any X server took part. Others
+// (no such file, say) are left behind as well by reading the cookies, after a
+// server has answered: those are no reason of their own.
 bool isConnectError(int error) {
-    return error == ECONNREFUSED || error == ENOENT || error == ETIMEDOUT || error == EHOSTUNREACH ||
-           error == ENETUNREACH || error == EACCES;
+    return error == ECONNREFUSED || error == ETIMEDOUT || error == EHOSTUNREACH || error == ENETUNREACH;
 }
 
-QString reasonOf(int xcbError, int connectErrno) {
+}  // namespace
+
+QString displayConnectReason(int xcbError, int connectErrno) {
     switch (xcbError) {
     case XCB_CONN_CLOSED_PARSE_ERR:
         return QStringLiteral("it is not the name of a display");
@@ -35,8 +38,6 @@ QString reasonOf(int xcbError, int connectErrno) {
     if (isConnectError(connectErrno)) return QString::fromLocal8Bit(std::strerror(connectErrno));
     return QStringLiteral("the X server refused the connection (not authorized?)");
 }
-
-}  // namespace
 
 bool displayAnswers(const QStringList& arguments, QString* why) {
     QString platform = optionValue(arguments, QStringLiteral("-platform"));
@@ -52,12 +53,14 @@ bool displayAnswers(const QStringList& arguments, QString* why) {
     }
     errno = 0;
     const QByteArray name = display.toLocal8Bit();
-    xcb_connection_t* connection = xcb_connect(name.constData(), nullptr);
+    // With a screen to fill in, as Qt asks, a screen the server lacks fails too.
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(name.constData(), &screen);
     const int connectErrno = errno;
     const int error = xcb_connection_has_error(connection);
     xcb_disconnect(connection);
     if (error == 0) return true;
-    *why = QStringLiteral("cannot open the display \"%1\": %2").arg(display, reasonOf(error, connectErrno));
+    *why = QStringLiteral("cannot open the display \"%1\": %2").arg(display, displayConnectReason(error, connectErrno));
     return false;
 }
 

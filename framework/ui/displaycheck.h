@@ -13,4 +13,8 @@ namespace fw {
 /// left to Qt.
 bool displayAnswers(const QStringList& arguments, QString* why);
 
+/// Why a connection to an X display failed, from xcb's error and the errno
+/// its connect left: the system's words where no server answered at all.
+QString displayConnectReason(int xcbError, int connectErrno);
+
 }  // namespace fw

@@ -8,7 +8,13 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <xcb/xcb.h>
+
+#include <QDir>
+#include <cerrno>
+
 #include "ui/commandline.h"
+#include "ui/displaycheck.h"
 
 namespace {
 
@@ -152,8 +158,84 @@ TEST(ProgramCommandLine, WithoutADisplayAStartSaysWhyAndEndsWithOne) {
             << r.err.toStdString();
         EXPECT_FALSE(r.err.contains("Reinstalling")) << r.err.toStdString();
     }
+
+    // The check itself, in this process: which platform it leaves to Qt,
+    // which display it names, and that a display that answers passes.
+    const struct Env {
+        const char* name;
+        QByteArray saved;
+        bool was;
+    } names[] = {{"DISPLAY", qgetenv("DISPLAY"), qEnvironmentVariableIsSet("DISPLAY")},
+                 {"WAYLAND_DISPLAY", qgetenv("WAYLAND_DISPLAY"), qEnvironmentVariableIsSet("WAYLAND_DISPLAY")},
+                 {"QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM"), qEnvironmentVariableIsSet("QT_QPA_PLATFORM")},
+                 {"XAUTHORITY", qgetenv("XAUTHORITY"), qEnvironmentVariableIsSet("XAUTHORITY")}};
+    const struct {
+        const char* platform;
+        const char* wayland;
+        QString display;
+        QStringList args;
+        bool answers;
+        QString why;
+    } checks[] = {
+        {"offscreen", "", "", {}, true, ""},
+        {"", "wayland-0", "", {}, true, ""},
+        {"", "", "", {"-platform", "offscreen"}, true, ""},
+        {"xcb", "wayland-0", "", {}, false, "cannot open the display \"\": no display is named (DISPLAY is not set)"},
+        {"", "", "", {"-platform", "xcb"}, false, "cannot open the display \"\": no display is named (DISPLAY is not set)"},
+        {"", "", "", {"-display", "nonsense"}, false, "cannot open the display \"nonsense\": it is not the name of a display"},
+        {"", "", refusing, {}, true, ""},
+        {"xcb", "", refusing + ".7", {}, false, "cannot open the display \"" + refusing + ".7\": "},
+        {"", "", "", {"scene.vlt", "-platform"}, false, "cannot open the display \"\": no display is named (DISPLAY is not set)"},
+    };
+    // This time with the server's cookie, for its display.
+    ASSERT_EQ(QProcess::execute("xauth", {"-q", "-f", cookies, "add", refusing, ".", "0123456789abcdef0123456789abcdef"}),
+              0);
+    qputenv("XAUTHORITY", QFile::encodeName(cookies));
+    for (const auto& c : checks) {
+        SCOPED_TRACE((c.display + " " + c.args.join(' ')).toStdString());
+        qputenv("QT_QPA_PLATFORM", c.platform);
+        qputenv("WAYLAND_DISPLAY", c.wayland);
+        qputenv("DISPLAY", c.display.toLocal8Bit());
+        const qsizetype descriptors = QDir("/proc/self/fd").count();
+        QString why;
+        EXPECT_EQ(fw::displayAnswers(c.args, &why), c.answers);
+        // A screen the server lacks fails with the library's reason (or, on a
+        // busy machine, a refusal): the display is named either way.
+        if (c.display.endsWith(".7")) EXPECT_TRUE(why.startsWith(c.why)) << why.toStdString();
+        else EXPECT_EQ(why, c.why);
+        EXPECT_EQ(QDir("/proc/self/fd").count(), descriptors) << "a connection was left open";
+    }
+    for (const Env& e : names) {
+        if (e.was) qputenv(e.name, e.saved);
+        else qunsetenv(e.name);
+    }
     server.terminate();
     EXPECT_TRUE(server.waitForFinished(kPatienceMs));
+}
+
+// Why a connection failed, in words: the X library's own reasons, the
+// system's where nothing answered, and a refusal otherwise.
+TEST(DisplayCheck, SaysWhyAConnectionFailed) {
+    const struct {
+        int xcbError;
+        int connectErrno;
+        const char* reason;
+    } cases[] = {
+        {XCB_CONN_CLOSED_PARSE_ERR, 0, "it is not the name of a display"},
+        {XCB_CONN_CLOSED_INVALID_SCREEN, ECONNREFUSED, "the display has no such screen"},
+        {XCB_CONN_CLOSED_MEM_INSUFFICIENT, 0, "there is not enough memory"},
+        {XCB_CONN_ERROR, ECONNREFUSED, "Connection refused"},
+        {XCB_CONN_ERROR, ENOENT, "the X server refused the connection (not authorized?)"},
+        {XCB_CONN_ERROR, ETIMEDOUT, "Connection timed out"},
+        {XCB_CONN_ERROR, EHOSTUNREACH, "No route to host"},
+        {XCB_CONN_ERROR, ENETUNREACH, "Network is unreachable"},
+        {XCB_CONN_ERROR, EAGAIN, "the X server refused the connection (not authorized?)"},
+        {XCB_CONN_ERROR, 0, "the X server refused the connection (not authorized?)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        EXPECT_EQ(fw::displayConnectReason(c.xcbError, c.connectErrno), c.reason);
+    }
 }
 
 }  // namespace

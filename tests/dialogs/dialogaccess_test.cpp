@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QTest>
+#include <algorithm>
 #include <vector>
 
 #include "dialogs/spherepropdlg.h"
@@ -156,9 +157,40 @@ TEST(ControlLabels, PairByRowThenByColumnNearestFirst) {
     QWidget* beforeIt = make(new QSlider(Qt::Horizontal), {90, 60, 50, 12});
     QWidget* alone = make(new QLineEdit, {400, 200, 50, 12});
     QWidget* hidden = make(new QLineEdit, {90, 0, 50, 12});
-    for (QWidget* w : {besideBoth, belowIt, beforeIt, alone, hidden}) w->setFocusPolicy(Qt::StrongFocus);
+    // Edges: a label ending where the control begins is beside it; one that
+    // only touches its row, above or below, is not on it; one whose bottom is
+    // the control's top is above it.
+    auto* touching = static_cast<QLabel*>(make(new QLabel("Edge:"), {0, 300, 90, 10}));
+    QWidget* atItsEnd = make(new QLineEdit, {90, 300, 50, 12});
+    make(new QLabel("Over:"), {0, 390, 40, 10});    // rows 390 to 399
+    make(new QLabel("Under:"), {0, 412, 40, 10});   // rows 412 to 421
+    QWidget* betweenRows = make(new QLineEdit, {90, 400, 50, 12});
+    auto* flush = static_cast<QLabel*>(make(new QLabel("Flush:"), {500, 480, 40, 20}));
+    QWidget* flushBelow = make(new QLineEdit, {500, 500, 50, 12});
+    // Ties: of two labels as near, the first in template order names.
+    auto* firstOfTwo = static_cast<QLabel*>(make(new QLabel("First:"), {600, 595, 90, 10}));
+    make(new QLabel("Second:"), {600, 607, 90, 10});
+    QWidget* tied = make(new QLineEdit, {700, 600, 50, 12});
+    auto* firstAbove = static_cast<QLabel*>(make(new QLabel("Upper:"), {800, 680, 40, 10}));
+    make(new QLabel("Upper too:"), {830, 680, 40, 10});
+    QWidget* tiedBelow = make(new QLineEdit, {820, 700, 60, 12});
+    std::vector<QWidget*> all = {left, nearer, besideBoth, above, belowIt, after, beforeIt, alone, hidden};
+    for (QObject* o : parent.children())
+        if (auto* w = qobject_cast<QWidget*>(o); std::find(all.begin(), all.end(), w) == all.end()) all.push_back(w);
+    for (QWidget* w : all)
+        if (!qobject_cast<QLabel*>(w)) w->setFocusPolicy(Qt::StrongFocus);
     hidden->hide();
-    fw::nameControlsByLabels({left, nearer, besideBoth, above, belowIt, after, beforeIt, alone, hidden});
+    fw::nameControlsByLabels(all);
+    EXPECT_EQ(atItsEnd->accessibleName(), "Edge");
+    EXPECT_EQ(touching->buddy(), atItsEnd);
+    EXPECT_EQ(betweenRows->accessibleName(), "");
+    EXPECT_EQ(flushBelow->accessibleName(), "Flush");
+    EXPECT_EQ(flush->buddy(), flushBelow);
+    EXPECT_EQ(tied->accessibleName(), "First");
+    EXPECT_EQ(firstOfTwo->buddy(), tied);
+    EXPECT_EQ(tiedBelow->accessibleName(), "Upper");
+    EXPECT_EQ(firstAbove->buddy(), tiedBelow);
+    EXPECT_EQ(fw::nameFromLabel("Tail&"), "Tail&");
     EXPECT_EQ(besideBoth->accessibleName(), "Height");
     EXPECT_EQ(nearer->buddy(), besideBoth);
     EXPECT_EQ(left->buddy(), nullptr);
