@@ -49,6 +49,13 @@ protected:
         return -1;
     }
 
+    // Keys and the focus go to the active window, as a user's do; with no
+    // window manager the dialog is made active here.
+    void activate() {
+        dlg_.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg_, guitest::kPatienceMs));
+    }
+
     CSpherePropDlg dlg_;
 };
 
@@ -56,6 +63,7 @@ TEST_F(DialogAccess, TheNumberFieldsAreDrawnOnTheFaceShowNoCaretTakeNoTypingAndS
     const int flashTime = QApplication::cursorFlashTime();
     QApplication::setCursorFlashTime(0);  // a caret, where there is one, then shows all the time
     runModal(dlg_, [&] {
+        activate();
         const QRgb face = dlg_.palette().color(QPalette::Window).rgb();
         for (int id : {IDC_EDIT_RED, IDC_EDIT_GREEN, IDC_EDIT_BLUE}) {
             SCOPED_TRACE(id);
@@ -96,6 +104,7 @@ TEST_F(DialogAccess, TheNumberFieldsAreDrawnOnTheFaceShowNoCaretTakeNoTypingAndS
 // numbers among them, and round again.
 TEST_F(DialogAccess, TabReachesEveryControlInTheTemplatesOrder) {
     runModal(dlg_, [&] {
+        activate();
         const std::vector<int> expected = {IDC_SLIDER_RED, IDC_SLIDER_GREEN, IDC_SLIDER_BLUE, IDC_EDIT_RED,
                                            IDC_EDIT_GREEN, IDC_EDIT_BLUE,    IDOK_BUTTON,     IDCANCEL_BUTTON,
                                            IDC_RADIUS,     IDC_SLIDER_RED};
@@ -114,6 +123,7 @@ TEST_F(DialogAccess, TabReachesEveryControlInTheTemplatesOrder) {
 // control it labels.
 TEST_F(DialogAccess, EachControlIsNamedByTheLabelOnItsRow) {
     runModal(dlg_, [&] {
+        activate();
         const struct {
             int id;
             const char* name;
@@ -208,6 +218,7 @@ TEST(ControlLabels, PairByRowThenByColumnNearestFirst) {
 // focus: the red slider is drawn apart from the green one at the same place.
 TEST_F(DialogAccess, TheFocusShowsAsTheDialogOpens) {
     runModal(dlg_, [&] {
+        activate();
         QAbstractSlider* red = sliderOf(dlg_, IDC_SLIDER_RED);
         ASSERT_TRUE(red->hasFocus());
         const QImage green = sliderOf(dlg_, IDC_SLIDER_GREEN)->grab().toImage();
@@ -222,6 +233,7 @@ TEST_F(DialogAccess, TheFocusShowsAsTheDialogOpens) {
 // the same number once more).
 TEST_F(DialogAccess, TheNumbersAreWrittenOnlyWhenTheyChange) {
     runModal(dlg_, [&] {
+        activate();
         QLineEdit* red = editOf(dlg_, IDC_EDIT_RED);
         QLineEdit* green = editOf(dlg_, IDC_EDIT_GREEN);
         QTest::mouseClick(red, Qt::LeftButton);
@@ -242,6 +254,7 @@ TEST_F(DialogAccess, TheNumbersAreWrittenOnlyWhenTheyChange) {
 // positioning at the start is no movement.
 TEST_F(DialogAccess, AValueSetByAScreenReaderMovesTheNumberAndTheSwatch) {
     const int result = runModal(dlg_, [&] {
+        activate();
         QAccessibleInterface* green = QAccessible::queryAccessibleInterface(sliderOf(dlg_, IDC_SLIDER_GREEN));
         ASSERT_NE(green, nullptr);
         ASSERT_NE(green->valueInterface(), nullptr);
