@@ -65,7 +65,8 @@ std::string differenceBetween(const CVeltraneDoc& a, const CVeltraneDoc& b) {
 
 // A message for a person must not carry control characters from the input
 // onto a terminal: neither ASCII ones nor the C1 ones (U+0080 to U+009F,
-// which some terminals obey), written as UTF-8.
+// which some terminals obey), written as UTF-8. A line break is the
+// message's own: a report's reason comes on its second line.
 constexpr unsigned char kFirstPrintable = 0x20;
 constexpr unsigned char kDelete = 0x7F;
 constexpr unsigned char kC1Lead = 0xC2;
@@ -73,7 +74,7 @@ constexpr unsigned char kC1First = 0x80, kC1Last = 0x9F;
 bool printable(std::string_view message) {
     for (std::size_t i = 0; i < message.size(); ++i) {
         const auto c = static_cast<unsigned char>(message[i]);
-        if (c < kFirstPrintable || c == kDelete) return false;
+        if ((c < kFirstPrintable && c != '\n') || c == kDelete) return false;
         const auto next = i + 1 < message.size() ? static_cast<unsigned char>(message[i + 1]) : 0;
         if (c == kC1Lead && next >= kC1First && next <= kC1Last) return false;
     }

@@ -25,6 +25,12 @@ inline constexpr int IDS_RECOVERY_LATER = fw::cmd::RecoveryLaterButtonString;
 inline constexpr int IDS_RECOVERY_DAMAGED = fw::cmd::RecoveryDamagedString;
 inline constexpr int IDS_RECOVERY_DAMAGED_LINE = fw::cmd::RecoveryDamagedLineString;
 inline constexpr int IDS_RECOVERY_WRITE_FAILED = fw::cmd::RecoveryWriteFailedString;
+inline constexpr int IDS_DOCUMENT_TYPE_COMMENT = fw::cmd::DocumentTypeCommentString;
+// What a screen reader hears of a scene view
+inline constexpr int IDS_VIEW_NAME = 150;
+inline constexpr int IDS_VIEW_DESCRIPTION = 151;
+inline constexpr int IDS_VIEW_NO_PICK = 152;
+inline constexpr int IDS_VIEW_PICK = 153;
 
 // Commands
 inline constexpr int ID_EDIT_PROPERTIES = 130;

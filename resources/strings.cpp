@@ -12,6 +12,14 @@ const fw::StringResource kStrings[] = {
     {ID_EDIT_PROPERTIES, "Change Sphere Properties"},
     {IDS_APP_TITLE, "Veltrane"},
     {IDS_IDLEMESSAGE, "Ready"},
+    // The file type as file managers and file dialogs name it
+    {IDS_DOCUMENT_TYPE_COMMENT, "Veltrane scene"},
+    // A scene view's accessible name and description: %1 the number of
+    // spheres, %2 the pick; a pick's number, red, green, blue (0 to 255), radius
+    {IDS_VIEW_NAME, "Scene"},
+    {IDS_VIEW_DESCRIPTION, "Spheres: %1. %2"},
+    {IDS_VIEW_NO_PICK, "No sphere picked."},
+    {IDS_VIEW_PICK, "Picked: sphere %1, red %2, green %3, blue %4, radius %5."},
 
     // Recovery copies: %1 the program's name, %2 the scenes, one line each
     {IDS_RECOVERY_QUESTION,

@@ -95,6 +95,15 @@ bool CVeltraneDoc::IsOtherKindOfFile(const fw::ArchiveError& error) const {
     return beforeTheSpheres || firstIsNoSphere;
 }
 
+QString CVeltraneDoc::OtherKindReason(const fw::ArchiveError& error) const {
+    if (error.kind() == fw::ArchiveError::Kind::EndOfFile)
+        return QStringLiteral("It ends at byte %1, too soon for the camera and the sphere count that every scene "
+                              "begins with.")
+            .arg(error.offset());
+    return QStringLiteral("At byte %1, where a scene's first sphere begins, it holds something else.")
+        .arg(error.offset());
+}
+
 void CVeltraneDoc::ProjectSpheres(const Projection& projection, GLUquadric* quadric) {
     if (m_sphereList.IsEmpty()) return;
     m_projection = projection;

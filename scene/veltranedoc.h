@@ -30,6 +30,7 @@ public:
     /// the count, or its first object is not a sphere's class record. A
     /// scene damaged later on (cut off, a wrong count, a bad sphere) is not.
     bool IsOtherKindOfFile(const fw::ArchiveError& error) const override;
+    QString OtherKindReason(const fw::ArchiveError& error) const override;
 
     /// The values of a new scene and the default camera.
     void SetDefaults();

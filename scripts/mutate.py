@@ -99,6 +99,11 @@ DEFAULT_TESTS = {
         "render_large_drag_test", "app_startup_test", "quality_hostile_app_test:OddViews.*"],
     "dialogs/spherepropdlg.cpp": [
         "sphereprop_dialog_test", "view_properties_test", "quality_leak_test:DialogLeaks.*"],
+    "view/spherekeyselection.cpp": ["view_spherekeys_test", "view_keyboard_test", "ui_atspi_test"],
+    "view/sceneaccessibility.cpp": ["view_keyboard_test", "ui_atspi_test"],
+    "framework/ui/controllabels.cpp": ["dialog_access_test", "ui_atspi_test"],
+    "framework/ui/displaycheck.cpp": ["app_commandline_test"],
+    "framework/ui/controlwidgets.cpp": ["dialog_access_test", "dialog_framework_test", "sphereprop_dialog_test"],
 }
 
 # Lines never mutated: assertions and trace output exist in Debug builds only.

@@ -26,6 +26,9 @@ packages=(
   # The Debian package and its checks (scripts/package.sh, package-check.sh):
   # manual pages from the programs' help, dpkg-shlibdeps, and the validators.
   help2man dpkg-dev fakeroot lintian desktop-file-utils appstream shared-mime-info
+  # The accessibility tests: a private D-Bus session with the accessibility
+  # bus, and the assistive-technology client that screen readers use.
+  dbus-daemon at-spi2-core python3-pyatspi
 )
 if [[ "${VELTRANE_SETUP_EXTRA:-}" != "" ]]; then
   read -r -a extra <<<"$VELTRANE_SETUP_EXTRA"

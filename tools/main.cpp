@@ -32,6 +32,8 @@ namespace {
 
 const char* const kProgram = "veltrane-scene";
 const char* const kStandardStream = "-";
+// What every command calls a scene read from standard input.
+const char* const kStandardInput = "the scene on standard input";
 constexpr int kDefaultWidth = 800;
 constexpr int kDefaultHeight = 600;
 constexpr unsigned long long kMaxSide = 16384;  // beyond what GL buffers commonly allow
@@ -65,7 +67,10 @@ void loadStandardInput(CVeltraneDoc& doc) {
         doc.Serialize(ar);
     } catch (const fw::ArchiveError& e) {
         // What was read before the fault goes with the scene that holds it.
-        throw ToolError(std::string("the scene on standard input could not be read: ") + e.what() + ".");
+        if (doc.IsOtherKindOfFile(e))
+            throw ToolError(std::string(kStandardInput) + " could not be read: it is not a " +
+                            doc.FileKindName().toStdString() + ". " + doc.OtherKindReason(e).toStdString());
+        throw ToolError(std::string(kStandardInput) + " could not be read: " + e.what() + ".");
     }
 }
 
@@ -88,7 +93,14 @@ void saveStandardOutput(CVeltraneDoc& doc) {
 /// Reads a scene file, or standard input for "-".
 void load(CVeltraneDoc& doc, const std::string& path) {
     if (path == kStandardStream) return loadStandardInput(doc);
-    if (!doc.OnOpenDocument(pathOf(path))) throw ToolError(doc.LastError().toStdString());
+    // The report's second line, why, goes on the same line here.
+    if (!doc.OnOpenDocument(pathOf(path)))
+        throw ToolError(QString(doc.LastError()).replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString());
+}
+
+/// How a report names the scene that `source` (a file name, or "-") holds.
+std::string sceneIn(const std::string& source) {
+    return source == kStandardStream ? std::string(kStandardInput) : "the scene in \"" + source + "\"";
 }
 
 // An exact number without the quotes a JSON string would carry.
@@ -161,7 +173,7 @@ int runMake(const ToolArgs& args) {
         try {
             sceneFromJson(text, s.doc);
         } catch (const JsonError& e) {
-            throw ToolError("the scene in \"" + source + "\" could not be read: " + e.what());
+            throw ToolError(sceneIn(source) + " could not be read: " + e.what());
         }
     }
     if (path == kStandardStream) saveStandardOutput(s.doc);

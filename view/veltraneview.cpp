@@ -21,6 +21,8 @@
 #include "render/spheremesh.h"
 #include "scene/int32math.h"
 #include "scene/veltranedoc.h"
+#include "sceneaccessibility.h"
+#include "spherekeyselection.h"
 #include "ui/glformat.h"
 #include "ui/dialogids.h"
 #include "ui/messagebox.h"
@@ -50,7 +52,7 @@ float step(float value, std::int32_t pixels, float speed, double sign) {
 }
 }  // namespace
 
-CVeltraneView::CVeltraneView() {
+CVeltraneView::CVeltraneView() : m_accessibility(new SceneAccessibility(*this)) {
     // The surface format must be fixed before the widget makes its context.
     setFormat(fw::SurfaceFormatOf(fw::ChoosePixelFormat(pixelFormatRequest())));
     commands.on(ID_EDIT_PROPERTIES, &CVeltraneView::OnEditProperties);
@@ -371,6 +373,16 @@ void CVeltraneView::OnMouseMove(unsigned flags, fw::ClientPoint point) {
     // draws once per frame, not once per mouse event.
     if (moved) Invalidate(true);
     fw::View::OnMouseMove(flags, point);
+}
+
+bool CVeltraneView::OnKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+    const spherekeys::Step step = spherekeys::StepForKey(key, modifiers);
+    CVeltraneDoc* doc = GetDocument();
+    if (step == spherekeys::Step::None || !doc) return false;
+    m_pSelected = spherekeys::SelectByStep(*doc, m_pSelected, step);
+    m_accessibility->Refresh();
+    Invalidate(true);
+    return true;
 }
 
 void CVeltraneView::OnEditProperties() {

@@ -12,6 +12,7 @@ class FrameRenderer;
 class InstancedSpheres;
 struct Frame;
 struct SceneSnapshot;
+class SceneAccessibility;
 
 namespace fw {
 struct PixelFormatRequest;
@@ -54,6 +55,8 @@ public:
     void OnRButtonUp(unsigned flags, fw::ClientPoint point) override;
     void OnRButtonDblClk(unsigned flags, fw::ClientPoint point) override;
     void OnMouseMove(unsigned flags, fw::ClientPoint point) override;
+    /// The keys that pick a sphere without the mouse (spherekeyselection.h).
+    bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
 
     int OnCreate() override;
     void OnSize(int type, int cx, int cy) override;
@@ -105,4 +108,5 @@ private:
     struct RequestKey;
     std::unique_ptr<RequestKey> m_lastRequest;       // what the last request showed
     int m_cx = 0, m_cy = 0;                          // the client area, device pixels
+    SceneAccessibility* m_accessibility;             // what a screen reader hears of the view
 };

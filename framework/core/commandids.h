@@ -52,4 +52,6 @@ inline constexpr int RecoveryLaterButtonString = 57381;
 inline constexpr int RecoveryDamagedString = 57382;
 inline constexpr int RecoveryDamagedLineString = 57383;
 inline constexpr int RecoveryWriteFailedString = 57384;
+// The readable name of the document type that file managers show.
+inline constexpr int DocumentTypeCommentString = 57385;
 }  // namespace fw::cmd

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "archive.h"
 #include "documentio.h"
 
 namespace fw {
@@ -15,6 +16,10 @@ bool Document::OnNewDocument() {
 }
 
 bool Document::IsOtherKindOfFile(const ArchiveError&) const { return false; }
+
+QString Document::OtherKindReason(const ArchiveError& error) const {
+    return QStringLiteral("Nothing in it can be read as one from byte %1 on.").arg(error.offset());
+}
 
 bool Document::OnOpenDocument(const QString& path) {
     QString error;

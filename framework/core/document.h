@@ -50,6 +50,9 @@ public:
     /// Whether a file that failed to load so is no file of this kind at all,
     /// rather than a damaged one: its report then says what it is not.
     virtual bool IsOtherKindOfFile(const ArchiveError& error) const;
+    /// Why such a file is no file of this kind, in a user's words: a sentence
+    /// without the names or numbers that only the file format knows.
+    virtual QString OtherKindReason(const ArchiveError& error) const;
 
     /// Told whenever the title or the modified flag changes (window captions).
     Notice stateChanged;

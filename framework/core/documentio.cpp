@@ -18,7 +18,8 @@ namespace fw {
 
 namespace {
 const char* const kCannotOpen = "The file \"%1\" could not be opened: %2.";
-const char* const kNotOfKind = "The file \"%1\" is not a %2: %3.";
+// One sentence that names the file, then on a line of its own why.
+const char* const kNotOfKind = "The file \"%1\" is not a %2.\n%3";
 const char* const kCannotSave = "The file \"%1\" could not be saved: %2. The file on disk was left as it was.";
 const char* const kOldKeptIn =
     "The file \"%1\" could not be saved: %2. Its old contents could not be put back either: they are kept in \"%3\".";
@@ -64,8 +65,9 @@ bool loadDocumentFile(Document& doc, const QString& path, QString* error) {
     } catch (const ArchiveError& e) {
         const QString reason = QString::fromStdString(e.what());
         const QString kind = doc.FileKindName();
-        *error = !kind.isEmpty() && doc.IsOtherKindOfFile(e) ? QString(kNotOfKind).arg(path, kind, reason)
-                                                             : cannotOpen(path, reason);
+        *error = !kind.isEmpty() && doc.IsOtherKindOfFile(e)
+                     ? QString(kNotOfKind).arg(path, kind, doc.OtherKindReason(e))
+                     : cannotOpen(path, reason);
         return false;
     } catch (const std::bad_alloc&) {
         *error = cannotOpen(path, kOutOfMemory);

@@ -42,6 +42,13 @@ struct AcceleratorResource {
 };
 
 /// A toolbar: the image strip and the buttons in order; command 0 is a separator.
+/// The name a screen reader gives a toolbar button whose command has no
+/// words of its own (no prompt, no tooltip).
+struct ButtonName {
+    int command;
+    const char* name;
+};
+
 struct ToolBarResource {
     int id;
     int version;
@@ -49,6 +56,7 @@ struct ToolBarResource {
     int buttonHeight;
     const char* bitmap;   // Qt resource path of the image strip
     std::span<const int> commands;
+    std::span<const ButtonName> spokenNames = {};
 };
 
 enum class ControlKind { Slider, UpDown, Edit, Static, Button, GroupBox, Icon };

@@ -5,12 +5,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <cstdio>
 
 #include "core/commandids.h"
 #include "core/document.h"
 #include "core/resourcetypes.h"
+#include "displaycheck.h"
 #include "doctemplate.h"
 #include "mdichild.h"
 #include "mdiframe.h"
@@ -49,6 +51,11 @@ int Application::Run(int argc, char** argv) {
     // InitInstance parses what is left.
     const CommandLineInfo::Action action = CommandLineInfo::parse(arguments).action;
     const bool windows = action == CommandLineInfo::FileNew || action == CommandLineInfo::FileOpen;
+    QString noDisplay;
+    if (windows && !displayAnswers(arguments, &noDisplay)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(appName().toLower()), qPrintable(noDisplay));
+        return 1;
+    }
     std::unique_ptr<QCoreApplication> app =
         windows ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     int status = 1;
@@ -208,6 +215,10 @@ bool Application::saveModified(Document* doc) {
     QMessageBox box(QMessageBox::Warning, appName(), QStringLiteral("Save changes to %1?").arg(doc->GetTitle()),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
     box.setDefaultButton(QMessageBox::Save);
+    // Alt+S and Alt+D answer from the keyboard, as the recovery question's
+    // buttons do; Escape is Cancel.
+    box.button(QMessageBox::Save)->setText(QStringLiteral("&Save"));
+    box.button(QMessageBox::Discard)->setText(QStringLiteral("&Discard"));
     switch (box.exec()) {
     case QMessageBox::Save:
         return saveDocument(doc, false);
@@ -255,9 +266,11 @@ void Application::closeAllDocuments() {
 }
 
 void Application::reportError(const QString& text) {
-    std::fprintf(stderr, "%s: %s\n", qPrintable(appName()), qPrintable(text));
+    // On a terminal the reason beneath a report follows it on the same line.
+    const QString line = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    std::fprintf(stderr, "%s: %s\n", qPrintable(appName()), qPrintable(line));
     std::fflush(stderr);
-    MessageBox(text);
+    MessageBox(text, mb::IconError);
 }
 
 QString Application::askFileName(bool save, const QString& suggestion) {

@@ -67,10 +67,21 @@ QWidget* makeUpDown(const DialogControl& control, QWidget* parent, QWidget* prev
     return upDown;
 }
 
+// A read-only field looks like one: drawn on the dialog's face, as its labels
+// are, not on the white of a field to type into, and with no caret. Its text
+// can still be selected and copied, and it keeps its place in the tab order.
+void showReadOnly(QLineEdit* edit) {
+    edit->setReadOnly(true);
+    QPalette palette = edit->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setBrush(group, QPalette::Base, palette.brush(group, QPalette::Window));
+    edit->setPalette(palette);
+}
+
 QWidget* makeEdit(const DialogControl& control, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
     edit->setFrame(has(control.style, ws::Border) || has(control.exStyle, kExClientEdge));
-    edit->setReadOnly(has(control.style, es::ReadOnly));
+    if (has(control.style, es::ReadOnly)) showReadOnly(edit);
     if (has(control.style, es::Number))
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     const Qt::Alignment horizontal = has(control.style, es::Right)     ? Qt::AlignRight

@@ -47,8 +47,32 @@ void SliderWidget::addTic(int position) {
     update();
 }
 
+void SliderWidget::setValueQuietly(int value) {
+    ++quiet_;
+    setValue(value);
+    --quiet_;
+    reported_ = this->value();
+}
+
+void SliderWidget::setRangeQuietly(int minimum, int maximum) {
+    ++quiet_;
+    setRange(minimum, maximum);
+    --quiet_;
+    reported_ = value();
+}
+
+void SliderWidget::sliderChange(SliderChange change) {
+    QSlider::sliderChange(change);
+    // A movement of the user's is told, from its action, before the value
+    // follows the position: by then the value is the one told.
+    if (change != SliderValueChange || quiet_ > 0 || value() == reported_) return;
+    reported_ = value();
+    emit valueSetFromOutside();
+}
+
 void SliderWidget::paintEvent(QPaintEvent* event) {
     QSlider::paintEvent(event);
+    if (hasFocus()) drawFocus();
     if (tickPosition() == NoTicks || tics_.empty()) return;
 
     QStyleOptionSlider option;
@@ -67,6 +91,18 @@ void SliderWidget::paintEvent(QPaintEvent* event) {
         if (tickPosition() & TicksAbove) painter.drawLine(x, 0, x, tickLength - 1);
         if (tickPosition() & TicksBelow) painter.drawLine(x, height() - tickLength, x, height() - 1);
     }
+}
+
+void SliderWidget::drawFocus() {
+    // Some styles (Fusion among them) draw no focus on a slider at all: the
+    // keys would move a slider that nothing marks. The style's own focus
+    // frame goes round the whole control.
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
+    option.backgroundColor = palette().color(QPalette::Window);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }
 
 GroupBoxWidget::GroupBoxWidget(const QString& title, QWidget* parent) : QWidget(parent), title_(title) {}
@@ -131,11 +167,14 @@ int UpDownWidget::clamped(int position) const {
 
 void UpDownWidget::writeBuddy() {
     if (!buddyInteger_ || !buddy_) return;
+    // Only a new number is written: every paint of a dialog sets the position
+    // again, and each write would be heard by a screen reader as a change.
     const QString text = QString::number(position_);
-    if (auto* edit = qobject_cast<QLineEdit*>(buddy_.data()))
-        edit->setText(text);
-    else if (auto* label = qobject_cast<QLabel*>(buddy_.data()))
-        label->setText(text);
+    if (auto* edit = qobject_cast<QLineEdit*>(buddy_.data())) {
+        if (edit->text() != text) edit->setText(text);
+    } else if (auto* label = qobject_cast<QLabel*>(buddy_.data())) {
+        if (label->text() != text) label->setText(text);
+    }
 }
 
 }  // namespace fw

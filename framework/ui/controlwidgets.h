@@ -20,11 +20,27 @@ public:
     void addTic(int position);
     const std::vector<int>& tics() const { return tics_; }
 
+    /// The program's own settings, which are no movement of the user's.
+    void setValueQuietly(int value);
+    void setRangeQuietly(int minimum, int maximum);
+    /// The position last told as a movement; a value set to it is no news.
+    void noteReported(int position) { reported_ = position; }
+
+signals:
+    /// The value was set neither by a movement of the user's (those come as
+    /// actions) nor by the program: by an assistive technology, for one.
+    void valueSetFromOutside();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void sliderChange(SliderChange change) override;
 
 private:
+    void drawFocus();
+
     std::vector<int> tics_;
+    int reported_ = 0;
+    int quiet_ = 0;
 };
 
 /// A group box: an etched frame with its title at the top left. Unlike a

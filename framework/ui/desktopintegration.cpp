@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <cstdio>
 
+#include "core/commandids.h"
+#include "core/resourcetypes.h"
 #include "doctemplate.h"
 
 namespace fw {
@@ -81,6 +83,8 @@ DesktopRegistration registrationFor(const DocTemplate& docTemplate, const QStrin
     r.extension = docTemplate.GetDocString(DocTemplate::FilterExt);
     r.typeId = docTemplate.GetDocString(DocTemplate::RegFileTypeId);
     r.typeName = docTemplate.GetDocString(DocTemplate::RegFileTypeName);
+    // The registered name is an identifier ("Veltrane.Document"); people see the comment.
+    if (const char* comment = findString(cmd::DocumentTypeCommentString)) r.comment = QString::fromUtf8(comment);
     r.desktopEntry = desktopEntryPath;
     r.iconRoot = iconRoot;
     return r;
@@ -105,7 +109,8 @@ QByteArray mimePackage(const DesktopRegistration& r) {
                              "    <glob pattern=\"*%4\"/>\n"
                              "  </mime-type>\n"
                              "</mime-info>\n")
-                             .arg(xmlEscaped(type), xmlEscaped(r.typeName), xmlEscaped(icon), xmlEscaped(r.extension));
+                             .arg(xmlEscaped(type), xmlEscaped(r.comment.isEmpty() ? r.typeName : r.comment),
+                                  xmlEscaped(icon), xmlEscaped(r.extension));
     return text.toUtf8();
 }
 

@@ -16,6 +16,7 @@ struct DesktopRegistration {
     QString extension;     // ".vlt"
     QString typeId;        // the document type's identifier ("Veltrane.Document")
     QString typeName;      // its readable name
+    QString comment;       // what file managers call it (the name above when empty)
     QString desktopEntry;  // resource path of the desktop entry; its Exec line is set to `program`
     QString iconRoot;      // resource folder laid out as icons/ under the data directory
 };

@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "controlfactory.h"
+#include "controllabels.h"
+#include "controlwidgets.h"
 #include "core/debug.h"
 #include "core/resourcetypes.h"
 #include "styles/windowstyles.h"
@@ -98,6 +100,9 @@ bool Dialog::createWindow() {
         controls_.push_back({control.id, widget});
         previous = widget;
     }
+    std::vector<QWidget*> widgets;
+    for (const Control& control : controls_) widgets.push_back(control.widget);
+    nameControlsByLabels(widgets);
     return true;
 }
 
@@ -137,10 +142,19 @@ void Dialog::connectSlider(QAbstractSlider* slider) {
         scrolled(ScrollCode::ThumbPosition, slider);
         scrolled(ScrollCode::EndScroll, slider);
     });
+    // A value set from outside (a screen reader's, say) is a movement to
+    // where it now stands, as the end of a drag of the thumb there would be.
+    if (auto* widget = qobject_cast<SliderWidget*>(slider)) {
+        connect(widget, &SliderWidget::valueSetFromOutside, this, [this, slider] {
+            scrolled(ScrollCode::ThumbPosition, slider);
+            scrolled(ScrollCode::EndScroll, slider);
+        });
+    }
 }
 
 void Dialog::scrolled(ScrollCode code, QAbstractSlider* slider) {
     DepthGuard quiet(quietDepth_);
+    if (auto* widget = qobject_cast<SliderWidget*>(slider)) widget->noteReported(slider->sliderPosition());
     OnHScroll(code, slider->sliderPosition(), slider);
 }
 
@@ -155,6 +169,9 @@ void Dialog::focusFirstTabStop() {
     for (const Control& control : controls_) {
         QWidget* widget = control.widget;
         if (widget && !widget->isHidden() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus)) {
+            // The focus is shown from the start, as after a Tab: a keyboard
+            // user sees where the keys go, however the dialog was opened.
+            setAttribute(Qt::WA_KeyboardFocusChange);
             widget->setFocus(Qt::TabFocusReason);
             return;
         }
@@ -178,7 +195,7 @@ bool Dialog::UpdateData(bool saveAndValidate) {
     DoDataExchange(dx);
     if (!dx.failed()) return true;
     if (quietDepth_ == 0) {
-        MessageBox(dx.report());
+        MessageBox(dx.report(), mb::IconWarning);
         if (QWidget* control = dx.failedControl()) {
             control->setFocus(Qt::OtherFocusReason);
             if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QKeySequence>
 #include <QMenu>
 
 #include "commandactions.h"
@@ -46,7 +47,7 @@ MenuSet::MenuSet(const MenuResource& resource, CommandActions& actions, QWidget*
         case MenuEntryKind::Item: {
             if (open.empty()) break;
             QMenu* menu = open.back();
-            QAction* action = actions_.add(entry.id, QString::fromUtf8(entry.text), menu);
+            QAction* action = addItem(entry.id, QString::fromUtf8(entry.text), menu);
             action->setEnabled(!entry.grayed);
             menu->addAction(action);
             if (entry.id == cmd::FileMru1 && !recentPlaceHolder_) {
@@ -58,6 +59,21 @@ MenuSet::MenuSet(const MenuResource& resource, CommandActions& actions, QWidget*
         }
         }
     }
+}
+
+QAction* MenuSet::addItem(int id, const QString& text, QMenu* menu) {
+    // "&New\tCtrl+N": the item is called "&New" and its key is Ctrl+N, which
+    // the menu shows in its column of keys and a screen reader hears as the
+    // item's key binding. The key itself works through the accelerator table:
+    // the item's own shortcut is bound to the focus of its menu, which never
+    // takes part in the keys of the window.
+    const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+    QAction* action = actions_.add(id, tab < 0 ? text : text.left(tab), menu);
+    if (tab >= 0) {
+        action->setShortcut(QKeySequence(text.mid(tab + 1), QKeySequence::PortableText));
+        action->setShortcutContext(Qt::WidgetShortcut);
+    }
+    return action;
 }
 
 QMenu* MenuSet::newPopup(const QString& title, QWidget* parent) {

@@ -41,6 +41,7 @@ public:
 
 private:
     QMenu* newPopup(const QString& title, QWidget* parent);
+    QAction* addItem(int id, const QString& text, QMenu* menu);
 
     int resourceId_;
     CommandActions& actions_;

@@ -76,6 +76,13 @@ int MessageBox(const QString& text, int type, int) {
     QWidget* owner = QApplication::activeModalWidget();
     if (!owner) owner = QApplication::activeWindow();
     QMessageBox box(iconOf(type), QApplication::applicationDisplayName(), text, buttonsOf(type), owner);
+    // An error says what happened in its first line; why, on the next line,
+    // is shown beneath it in the box's smaller text.
+    const qsizetype lineBreak = text.indexOf(QLatin1Char('\n'));
+    if ((type & kIconMask) == mb::IconError && lineBreak > 0) {
+        box.setText(text.left(lineBreak));
+        box.setInformativeText(text.mid(lineBreak + 1));
+    }
     // The watcher runs from the box's own event loop, once the box is shown.
     QTimer::singleShot(0, &box, [&box] {
         if (watcher()) watcher()(box);

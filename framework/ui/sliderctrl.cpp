@@ -11,7 +11,7 @@ bool SliderCtrl::attach(QWidget* control) {
 
 void SliderCtrl::SetRange(int minimum, int maximum, bool) {
     FW_ASSERT(isAttached());
-    if (slider_) slider_->setRange(minimum, maximum);
+    if (slider_) slider_->setRangeQuietly(minimum, maximum);
 }
 
 int SliderCtrl::GetRangeMin() const { return slider_ ? slider_->minimum() : 0; }
@@ -44,7 +44,7 @@ int SliderCtrl::GetPageSize() const { return slider_ ? slider_->pageStep() : 0; 
 void SliderCtrl::SetPos(int position) {
     FW_ASSERT(isAttached());
     // QSlider clamps to its range by itself.
-    if (slider_) slider_->setValue(position);
+    if (slider_) slider_->setValueQuietly(position);
 }
 
 int SliderCtrl::GetPos() const {

@@ -26,6 +26,17 @@ constexpr int kReshapeEdge = 5;
 // The colour the images of a toolbar resource use for the button face: it
 // becomes see-through so the bar shows its own face there.
 constexpr QRgb kButtonFace = qRgb(192, 192, 192);
+// What a screen reader calls a button that shows an image only: its tooltip,
+// else its command's prompt, else the name the toolbar resource gives it.
+QString spokenName(const ToolBarResource& resource, int id) {
+    QString tip = CommandActions::tooltipOf(id);
+    if (!tip.isEmpty()) return tip;
+    QString prompt = CommandActions::promptOf(id);
+    if (!prompt.isEmpty()) return prompt;
+    for (const ButtonName& named : resource.spokenNames)
+        if (named.command == id) return QString::fromUtf8(named.name);
+    return {};
+}
 }  // namespace
 
 Qt::ToolBarAreas toolBarAreas(std::uint32_t sides) {
@@ -83,8 +94,10 @@ bool ToolBar::LoadToolBar(int resourceId) {
         if (!(style_ & cbrs::FlyBy)) action->setStatusTip(QString());
         addAction(action);
         // Flat buttons are Qt's tool buttons that rise under the mouse.
-        if (auto* button = qobject_cast<QToolButton*>(widgetForAction(action)))
+        if (auto* button = qobject_cast<QToolButton*>(widgetForAction(action))) {
             button->setAutoRaise(controlStyle_ & tbstyle::Flat);
+            button->setAccessibleName(spokenName(*resource, id));
+        }
     }
     frame_->commandActions()->updateStates();
     return true;

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <cmath>
 
@@ -14,7 +15,8 @@ View::View() {
     // Moves reach the view with no button down too: a drag whose release was
     // lost goes on, as the drag state alone decides.
     setMouseTracking(true);
-    setFocusPolicy(Qt::ClickFocus);
+    // Reached by Tab as by a click: a keyboard user works in it too.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 View::~View() = default;
@@ -118,6 +120,11 @@ void View::mouseMoveEvent(QMouseEvent* event) {
     heldButtons_ = event->buttons();
     OnMouseMove(flagsOf(event), toDevice(event->position()));
     event->accept();
+}
+
+void View::keyPressEvent(QKeyEvent* event) {
+    if (OnKeyDown(event->key(), event->modifiers())) event->accept();
+    else QOpenGLWidget::keyPressEvent(event);
 }
 
 }  // namespace fw

@@ -83,6 +83,8 @@ protected:
     virtual void OnRButtonUp(unsigned flags, ClientPoint point) { (void)flags, (void)point; }
     virtual void OnRButtonDblClk(unsigned flags, ClientPoint point) { (void)flags, (void)point; }
     virtual void OnMouseMove(unsigned flags, ClientPoint point) { (void)flags, (void)point; }
+    /// A key pressed while the view has the focus; false passes it on.
+    virtual bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers) { return (void)key, (void)modifiers, false; }
 
     // Qt's side.
     void initializeGL() override;
@@ -92,6 +94,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     static constexpr QSize kPreferredSize{480, 360};

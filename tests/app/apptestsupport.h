@@ -110,12 +110,15 @@ inline void whenModalAppears(std::function<void(QWidget*)> answer) {
     timer->start(20);
 }
 
-/// Presses a standard button of the next message box and keeps its text.
-inline void answerMessageBox(QMessageBox::StandardButton button, QString* text = nullptr) {
-    whenModalAppears([button, text](QWidget* w) {
+/// Presses a standard button of the next message box and keeps its text
+/// (the line beneath it, when there is one, after a line break) and its icon.
+inline void answerMessageBox(QMessageBox::StandardButton button, QString* text = nullptr,
+                             QMessageBox::Icon* icon = nullptr) {
+    whenModalAppears([button, text, icon](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         if (!box) return;
-        if (text) *text = box->text();
+        if (text) *text = box->informativeText().isEmpty() ? box->text() : box->text() + '\n' + box->informativeText();
+        if (icon) *icon = box->icon();
         if (QAbstractButton* b = box->button(button)) b->click();
         else box->done(0);
     });

@@ -303,19 +303,21 @@ TEST_F(Files, AFileThatIsNoSceneIsReportedAsNoneAndADamagedOneAsDamaged) {
         QString file;
         QString report;
     } cases[] = {
-        {picture, QString("The file \"%1\" is not a Veltrane scene: reference to earlier object 19777 where a new "
-                          "CSphere was expected at byte 38.").arg(picture)},
+        {picture, QString("The file \"%1\" is not a Veltrane scene.\nAt byte 38, where a scene's first sphere begins, "
+                          "it holds something else.").arg(picture)},
         {damaged, QString("The file \"%1\" could not be opened: reference to earlier object 2 where a new CSphere was "
                           "expected at byte 107.").arg(damaged)},
     };
     for (const auto& c : cases) {
         theApp.promptFileName = [&c](bool, const QString&) { return c.file; };
         QString report;
-        answerMessageBox(QMessageBox::Ok, &report);
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        answerMessageBox(QMessageBox::Ok, &report, &icon);
         ASSERT_TRUE(frame()->routeCommand(ID_FILE_OPEN));
         settle();
         cancelModalAnswer();
         EXPECT_EQ(report, c.report);
+        EXPECT_EQ(icon, QMessageBox::Critical);
         EXPECT_EQ(children().size(), 1u);
     }
     theApp.promptFileName = nullptr;
@@ -416,6 +418,49 @@ TEST_F(Files, ClosingAModifiedDocumentHonoursTheAnswer) {
         EXPECT_EQ(children().empty(), c.closed) << int(c.answer);
         EXPECT_EQ(QFile::exists(target), c.saved) << int(c.answer);
     }
+}
+
+// The question answers from the keyboard as the recovery question does:
+// Alt+S saves, Alt+D discards, Escape cancels; the buttons underline the keys.
+TEST_F(Files, TheSaveQuestionAnswersToItsKeys) {
+    start();
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool closed;
+        bool saved;
+    } cases[] = {{Qt::Key_Escape, Qt::NoModifier, false, false},
+                 {Qt::Key_D, Qt::AltModifier, true, false},
+                 {Qt::Key_S, Qt::AltModifier, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString());
+        if (children().empty()) theApp.OnFileNew();
+        settle();
+        frame()->activeDocument()->SetModifiedFlag(true);
+        const QString target = path(QStringLiteral("keyed-%1.vlt").arg(int(c.key)));
+        theApp.promptFileName = [target](bool, const QString&) { return target; };
+        QStringList buttons;
+        whenModalAppears([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            for (QAbstractButton* b : box->buttons()) buttons << b->text();
+            // A button's key works in the active window, as a user's box is.
+            box->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(box, guitest::kPatienceMs));
+            QTest::keyClick(box, c.key, c.modifiers);
+            // A button's key clicks it as a short press does, which takes a moment.
+            QPointer<QMessageBox> open(box);
+            if (!guitest::waitUntil([&] { return !open || !open->isVisible(); })) open->done(QMessageBox::Cancel);
+        });
+        frame()->routeCommand(ID_FILE_CLOSE);
+        settle();
+        cancelModalAnswer();
+        EXPECT_TRUE(buttons.contains("&Save")) << buttons.join(' ').toStdString();
+        EXPECT_TRUE(buttons.contains("&Discard")) << buttons.join(' ').toStdString();
+        EXPECT_EQ(children().empty(), c.closed);
+        EXPECT_EQ(QFile::exists(target), c.saved);
+    }
+    theApp.promptFileName = nullptr;
 }
 
 // Answered Save, closing ends the document only once it is saved: a

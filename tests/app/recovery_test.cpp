@@ -447,7 +447,7 @@ TEST_F(Recovery, ADamagedCopyIsReportedAndSetAsideAndTheOthersAreRecovered) {
     answers.then([&](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         ASSERT_NE(box, nullptr);
-        report = box->text();
+        report = box->text() + "\n" + box->informativeText();
         box->button(QMessageBox::Ok)->click();
     });
     answerQuestion(answers, "Return", &question);

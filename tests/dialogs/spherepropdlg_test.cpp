@@ -138,7 +138,8 @@ TEST_P(RadiusRefused, OneReportPerOkAndTheDialogStaysAsTyped) {
     EXPECT_EQ(boxes.captions[0], QStringLiteral("Veltrane"));
     EXPECT_EQ(boxes.notModalOrNotShown, 0);
     EXPECT_EQ(boxes.notOneOkButton, 0);
-    EXPECT_EQ(boxes.withIcon, 0);
+    // A refusal is an error a user can meet: each box shows its icon.
+    EXPECT_EQ(boxes.withIcon, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Radii, RadiusRefused,

@@ -197,9 +197,9 @@ TEST_F(OpeningOddFiles, FoldersLinksEmptyFilesAndFilesThatVanish) {
         std::function<void()> beforeTheOpen;
     } cases[] = {
         {"a folder", path("folder.vlt"), "it is a folder, not a file", nullptr},
-        {"empty", path("empty.vlt"), "unexpected end of file at byte 0", nullptr},
+        {"empty", path("empty.vlt"), "It ends at byte 0, too soon", nullptr},
         {"a link loop", path("loop-a.vlt"), "it does not exist", nullptr},
-        {"a named pipe nothing writes to", path("pipe.vlt"), "unexpected end of file at byte 0", nullptr},
+        {"a named pipe nothing writes to", path("pipe.vlt"), "It ends at byte 0, too soon", nullptr},
         {"a link to nothing", path("dangling.vlt"), "it does not exist", nullptr},
         {"a name too long", path(QString(kVeryLongName, 'n') + ".vlt"), "it does not exist", nullptr},
         {"gone between the dialog and the open", path("vanishing.vlt"), "it does not exist",

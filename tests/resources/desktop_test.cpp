@@ -17,11 +17,13 @@
 
 namespace {
 
-QString documentTypeField(int index) {
+QString stringText(int id) {
     for (const fw::StringResource& s : veltraneResources().strings)
-        if (s.id == IDR_VELTRANETYPE) return QString::fromUtf8(s.text).split('\n').value(index);
+        if (s.id == id) return QString::fromUtf8(s.text);
     return {};
 }
+
+QString documentTypeField(int index) { return stringText(IDR_VELTRANETYPE).split('\n').value(index); }
 
 QMap<QString, QString> desktopEntry() {
     QMap<QString, QString> keys;
@@ -62,7 +64,9 @@ TEST(MimeType, MatchesTheDocumentTypeString) {
     }
     ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     EXPECT_EQ(type, veltrane_resources::DocumentMimeType);
-    EXPECT_EQ(comment, documentTypeField(6));   // the registry type name
+    // What file managers show: words, not the registry's identifier.
+    EXPECT_EQ(comment, stringText(IDS_DOCUMENT_TYPE_COMMENT));
+    EXPECT_EQ(comment, "Veltrane scene");
     EXPECT_EQ(glob, "*" + documentTypeField(4));
     EXPECT_EQ(icon, veltrane_resources::DocumentIconName);
 }

@@ -229,9 +229,15 @@ TEST(SceneFile, RefusesEverythingThatIsNotExactlyAScene) {
         ScopedDoc s;
         s.doc.OnNewDocument();
         EXPECT_FALSE(s.doc.OnOpenDocument(path));
-        const QString form = c.notAScene ? QStringLiteral("The file \"%1\" is not a Veltrane scene: %2 at byte %3.")
-                                         : QStringLiteral("The file \"%1\" could not be opened: %2 at byte %3.");
-        EXPECT_EQ(s.doc.LastError(), form.arg(path, c.reason).arg(c.offset));
+        // A file that is no scene is said to be none, with where, in words
+        // that need no knowledge of the format; a damaged one says what broke.
+        const QString expected =
+            c.notAScene ? QStringLiteral("The file \"%1\" is not a Veltrane scene.\nAt byte %2, where a scene's first "
+                                         "sphere begins, it holds something else.")
+                              .arg(path)
+                              .arg(c.offset)
+                        : QStringLiteral("The file \"%1\" could not be opened: %2 at byte %3.").arg(path, c.reason).arg(c.offset);
+        EXPECT_EQ(s.doc.LastError(), expected);
         EXPECT_TRUE(s.doc.m_sphereList.IsEmpty());
     }
 }
@@ -305,9 +311,15 @@ TEST(SceneFile, EveryTruncationOfAValidFileIsRefusedAtItsEnd) {
         const QString path = testsupport::writeTempFile("cut.vlt", whole.left(size));
         ScopedDoc cut;
         EXPECT_FALSE(cut.doc.OnOpenDocument(path));
-        const QString form = size < 36 + 2 ? QStringLiteral("The file \"%1\" is not a Veltrane scene: %2.")
-                                           : QStringLiteral("The file \"%1\" could not be opened: %2.");
-        EXPECT_EQ(cut.doc.LastError(), form.arg(path, QStringLiteral("unexpected end of file at byte %1").arg(size)));
+        const QString expected =
+            size < 36 + 2 ? QStringLiteral("The file \"%1\" is not a Veltrane scene.\nIt ends at byte %2, too soon for "
+                                           "the camera and the sphere count that every scene begins with.")
+                                .arg(path)
+                                .arg(size)
+                          : QStringLiteral("The file \"%1\" could not be opened: unexpected end of file at byte %2.")
+                                .arg(path)
+                                .arg(size);
+        EXPECT_EQ(cut.doc.LastError(), expected);
         EXPECT_TRUE(cut.doc.m_sphereList.IsEmpty());
     }
 }
@@ -321,7 +333,7 @@ TEST(SceneFile, AFileThatCannotBeASceneIsReportedAsNone) {
     const QByteArray png = hex(
         "89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000467414d410000b18f0bfc6105"
         "0000000c49444154789c63606060000000040001f61738550000000049454e44ae426082");
-    const char* const kNotAScene = "The file \"%1\" is not a Veltrane scene: %2.";
+    const char* const kNotAScene = "The file \"%1\" is not a Veltrane scene.\n%2";
     const char* const kDamaged = "The file \"%1\" could not be opened: %2.";
     const struct {
         const char* name;
@@ -329,17 +341,17 @@ TEST(SceneFile, AFileThatCannotBeASceneIsReportedAsNone) {
         const char* form;
         const char* reason;
     } cases[] = {
-        {"a PNG picture", png, kNotAScene, "reference to earlier object 19777 where a new CSphere was expected at byte 38"},
-        {"a short text file", "Lights, camera and fifty spheres\n", kNotAScene, "unexpected end of file at byte 33"},
+        {"a PNG picture", png, kNotAScene, "At byte 38, where a scene's first sphere begins, it holds something else."},
+        {"a short text file", "Lights, camera and fifty spheres\n", kNotAScene, "It ends at byte 33, too soon for the camera and the sphere count that every scene begins with."},
         {"a longer text file", "A list of things to do: buy milk, bake bread, call home.\n", kNotAScene,
-         "reference to earlier object 25120 where a new CSphere was expected at byte 38"},
-        {"an empty file", QByteArray(), kNotAScene, "unexpected end of file at byte 0"},
-        {"the camera alone", kCamera, kNotAScene, "unexpected end of file at byte 36"},
-        {"a long count cut off", kCamera + hex("FFFF 0100"), kNotAScene, "unexpected end of file at byte 40"},
+         "At byte 38, where a scene's first sphere begins, it holds something else."},
+        {"an empty file", QByteArray(), kNotAScene, "It ends at byte 0, too soon for the camera and the sphere count that every scene begins with."},
+        {"the camera alone", kCamera, kNotAScene, "It ends at byte 36, too soon for the camera and the sphere count that every scene begins with."},
+        {"a long count cut off", kCamera + hex("FFFF 0100"), kNotAScene, "It ends at byte 40, too soon for the camera and the sphere count that every scene begins with."},
         {"a first object of another class", kCamera + hex("0100 FFFF 0200 0A00") + "CTestShape" + sphere, kNotAScene,
-         "object of class CTestShape where a new CSphere was expected at byte 38"},
+         "At byte 38, where a scene's first sphere begins, it holds something else."},
         {"a null first object", kCamera + hex("0100 0000"), kNotAScene,
-         "null object where a new CSphere was expected at byte 38"},
+         "At byte 38, where a scene's first sphere begins, it holds something else."},
         // A scene, damaged: today's report.
         {"no sphere after the count", kCamera + hex("0100"), kDamaged, "unexpected end of file at byte 38"},
         {"cut inside the first class record", kCamera + hex("0100 FFFF 0200 07") , kDamaged,

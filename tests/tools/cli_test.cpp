@@ -123,8 +123,8 @@ TEST(ToolInfo, NamesTheByteAndTheFaultOfABadFile) {
     schema3[40] = 3;  // the schema of the sphere class record
     QByteArray laterReference = whole.left(36 + 2 + 69);
     laterReference += QByteArray::fromHex("0200");  // the second sphere refers back to the first
-    const char* const kDamaged = "could not be opened";
-    const char* const kNotAScene = "is not a Veltrane scene";
+    const char* const kDamaged = "could not be opened: ";
+    const char* const kNotAScene = "is not a Veltrane scene. ";
     const struct {
         const char* name;
         QByteArray bytes;
@@ -135,11 +135,13 @@ TEST(ToolInfo, NamesTheByteAndTheFaultOfABadFile) {
         {"schema 3", schema3, kDamaged, "unsupported version 3 of class CSphere (this program reads version 2) at byte 38."},
         {"a bad object later on", laterReference, kDamaged,
          "reference to earlier object 2 where a new CSphere was expected at byte 107."},
-        {"empty", QByteArray(), kNotAScene, "unexpected end of file at byte 0."},
-        {"a short text file", "Lights, camera and fifty spheres\n", kNotAScene, "unexpected end of file at byte 33."},
+        {"empty", QByteArray(), kNotAScene,
+         "It ends at byte 0, too soon for the camera and the sphere count that every scene begins with."},
+        {"a short text file", "Lights, camera and fifty spheres\n", kNotAScene,
+         "It ends at byte 33, too soon for the camera and the sphere count that every scene begins with."},
         {"the first bytes of a PNG picture",
          QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000467414d410000b18f"),
-         kNotAScene, "reference to earlier object 19777 where a new CSphere was expected at byte 38."},
+         kNotAScene, "At byte 38, where a scene's first sphere begins, it holds something else."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,7 +150,7 @@ TEST(ToolInfo, NamesTheByteAndTheFaultOfABadFile) {
             const Result r = runTool({command, path});
             EXPECT_EQ(r.exitCode, 1);
             EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
-            EXPECT_EQ(r.err, QString("veltrane-scene: The file \"%1\" %2: %3\n").arg(path, c.form, c.reason).toUtf8());
+            EXPECT_EQ(r.err, QString("veltrane-scene: The file \"%1\" %2%3\n").arg(path, c.form, c.reason).toUtf8());
         }
     }
 }
@@ -510,13 +512,27 @@ TEST(ToolStandardStreams, CarryScenesThroughAPipe) {
     // Nothing is written under the name "-".
     EXPECT_FALSE(QFile::exists("-"));
 
-    // A damaged scene on standard input is reported as a file's would be.
-    for (const QByteArray& damaged : {bytes.left(100), QByteArray()}) {
-        const Result r = runTool({"dump", "-"}, damaged);
+    // A bad scene on standard input is reported as a file's would be, and
+    // every command calls standard input by the same words.
+    const struct {
+        QStringList args;
+        QByteArray input;
+        QByteArray report;
+    } refused[] = {
+        {{"dump", "-"}, bytes.left(100), "could not be read: unexpected end of file at byte 100."},
+        {{"info", "-"}, bytes.left(100), "could not be read: unexpected end of file at byte 100."},
+        {{"render", "-", "-o", "-"}, bytes.left(100), "could not be read: unexpected end of file at byte 100."},
+        {{"dump", "-"}, QByteArray(), "could not be read: it is not a Veltrane scene. It ends at byte 0, too soon for "
+                                      "the camera and the sphere count that every scene begins with."},
+        {{"make", "--from", "-", "-o", "-"}, "{\"spheres\": 1}",
+         "could not be read: line 1, column 13: expected an array ('[')"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = runTool(c.args, c.input);
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_TRUE(r.out.isEmpty());
-        EXPECT_EQ(r.err, "veltrane-scene: the scene on standard input could not be read: unexpected end of file at byte " +
-                             QByteArray::number(damaged.size()) + ".\n");
+        EXPECT_EQ(r.err, "veltrane-scene: the scene on standard input " + c.report + "\n");
     }
 }
 

@@ -90,7 +90,7 @@ TEST_F(Desktop, StartUpRegistersTheDocumentTypeUnderTheUsersDataDirectory) {
     const QString xml = QString::fromUtf8(contentsOf(mime));
     EXPECT_TRUE(xml.contains("type=\"application/x-veltrane-document\""));
     EXPECT_TRUE(xml.contains("<glob pattern=\"*.vlt\"/>"));
-    EXPECT_TRUE(xml.contains("<comment>Veltrane.Document</comment>"));
+    EXPECT_TRUE(xml.contains("<comment>Veltrane scene</comment>"));
     EXPECT_EQ(fw::mimeTypeFor("Veltrane.Document"), veltrane_resources::DocumentMimeType);
 
     // The desktop entry runs this program on one file of that type.

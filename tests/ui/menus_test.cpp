@@ -115,7 +115,11 @@ TEST_P(Menus, EveryItemHasItsTextIdPositionAndEnabledState) {
                 EXPECT_TRUE(item->isSeparator());
                 continue;
             }
-            EXPECT_EQ(item->text(), QString::fromUtf8(line.text));
+            // "&New\tCtrl+N" is the item "&New" with the key Ctrl+N: a
+            // screen reader hears the name and the key binding apart.
+            const QString shortcut = item->shortcut().toString(QKeySequence::PortableText);
+            EXPECT_EQ(shortcut.isEmpty() ? item->text() : item->text() + '\t' + shortcut, QString::fromUtf8(line.text));
+            EXPECT_FALSE(item->text().contains('\t'));
             EXPECT_EQ(fw::CommandActions::commandOf(item), line.id);
             EXPECT_EQ(item->isEnabled(), line.enabled);
         }

@@ -1,0 +1,54 @@
+#include "sceneaccessibility.h"
+
+#include <QEvent>
+
+#include "core/resourcetypes.h"
+#include "resources/resource.h"
+#include "scene/int32math.h"
+#include "scene/veltranedoc.h"
+#include "veltraneview.h"
+
+namespace {
+
+QString text(int id) {
+    const char* s = fw::findString(id);
+    return QString::fromUtf8(s ? s : "");
+}
+
+// A colour component as the Properties dialog shows it: 0 to 255.
+QString component(double value) { return QString::number(truncateToInt32(value * 255.0)); }
+
+}  // namespace
+
+SceneAccessibility::SceneAccessibility(CVeltraneView& view) : QObject(&view), view_(view) {
+    view.setAccessibleName(text(IDS_VIEW_NAME));
+    view.installEventFilter(this);
+}
+
+QString SceneAccessibility::Describe(const CVeltraneDoc* doc, const CSphere* selected, std::size_t selectedIndex) {
+    if (!doc) return {};
+    const QString count = QString::number(doc->m_sphereList.GetCount());
+    if (!selected) return text(IDS_VIEW_DESCRIPTION).arg(count, text(IDS_VIEW_NO_PICK));
+    const QString pick = text(IDS_VIEW_PICK)
+                             .arg(QString::number(selectedIndex + 1), component(selected->m_red),
+                                  component(selected->m_green), component(selected->m_blue),
+                                  QString::number(selected->m_radius));
+    return text(IDS_VIEW_DESCRIPTION).arg(count, pick);
+}
+
+void SceneAccessibility::Refresh() {
+    const CVeltraneDoc* doc = view_.GetDocument();
+    if (!doc) return;
+    const CSphere* pick = view_.m_pSelected;
+    // The pick's number: one walk of the list, only while there is a pick.
+    std::size_t index = 0;
+    for (auto it = doc->m_sphereList.begin(); pick && it != doc->m_sphereList.end() && *it != pick; ++it) ++index;
+    const QString words = Describe(doc, pick, index);
+    if (words != view_.accessibleDescription()) view_.setAccessibleDescription(words);
+}
+
+bool SceneAccessibility::eventFilter(QObject*, QEvent* event) {
+    // Whatever changes the scene or the pick repaints the view.
+    if (event->type() == QEvent::Paint) Refresh();
+    return false;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <cstddef>
+
+class CSphere;
+class CVeltraneDoc;
+class CVeltraneView;
+
+/// What a screen reader hears of a scene view: its name, and a description
+/// of the scene (how many spheres) and of the view's pick (its number in the
+/// scene's order, colour and radius). It follows the view: whenever the view
+/// paints, and when told, the description is brought up to date, and it is
+/// set only when its words change.
+class SceneAccessibility : public QObject {
+public:
+    explicit SceneAccessibility(CVeltraneView& view);
+
+    /// The words for a scene and a pick (null: none), as the view says them.
+    static QString Describe(const CVeltraneDoc* doc, const CSphere* selected, std::size_t selectedIndex);
+    /// Brings the view's description up to date.
+    void Refresh();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    CVeltraneView& view_;
+};
