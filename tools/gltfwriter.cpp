@@ -1,0 +1,132 @@
+#include "gltfwriter.h"
+
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <cerrno>
+#include <sstream>
+
+namespace {
+
+const char* const kCannotSave = "The file \"%1\" could not be saved: %2. The file on disk was left as it was.";
+const char* const kCannotSavePair =
+    "The files \"%1\" and \"%2\" could not be saved: %3. The files on disk were left as they were.";
+const char* const kIsFolder = "it is a folder, not a file";
+const char* const kMissingFolder = "the folder \"%1\" does not exist";
+const char* const kStagingCut = "the copy that the glTF library wrote in \"%1\" is not whole (is that disk full?)";
+
+[[noreturn]] void fail(const QString& message) { throw GltfWriteError(message.toStdString()); }
+
+/// Why a file cannot be written there at all, before anything is written;
+/// empty when nothing stands in the way.
+QString obstacle(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isDir()) return kIsFolder;
+    if (!info.absoluteDir().exists()) return QString(kMissingFolder).arg(info.absolutePath());
+    return {};
+}
+
+/// Writes the bytes into a save file that is left open for its commit.
+bool writeWhole(fw::SafeSaveFile& file, const char* data, std::size_t size) {
+    return file.open() && file.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
+}
+
+/// The JSON of the side-car form as tinygltf writes it: it writes that form
+/// only to files of its own choosing, so it writes them into a private
+/// folder, and the JSON is read back from there. Compact JSON holds one line
+/// break, its last byte: a copy cut short by a full disk has none.
+QByteArray sideCarJson(const tinygltf::Model& model) {
+    QTemporaryDir staging(QDir::tempPath() + "/veltrane-export-XXXXXX");
+    if (!staging.isValid()) fail("a private folder for the glTF library could not be made: " + staging.errorString());
+    const QString json = staging.filePath("scene.gltf");
+    tinygltf::TinyGLTF writer;
+    if (!writer.WriteGltfSceneToFile(&model, QFile::encodeName(json).toStdString(), false, false, false, false))
+        fail(QString(kStagingCut).arg(staging.path()));
+    QFile file(json);
+    if (!file.open(QIODevice::ReadOnly)) fail(QString(kStagingCut).arg(staging.path()));
+    const QByteArray text = file.readAll();
+    if (text.isEmpty() || text.indexOf('\n') != text.size() - 1) fail(QString(kStagingCut).arg(staging.path()));
+    return text;
+}
+
+/// The old file a save replaces, kept under a second name (a hard link
+/// beside it) until the save is done, so that it can be put back.
+struct KeptFile {
+    QByteArray path;   // the file itself, links followed; empty if there is none
+    QByteArray kept;   // its second name; empty if none could be made
+
+    explicit KeptFile(const QString& file) {
+        const QString target = QFileInfo(file).canonicalFilePath();
+        if (target.isEmpty()) return;
+        path = QFile::encodeName(target);
+        for (int attempt = 0; attempt < 100 && kept.isEmpty(); ++attempt) {
+            const QByteArray name = path + ".previous-" + QByteArray::number(::getpid()) + "-" +
+                                    QByteArray::number(attempt);
+            if (::link(path.constData(), name.constData()) == 0) kept = name;
+            else if (errno != EEXIST) break;
+        }
+    }
+    ~KeptFile() {
+        if (!kept.isEmpty()) ::unlink(kept.constData());
+    }
+    KeptFile(const KeptFile&) = delete;
+    KeptFile& operator=(const KeptFile&) = delete;
+
+    /// Puts the old file back in place of the new one at `now`, or removes
+    /// the new one if there was no old file.
+    void restore(const QString& now) {
+        if (path.isEmpty()) ::unlink(QFile::encodeName(now).constData());
+        else if (!kept.isEmpty() && ::rename(kept.constData(), path.constData()) == 0) kept.clear();
+    }
+};
+
+void writeSideCar(tinygltf::Model& model, const QString& path, const fw::SaveCalls& calls) {
+    const QString binPath = SideCarPath(path);
+    const auto failPair = [&](const QString& reason) {
+        fail(QString(kCannotSavePair).arg(path, binPath, reason));
+    };
+    for (const QString& p : {path, binPath})
+        if (const QString why = obstacle(p); !why.isEmpty()) failPair(why);
+    tinygltf::Buffer& buffer = model.buffers.front();
+    buffer.uri = QUrl::toPercentEncoding(QFileInfo(binPath).fileName()).toStdString();
+    const QByteArray json = sideCarJson(model);
+
+    fw::SafeSaveFile jsonFile(path, calls), binFile(binPath, calls);
+    if (!writeWhole(binFile, reinterpret_cast<const char*>(buffer.data.data()), buffer.data.size()))
+        failPair(binFile.errorString());
+    if (!writeWhole(jsonFile, json.constData(), static_cast<std::size_t>(json.size())))
+        failPair(jsonFile.errorString());
+    KeptFile oldBin(binPath);
+    if (!binFile.commit()) failPair(binFile.errorString());
+    if (!jsonFile.commit()) {
+        oldBin.restore(binPath);
+        failPair(jsonFile.errorString());
+    }
+}
+
+}  // namespace
+
+std::string GltfBytes(const tinygltf::Model& model, GltfForm form) {
+    std::ostringstream out;
+    tinygltf::TinyGLTF writer;
+    writer.WriteGltfSceneToStream(&model, out, false, form == GltfForm::Binary);
+    return std::move(out).str();
+}
+
+QString SideCarPath(const QString& gltfPath) {
+    const QString suffix = QFileInfo(gltfPath).suffix();
+    return gltfPath.chopped(suffix.size()) + "bin";
+}
+
+void WriteGltf(tinygltf::Model& model, const QString& path, GltfForm form, const fw::SaveCalls& calls) {
+    if (form == GltfForm::SideCar && !model.buffers.empty()) return writeSideCar(model, path, calls);
+    if (const QString why = obstacle(path); !why.isEmpty()) fail(QString(kCannotSave).arg(path, why));
+    const std::string bytes = GltfBytes(model, form == GltfForm::SideCar ? GltfForm::Embedded : form);
+    fw::SafeSaveFile file(path, calls);
+    if (!writeWhole(file, bytes.data(), bytes.size()) || !file.commit())
+        fail(QString(kCannotSave).arg(path, file.errorString()));
+}
