@@ -30,9 +30,13 @@ QString obstacle(const QString& path) {
     return {};
 }
 
-/// Writes the bytes into a save file that is left open for its commit.
-bool writeWhole(fw::SafeSaveFile& file, const char* data, std::size_t size) {
-    return file.open() && file.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
+/// Writes the bytes into a save file that is left open for its commit; why
+/// not, with the byte where writing stopped, as a scene's save says it.
+QString writeWhole(fw::SafeSaveFile& file, const char* data, std::size_t size) {
+    if (!file.open()) return file.errorString();
+    const qint64 written = file.write(data, static_cast<qint64>(size));
+    if (written == static_cast<qint64>(size)) return {};
+    return file.errorString() + " at byte " + QString::number(written > 0 ? written : 0);
 }
 
 /// The JSON of the side-car form as tinygltf writes it: it writes that form
@@ -96,10 +100,12 @@ void writeSideCar(tinygltf::Model& model, const QString& path, const fw::SaveCal
     const QByteArray json = sideCarJson(model);
 
     fw::SafeSaveFile jsonFile(path, calls), binFile(binPath, calls);
-    if (!writeWhole(binFile, reinterpret_cast<const char*>(buffer.data.data()), buffer.data.size()))
-        failPair(binFile.errorString());
-    if (!writeWhole(jsonFile, json.constData(), static_cast<std::size_t>(json.size())))
-        failPair(jsonFile.errorString());
+    const auto& bin = buffer.data;
+    if (const QString why = writeWhole(binFile, reinterpret_cast<const char*>(bin.data()), bin.size()); !why.isEmpty())
+        failPair(why);
+    if (const QString why = writeWhole(jsonFile, json.constData(), static_cast<std::size_t>(json.size()));
+        !why.isEmpty())
+        failPair(why);
     KeptFile oldBin(binPath);
     if (!binFile.commit()) failPair(binFile.errorString());
     if (!jsonFile.commit()) {
@@ -127,6 +133,7 @@ void WriteGltf(tinygltf::Model& model, const QString& path, GltfForm form, const
     if (const QString why = obstacle(path); !why.isEmpty()) fail(QString(kCannotSave).arg(path, why));
     const std::string bytes = GltfBytes(model, form == GltfForm::SideCar ? GltfForm::Embedded : form);
     fw::SafeSaveFile file(path, calls);
-    if (!writeWhole(file, bytes.data(), bytes.size()) || !file.commit())
-        fail(QString(kCannotSave).arg(path, file.errorString()));
+    if (const QString why = writeWhole(file, bytes.data(), bytes.size()); !why.isEmpty())
+        fail(QString(kCannotSave).arg(path, why));
+    if (!file.commit()) fail(QString(kCannotSave).arg(path, file.errorString()));
 }
