@@ -52,6 +52,7 @@ run "paint, GPU-like" "$bin/paint_bench" --gpu-like "${quick[@]}"
 run "paint, llvmpipe" "$bin/paint_bench" --llvmpipe "${quick[@]}"
 run "open, save, memory" "$bin/file_bench" "${quick[@]}"
 run "recovery copy" "$bin/recovery_bench" "${quick[@]}"
+run "export" "$bin/export_bench" "${quick[@]}"
 run "pick" "${xvfb[@]}" "$bin/pick_bench" "${quick[@]}"
 run "start" "${xvfb[@]}" "$bin/start_bench" "${quick[@]}"
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "scene/spheremesh.h"
@@ -26,18 +27,31 @@ const char* const kInstancing = "EXT_mesh_gpu_instancing";
 
 double radians(double degrees) { return degrees * kPi / 180.0; }
 
-void finiteOrThrow(double value, const std::string& what) {
-    if (!std::isfinite(value))
-        throw GltfSceneError(what + " is not a finite number, and glTF holds only finite numbers");
+[[noreturn]] void notFinite(const std::string& what) {
+    throw GltfSceneError(what + " is not a finite number, and glTF holds only finite numbers");
 }
 
-/// A colour as GL draws it, clamped to 0..1, as a glTF base colour, which is
-/// linear: the sRGB value the view writes, decoded, so that a viewer that
-/// encodes its output for the screen shows the same value.
-double linearFromDrawn(double c) {
-    c = std::clamp(c, 0.0, 1.0) + 0.0;   // no -0
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+void finiteOrThrow(double value, const char* what) {
+    if (!std::isfinite(value)) notFinite(what);
 }
+
+/// A colour value as GL draws it: clamped to 0..1 (and no -0).
+double drawnComponent(double c) { return std::clamp(c, 0.0, 1.0) + 0.0; }
+
+using DrawnColour = std::array<double, 3>;
+
+struct DrawnColourHash {
+    std::size_t operator()(const DrawnColour& c) const {
+        std::uint64_t h = 0;
+        for (double v : c) h = (h ^ std::bit_cast<std::uint64_t>(v)) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+};
+
+/// A drawn colour value as a glTF base colour, which is linear: the sRGB
+/// value the view writes, decoded, so that a viewer that encodes its output
+/// for the screen shows the same value.
+double linearFromDrawn(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
 
 struct Quaternion {
     double x = 0, y = 0, z = 0, w = 1;
@@ -58,16 +72,17 @@ struct Quaternion {
     }
 };
 
-/// Appends `bytes` to the buffer, 4-byte aligned, as a new buffer view.
+/// Appends `size` bytes to the buffer, 4-byte aligned, as a new buffer view:
+/// a copy of `bytes`, or zeros to be written in place when that is null.
 int addView(tinygltf::Model& model, const void* bytes, std::size_t size, int target) {
     std::vector<unsigned char>& data = model.buffers.front().data;
-    data.resize((data.size() + 3) & ~std::size_t{3});
     tinygltf::BufferView view;
     view.buffer = 0;
-    view.byteOffset = data.size();
+    view.byteOffset = (data.size() + 3) & ~std::size_t{3};
     view.byteLength = size;
     view.target = target;
-    data.insert(data.end(), static_cast<const unsigned char*>(bytes), static_cast<const unsigned char*>(bytes) + size);
+    data.resize(view.byteOffset + size);
+    if (bytes) std::memcpy(data.data() + view.byteOffset, bytes, size);
     model.bufferViews.push_back(view);
     return static_cast<int>(model.bufferViews.size() - 1);
 }
@@ -142,37 +157,62 @@ tinygltf::Primitive solidSphere(tinygltf::Model& model) {
 std::string sphereName(std::size_t index) { return "sphere " + std::to_string(index); }
 
 /// The colours of the drawn spheres, each once in the order they first
-/// appear, and the colour of every sphere (-1 for one not drawn).
+/// appear, and the colour of every sphere (-1 for one not drawn); for the
+/// instanced form also each drawn sphere's centre and radius as floats, in
+/// the file's order, so that the spheres are walked once.
 struct Palette {
     std::vector<std::array<double, 3>> colours;
     std::vector<int> ofSphere;
+    std::vector<std::array<float, 4>> placements;
 };
+
+float asFloat(double value, const char* what, std::size_t sphere) {
+    const auto f = static_cast<float>(value);
+    if (!std::isfinite(f))
+        throw GltfSceneError(std::string("the ") + what + " of " + sphereName(sphere) +
+                             " is too large for the instanced form, whose values are 32-bit floats");
+    return f;
+}
 
 bool drawn(const CSphere& s) { return s.m_radius > 0.0; }
 
-Palette paletteOf(const CVeltraneDoc& doc) {
+Palette paletteOf(const CVeltraneDoc& doc, bool withPlacements) {
     Palette palette;
-    std::map<std::array<double, 3>, int> known;
+    if (withPlacements) palette.placements.reserve(static_cast<std::size_t>(doc.m_sphereList.GetCount()));
+    std::unordered_map<DrawnColour, int, DrawnColourHash> known;
+    std::pair<DrawnColour, int> last{{-1, -1, -1}, -1};   // the last sphere's, which the next often shares
     palette.ofSphere.reserve(static_cast<std::size_t>(doc.m_sphereList.GetCount()));
     std::size_t index = 0;
     for (const CSphere* s : doc.m_sphereList) {
-        const std::string what = sphereName(index++);
-        finiteOrThrow(s->m_x, "the x of " + what);
-        finiteOrThrow(s->m_y, "the y of " + what);
-        finiteOrThrow(s->m_z, "the z of " + what);
-        finiteOrThrow(s->m_radius, "the radius of " + what);
-        finiteOrThrow(s->m_red, "the red of " + what);
-        finiteOrThrow(s->m_green, "the green of " + what);
-        finiteOrThrow(s->m_blue, "the blue of " + what);
+        // The message is made only for a value that fails: a million
+        // spheres are checked.
+        const std::pair<double, const char*> values[] = {{s->m_x, "x"},         {s->m_y, "y"},
+                                                         {s->m_z, "z"},         {s->m_red, "red"},
+                                                         {s->m_green, "green"}, {s->m_blue, "blue"},
+                                                         {s->m_radius, "radius"}};
+        for (const auto& [value, name] : values)
+            if (!std::isfinite(value)) notFinite(std::string("the ") + name + " of " + sphereName(index));
         if (!drawn(*s)) {
             palette.ofSphere.push_back(-1);
+            ++index;
             continue;
         }
-        const std::array<double, 3> colour{linearFromDrawn(s->m_red), linearFromDrawn(s->m_green),
-                                           linearFromDrawn(s->m_blue)};
-        const auto [at, added] = known.try_emplace(colour, static_cast<int>(palette.colours.size()));
-        if (added) palette.colours.push_back(colour);
-        palette.ofSphere.push_back(at->second);
+        if (withPlacements)
+            palette.placements.push_back({asFloat(s->m_x, "x", index), asFloat(s->m_y, "y", index),
+                                          asFloat(s->m_z, "z", index), asFloat(s->m_radius, "radius", index)});
+        ++index;
+        // Spheres drawn in the same colour share one, whatever their values
+        // before clamping: the key is the colour as drawn.
+        const DrawnColour drawnColour{drawnComponent(s->m_red), drawnComponent(s->m_green),
+                                      drawnComponent(s->m_blue)};
+        if (drawnColour != last.first) {
+            const auto [at, added] = known.try_emplace(drawnColour, static_cast<int>(palette.colours.size()));
+            if (added)
+                palette.colours.push_back({linearFromDrawn(drawnColour[0]), linearFromDrawn(drawnColour[1]),
+                                           linearFromDrawn(drawnColour[2])});
+            last = {drawnColour, at->second};
+        }
+        palette.ofSphere.push_back(last.second);
     }
     return palette;
 }
@@ -213,15 +253,8 @@ void addSphereNodes(tinygltf::Model& model, const CVeltraneDoc& doc, const Palet
     }
 }
 
-float asFloat(double value, const std::string& what) {
-    const auto f = static_cast<float>(value);
-    if (!std::isfinite(f))
-        throw GltfSceneError(what + " is too large for the instanced form, whose values are 32-bit floats");
-    return f;
-}
-
 /// One node per colour, its spheres as the instances of its mesh in file order.
-void addInstancedNodes(tinygltf::Model& model, const CVeltraneDoc& doc, const Palette& palette) {
+void addInstancedNodes(tinygltf::Model& model, const Palette& palette) {
     const std::size_t colours = palette.colours.size();
     std::vector<std::size_t> count(colours, 0);
     for (int c : palette.ofSphere)
@@ -229,25 +262,26 @@ void addInstancedNodes(tinygltf::Model& model, const CVeltraneDoc& doc, const Pa
     std::vector<std::size_t> first(colours, 0);
     for (std::size_t k = 1; k < colours; ++k) first[k] = first[k - 1] + count[k - 1];
     const std::size_t total = colours ? first.back() + count.back() : 0;
-    std::vector<float> translations(3 * total), scales(3 * total);
-    std::vector<std::size_t> next = first;
-    std::size_t index = 0;
-    for (const CSphere* s : doc.m_sphereList) {
-        const int c = palette.ofSphere[index];
-        if (c >= 0) {
-            const std::size_t at = 3 * next[static_cast<std::size_t>(c)]++;
-            const std::string what = sphereName(index);
-            translations[at] = asFloat(s->m_x, "the x of " + what);
-            translations[at + 1] = asFloat(s->m_y, "the y of " + what);
-            translations[at + 2] = asFloat(s->m_z, "the z of " + what);
-            scales[at] = scales[at + 1] = scales[at + 2] = asFloat(s->m_radius, "the radius of " + what);
-        }
-        ++index;
-    }
     if (total == 0) return;
-    // Instance values are no vertex data: their views name no target.
-    const int tView = addView(model, translations.data(), translations.size() * sizeof(float), 0);
-    const int sView = addView(model, scales.data(), scales.size() * sizeof(float), 0);
+    // Instance values are no vertex data: their views name no target. They
+    // are written in place in the buffer: a million spheres are 24 MB.
+    const std::size_t bytes = 3 * total * sizeof(float);
+    const int tView = addView(model, nullptr, bytes, 0);
+    const int sView = addView(model, nullptr, bytes, 0);
+    unsigned char* data = model.buffers.front().data.data();
+    auto* translations = reinterpret_cast<float*>(data + model.bufferViews[tView].byteOffset);
+    auto* scales = reinterpret_cast<float*>(data + model.bufferViews[sView].byteOffset);
+    std::vector<std::size_t> next = first;
+    auto placement = palette.placements.begin();
+    for (int c : palette.ofSphere) {
+        if (c < 0) continue;
+        const std::size_t at = 3 * next[static_cast<std::size_t>(c)]++;
+        const auto& [x, y, z, radius] = *placement++;
+        translations[at] = x;
+        translations[at + 1] = y;
+        translations[at + 2] = z;
+        scales[at] = scales[at + 1] = scales[at + 2] = radius;
+    }
     for (std::size_t k = 0; k < colours; ++k) {
         const std::size_t offset = first[k] * 3 * sizeof(float);
         tinygltf::Value::Object attributes;
@@ -301,7 +335,7 @@ void addCamera(tinygltf::Model& model, const CVeltraneDoc& doc, double aspect) {
 }  // namespace
 
 tinygltf::Model SceneToGltf(const CVeltraneDoc& doc, const GltfOptions& options) {
-    const Palette palette = paletteOf(doc);
+    const Palette palette = paletteOf(doc, options.instanced);
     tinygltf::Model model;
     model.asset.version = "2.0";
     model.asset.generator = options.generator;
@@ -312,7 +346,7 @@ tinygltf::Model SceneToGltf(const CVeltraneDoc& doc, const GltfOptions& options)
         if (!options.solid) model.extensionsUsed.push_back(kUnlit);
     }
     if (options.instanced) {
-        addInstancedNodes(model, doc, palette);
+        addInstancedNodes(model, palette);
         if (!palette.colours.empty()) {
             model.extensionsUsed.push_back(kInstancing);
             model.extensionsRequired.push_back(kInstancing);

@@ -8,7 +8,9 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <cerrno>
+#include <ostream>
 #include <sstream>
+#include <streambuf>
 
 namespace {
 
@@ -38,6 +40,34 @@ QString writeWhole(fw::SafeSaveFile& file, const char* data, std::size_t size) {
     if (written == static_cast<qint64>(size)) return {};
     return file.errorString() + " at byte " + QString::number(written > 0 ? written : 0);
 }
+
+/// An output stream's buffer that hands every write straight to a device,
+/// and remembers how many bytes it took and whether one was refused.
+class DeviceBuffer : public std::streambuf {
+public:
+    explicit DeviceBuffer(QIODevice& device) : device_(device) {}
+    qint64 written() const { return written_; }
+    bool failed() const { return failed_; }
+
+protected:
+    std::streamsize xsputn(const char* data, std::streamsize size) override {
+        if (failed_) return 0;
+        const qint64 n = device_.write(data, size);
+        if (n > 0) written_ += n;
+        if (n != size) failed_ = true;
+        return n > 0 ? n : 0;
+    }
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        const char byte = traits_type::to_char_type(c);
+        return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+    }
+
+private:
+    QIODevice& device_;
+    qint64 written_ = 0;
+    bool failed_ = false;
+};
 
 /// The JSON of the side-car form as tinygltf writes it: it writes that form
 /// only to files of its own choosing, so it writes them into a private
@@ -131,9 +161,14 @@ QString SideCarPath(const QString& gltfPath) {
 void WriteGltf(tinygltf::Model& model, const QString& path, GltfForm form, const fw::SaveCalls& calls) {
     if (form == GltfForm::SideCar && !model.buffers.empty()) return writeSideCar(model, path, calls);
     if (const QString why = obstacle(path); !why.isEmpty()) fail(QString(kCannotSave).arg(path, why));
-    const std::string bytes = GltfBytes(model, form == GltfForm::SideCar ? GltfForm::Embedded : form);
     fw::SafeSaveFile file(path, calls);
-    if (const QString why = writeWhole(file, bytes.data(), bytes.size()); !why.isEmpty())
-        fail(QString(kCannotSave).arg(path, why));
+    if (!file.open()) fail(QString(kCannotSave).arg(path, file.errorString()));
+    // Straight into the file, with no copy of a large buffer in between.
+    DeviceBuffer buffer(file);
+    std::ostream out(&buffer);
+    tinygltf::TinyGLTF writer;
+    writer.WriteGltfSceneToStream(&model, out, false, form == GltfForm::Binary);
+    if (buffer.failed())
+        fail(QString(kCannotSave).arg(path, file.errorString() + " at byte " + QString::number(buffer.written())));
     if (!file.commit()) fail(QString(kCannotSave).arg(path, file.errorString()));
 }

@@ -372,14 +372,21 @@ const Command kCommands[] = {
      kThumbnailOptions, runThumbnail},
     {"export", "export FILE -o OUT.gltf|OUT.glb [--bin] [--solid] [--instanced]",
      "Writes a scene as glTF 2.0, for other 3-D programs.",
-     "Writes a scene (\"-\" reads it from standard input) as glTF 2.0, the exchange\n"
-     "format of 3-D programs and web viewers. The unit sphere as the view draws it\n"
-     "(GLU's 12 x 12 sphere, each edge once, as lines) is stored once; each sphere\n"
-     "is a node named \"sphere N\" in the file's order, placed at its centre and\n"
-     "scaled by its radius, with an unlit material for each colour. A camera node\n"
-     "shows what the default view shows (800 x 600, 45 degrees, near 0.1, far 170).\n"
-     "A .gltf holds JSON with its buffer inside, or beside it with --bin; a .glb\n"
-     "holds both in one binary file.\n",
+     "Writes a scene (\"-\" reads it from standard input) as glTF 2.0, for other\n"
+     "3-D programs and web viewers. Each sphere is a node named \"sphere N\", in the\n"
+     "file's order, at its centre and scaled by its radius, drawing the unit sphere\n"
+     "as the view does: GLU's 12 x 12 sphere, each edge once, as lines, with an\n"
+     "unlit material for each colour. --solid writes it filled, with normals and\n"
+     "lit materials; --instanced writes one node per colour whose spheres are\n"
+     "instances of the sphere (EXT_mesh_gpu_instancing), which keeps large scenes\n"
+     "small. A camera node shows what the default view shows (800 x 600, a field\n"
+     "of view of 45 degrees, near 0.1, far 170). A .gltf holds JSON with its buffer\n"
+     "inside (base64), or in a .bin beside it with --bin; a .glb holds both in one\n"
+     "binary file, as standard output (-o -) does.\n"
+     "\n"
+     "Examples:\n"
+     "  veltrane-scene export scene.vlt -o scene.glb\n"
+     "  veltrane-scene make --spheres 1000000 -o - | veltrane-scene export - -o big.glb --instanced\n",
      kExportOptions, runExport},
 };
 
