@@ -76,6 +76,9 @@ DEFAULT_TESTS = {
         "quality_hostile_app_test:OddViews.*"],
     "dialogs/spherepropdlg.cpp": [
         "sphereprop_dialog_test", "view_properties_test", "quality_leak_test:DialogLeaks.*"],
+    "tools/gltfscene.cpp": ["tools_gltfscene_test", "tools_export_test", "tools_exportview_test"],
+    "tools/gltfwriter.cpp": ["tools_gltfscene_test", "tools_export_test"],
+    "tools/solidsphere.cpp": ["tools_solidsphere_test", "tools_gltfscene_test"],
 }
 
 # Lines never mutated: assertions and trace output exist in Debug builds only.
