@@ -343,13 +343,13 @@ tinygltf::Model SceneToGltf(const CVeltraneDoc& doc, const GltfOptions& options)
         model.buffers.emplace_back();
         const tinygltf::Primitive sphere = options.solid ? solidSphere(model) : wireSphere(model);
         addColours(model, palette, sphere, options.solid);
-        if (!options.solid) model.extensionsUsed.push_back(kUnlit);
+        if (!options.solid) model.extensionsUsed.emplace_back(kUnlit);
     }
     if (options.instanced) {
         addInstancedNodes(model, palette);
         if (!palette.colours.empty()) {
-            model.extensionsUsed.push_back(kInstancing);
-            model.extensionsRequired.push_back(kInstancing);
+            model.extensionsUsed.emplace_back(kInstancing);
+            model.extensionsRequired.emplace_back(kInstancing);
         }
     } else {
         addSphereNodes(model, doc, palette);

@@ -82,7 +82,7 @@ QByteArray sideCarJson(const tinygltf::Model& model) {
         fail(QString(kStagingCut).arg(staging.path()));
     QFile file(json);
     if (!file.open(QIODevice::ReadOnly)) fail(QString(kStagingCut).arg(staging.path()));
-    const QByteArray text = file.readAll();
+    QByteArray text = file.readAll();
     if (text.isEmpty() || text.indexOf('\n') != text.size() - 1) fail(QString(kStagingCut).arg(staging.path()));
     return text;
 }

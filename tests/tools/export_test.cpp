@@ -81,8 +81,10 @@ QString save(CVeltraneDoc& doc, const char* name) {
     return path;
 }
 
-// Spheres coloured in the Properties dialog (one picked, as the last one
-// changed is), seen from a camera turned about every axis.
+// Spheres coloured as the Properties dialog leaves them (a value past 1
+// among them, drawn as 1; one of radius 0, not drawn), seen from a camera
+// turned about every axis. The pick that the dialog needs is not kept in a
+// file, so no export shows its square.
 QString colouredScene() {
     ScopedDoc s;
     CVeltraneDoc& d = s.doc;
@@ -91,9 +93,8 @@ QString colouredScene() {
     sphere(20)->m_red = 1, sphere(20)->m_blue = 0;
     sphere(21)->m_red = 0.5, sphere(21)->m_green = 0.25, sphere(21)->m_radius = 2;
     sphere(22)->m_green = 1, sphere(22)->m_radius = 0.5;
-    sphere(23)->m_red = 1, sphere(23)->m_blue = 0;
+    sphere(23)->m_red = 1, sphere(23)->m_green = 3, sphere(23)->m_blue = 0;
     sphere(24)->m_radius = 0;
-    sphere(22)->m_bSelected = 1;
     return save(d, "coloured.vlt");
 }
 
@@ -110,7 +111,7 @@ const std::vector<TestScene>& scenes() {
             // With nothing but the camera, assimp makes the camera's node its root.
             list.push_back({"empty", save(s.doc, "empty.vlt"), 1, 1, 0, false});
         }
-        list.push_back({"coloured", colouredScene(), 52, 6, 4, true});
+        list.push_back({"coloured", colouredScene(), 52, 7, 5, true});
         {
             ScopedDoc s;
             s.doc.DeleteContents();
