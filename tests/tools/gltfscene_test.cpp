@@ -444,6 +444,50 @@ TEST(GltfWrite, AFailedSideCarLeavesBothOldFiles) {
     }
 }
 
+// The one-file forms: a write or a rename the system refuses keeps the old
+// file, says why and, for a write, at which byte.
+TEST(GltfWrite, AFailedOneFileFormLeavesTheOldFile) {
+    ScopedDoc s;
+    tinygltf::Model model = SceneToGltf(s.doc, {});
+    constexpr ssize_t kTaken = 1000;
+    const fw::SaveCalls system = fw::SaveCalls::system();
+    fw::SaveCalls fullDisk = system, noRename = system;
+    std::size_t written = 0;
+    fullDisk.write = [&](int fd, const void* d, std::size_t n) -> ssize_t {
+        if (written >= static_cast<std::size_t>(kTaken)) return errno = ENOSPC, -1;
+        const ssize_t done = system.write(fd, d, std::min(n, static_cast<std::size_t>(kTaken) - written));
+        if (done > 0) written += static_cast<std::size_t>(done);
+        return done;
+    };
+    noRename.rename = [](const char*, const char*) { return errno = EXDEV, -1; };
+    const struct {
+        const char* name;
+        const fw::SaveCalls& calls;
+        std::string reason;
+    } cases[] = {
+        {"a full disk", fullDisk, std::string(std::strerror(ENOSPC)) + " at byte 1000"},
+        {"a refused rename", noRename, std::strerror(EXDEV)},
+    };
+    for (GltfForm form : {GltfForm::Embedded, GltfForm::Binary}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            written = 0;
+            const QString folder = freshFolder("gltf-one-file-fails");
+            const QString path = folder + "/scene.glb";
+            testsupport::writeTempFile("gltf-one-file-fails/scene.glb", "old");
+            try {
+                WriteGltf(model, path, form, c.calls);
+                ADD_FAILURE() << "saved";
+            } catch (const GltfWriteError& e) {
+                EXPECT_EQ(e.what(), "The file \"" + path.toStdString() + "\" could not be saved: " + c.reason +
+                                        ". The file on disk was left as it was.");
+            }
+            EXPECT_EQ(testsupport::readAll(path), "old");
+            EXPECT_EQ(filesIn(folder), QStringList{"scene.glb"});
+        }
+    }
+}
+
 TEST(GltfWrite, NamesWhatStandsInTheWay) {
     ScopedDoc s;
     tinygltf::Model model = SceneToGltf(s.doc, {});
