@@ -108,6 +108,7 @@ TEST(GltfScene, DefaultSceneIsOneNodePerSphereInOrderOverTheDrawnEdges) {
             ASSERT_EQ(std::bit_cast<std::uint32_t>(positions[3 * indices[k] + c]),
                       std::bit_cast<std::uint32_t>(edges[3 * k + c]))
                 << "end " << k;
+    EXPECT_EQ(m.buffers.at(0).data.size(), 134u * 12 + 552u * 2) << "the vertices and the indices, nothing else";
     const tinygltf::Accessor& a = m.accessors.at(static_cast<std::size_t>(p.attributes.at("POSITION")));
     EXPECT_EQ(a.minValues, (std::vector<double>{-1, -1, -1}));
     EXPECT_EQ(a.maxValues, (std::vector<double>{1, 1, 1}));
@@ -125,9 +126,11 @@ TEST(GltfScene, OneMaterialPerDrawnColourLinearAndUndrawnSpheresEmpty) {
     s.add(4, 5, 6, 0.3, 0.3, 0.3, 0);      // 3: radius 0, not drawn
     s.add(4, 5, 6, 0.3, 0.3, 0.3, -1);     // 4: not drawn
     s.add(0, 0, 0, -0.0, 0, 1, 1);         // 5: -0 draws as 0: blue
+    s.add(0, 0, 0, 0.04045, 0, 1, 1);      // 6: where sRGB's curve meets its straight part
     const tinygltf::Model m = exported(s.doc);
-    ASSERT_EQ(m.materials.size(), 3u);
-    ASSERT_EQ(m.meshes.size(), 3u);
+    ASSERT_EQ(m.materials.size(), 4u);
+    ASSERT_EQ(m.meshes.size(), 4u);
+    EXPECT_EQ(m.materials[3].pbrMetallicRoughness.baseColorFactor.at(0), 0.04045 / 12.92);
     const double linearHalf = std::pow((0.5 + 0.055) / 1.055, 2.4);
     const double linearQuarter = std::pow((0.25 + 0.055) / 1.055, 2.4);
     const std::vector<double> expected[] = {
@@ -141,8 +144,8 @@ TEST(GltfScene, OneMaterialPerDrawnColourLinearAndUndrawnSpheresEmpty) {
         EXPECT_EQ(m.meshes[k].primitives.at(0).material, static_cast<int>(k));
         EXPECT_EQ(m.meshes[k].primitives.at(0).indices, m.meshes[0].primitives.at(0).indices) << "one geometry";
     }
-    const int meshOf[] = {0, 0, 1, -1, -1, 2};
-    for (int i = 0; i < 6; ++i) {
+    const int meshOf[] = {0, 0, 1, -1, -1, 2, 3};
+    for (int i = 0; i < 7; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(m.nodes.at(static_cast<std::size_t>(i)).mesh, meshOf[i]);
         EXPECT_EQ(m.nodes.at(static_cast<std::size_t>(i)).name, "sphere " + std::to_string(i));
@@ -243,6 +246,7 @@ TEST(GltfScene, SolidFormIsGlusFilledSphereLit) {
     EXPECT_EQ(accessorValues<float>(m, p.attributes.at("POSITION")), sphere.positions);
     EXPECT_EQ(accessorValues<float>(m, p.attributes.at("NORMAL")), sphere.normals);
     EXPECT_EQ(accessorValues<std::uint16_t>(m, p.indices), sphere.triangles);
+    EXPECT_EQ(m.buffers.at(0).data.size(), 2 * 134u * 12 + 792u * 2);
     EXPECT_TRUE(m.materials.at(0).extensions.empty()) << "lit";
     EXPECT_TRUE(m.extensionsUsed.empty());
     EXPECT_EQ(m.nodes.size(), 51u);
