@@ -245,6 +245,8 @@ TEST(GltfScene, SolidFormIsGlusFilledSphereLit) {
     const solidsphere::Mesh& sphere = solidsphere::UnitSphere();
     EXPECT_EQ(accessorValues<float>(m, p.attributes.at("POSITION")), sphere.positions);
     EXPECT_EQ(accessorValues<float>(m, p.attributes.at("NORMAL")), sphere.normals);
+    EXPECT_TRUE(m.accessors.at(static_cast<std::size_t>(p.attributes.at("NORMAL"))).minValues.empty())
+        << "bounds are for positions";
     EXPECT_EQ(accessorValues<std::uint16_t>(m, p.indices), sphere.triangles);
     EXPECT_EQ(m.buffers.at(0).data.size(), 2 * 134u * 12 + 792u * 2);
     EXPECT_TRUE(m.materials.at(0).extensions.empty()) << "lit";
