@@ -107,9 +107,10 @@ int addVec3Accessor(tinygltf::Model& model, const std::vector<float>& xyz, bool 
         tinygltf::Accessor& a = model.accessors[index];
         a.minValues.assign(3, std::numeric_limits<double>::infinity());
         a.maxValues.assign(3, -std::numeric_limits<double>::infinity());
+        // Checked reads: a few hundred values, made once.
         for (std::size_t i = 0; i < xyz.size(); ++i) {
-            a.minValues[i % 3] = std::min<double>(a.minValues[i % 3], xyz[i]);
-            a.maxValues[i % 3] = std::max<double>(a.maxValues[i % 3], xyz[i]);
+            a.minValues.at(i % 3) = std::min<double>(a.minValues.at(i % 3), xyz.at(i));
+            a.maxValues.at(i % 3) = std::max<double>(a.maxValues.at(i % 3), xyz.at(i));
         }
     }
     return index;
