@@ -261,7 +261,7 @@ void addInstancedNodes(tinygltf::Model& model, const Palette& palette) {
     for (int c : palette.ofSphere)
         if (c >= 0) ++count[static_cast<std::size_t>(c)];
     std::vector<std::size_t> first(colours, 0);
-    for (std::size_t k = 1; k < colours; ++k) first[k] = first[k - 1] + count[k - 1];
+    for (std::size_t k = 1; k < colours; ++k) first.at(k) = first.at(k - 1) + count.at(k - 1);
     const std::size_t total = colours ? first.back() + count.back() : 0;
     if (total == 0) return;
     // Instance values are no vertex data: their views name no target. They

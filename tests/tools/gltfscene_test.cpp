@@ -280,6 +280,8 @@ TEST(GltfScene, InstancedFormIsOneNodePerColourWithItsSpheresInOrder) {
         EXPECT_EQ(accessorValues<float>(m, attributes.Get("SCALE").GetNumberAsInt()), scales[k]);
     }
     EXPECT_EQ(m.nodes[2].name, "camera");
+    EXPECT_EQ(m.buffers.at(0).data.size(), 134u * 12 + 552u * 2 + 2 * 4u * 12)
+        << "the geometry, then the centres and the radii of the four drawn spheres";
 }
 
 TEST(GltfScene, EmptySceneIsItsCameraAlone) {
@@ -300,15 +302,16 @@ TEST(GltfScene, RefusesValuesThatAreNotFiniteNumbers) {
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     struct Case {
         std::array<double, 7> sphere;   // x, y, z, red, green, blue, radius
-        float rotY;
         const char* named;
     } cases[] = {
-        {{nan, 0, 0, 0, 0, 1, 1}, 0, "the x of sphere 1"},
-        {{0, 0, -inf, 0, 0, 1, 1}, 0, "the z of sphere 1"},
-        {{0, 0, 0, 0, nan, 1, 1}, 0, "the green of sphere 1"},
-        {{0, 0, 0, 0, 0, 1, inf}, 0, "the radius of sphere 1"},
-        {{0, 0, 0, 0, 0, 1, -inf}, 0, "the radius of sphere 1"},
-        {{0, 0, 0, 0, 0, 1, 1}, std::numeric_limits<float>::quiet_NaN(), "the camera's rotation about Y"},
+        {{nan, 0, 0, 0, 0, 1, 1}, "the x of sphere 1"},
+        {{0, inf, 0, 0, 0, 1, 1}, "the y of sphere 1"},
+        {{0, 0, -inf, 0, 0, 1, 1}, "the z of sphere 1"},
+        {{0, 0, 0, nan, 0, 1, 1}, "the red of sphere 1"},
+        {{0, 0, 0, 0, nan, 1, 1}, "the green of sphere 1"},
+        {{0, 0, 0, 0, 0, -nan, 1}, "the blue of sphere 1"},
+        {{0, 0, 0, 0, 0, 1, inf}, "the radius of sphere 1"},
+        {{0, 0, 0, 0, 0, 1, -inf}, "the radius of sphere 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.named);
@@ -317,7 +320,31 @@ TEST(GltfScene, RefusesValuesThatAreNotFiniteNumbers) {
         s.add(0, 0, 0, 0, 0, 1, 1);
         const auto& v = c.sphere;
         s.add(v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
-        s.doc.m_rotY = c.rotY;
+        try {
+            SceneToGltf(s.doc, {});
+            ADD_FAILURE() << "exported";
+        } catch (const GltfSceneError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      std::string(c.named) + " is not a finite number, and glTF holds only finite numbers");
+        }
+    }
+    // Each of the camera's values.
+    const float fnan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float CVeltraneDoc::*value;
+        const char* named;
+    } camera[] = {
+        {&CVeltraneDoc::m_rotX, "the camera's rotation about X"},
+        {&CVeltraneDoc::m_rotY, "the camera's rotation about Y"},
+        {&CVeltraneDoc::m_rotZ, "the camera's rotation about Z"},
+        {&CVeltraneDoc::m_transX, "the camera's x translation"},
+        {&CVeltraneDoc::m_transY, "the camera's y translation"},
+        {&CVeltraneDoc::m_transZ, "the camera's z translation"},
+    };
+    for (const auto& c : camera) {
+        SCOPED_TRACE(c.named);
+        ScopedDoc s;
+        s.doc.*c.value = fnan;
         try {
             SceneToGltf(s.doc, {});
             ADD_FAILURE() << "exported";
@@ -455,13 +482,13 @@ TEST(GltfWrite, AFailedSideCarLeavesBothOldFiles) {
 TEST(GltfWrite, AFailedOneFileFormLeavesTheOldFile) {
     ScopedDoc s;
     tinygltf::Model model = SceneToGltf(s.doc, {});
-    constexpr ssize_t kTaken = 1000;
+    std::size_t taken = 0;   // what the full disk takes
     const fw::SaveCalls system = fw::SaveCalls::system();
     fw::SaveCalls fullDisk = system, noRename = system;
     std::size_t written = 0;
     fullDisk.write = [&](int fd, const void* d, std::size_t n) -> ssize_t {
-        if (written >= static_cast<std::size_t>(kTaken)) return errno = ENOSPC, -1;
-        const ssize_t done = system.write(fd, d, std::min(n, static_cast<std::size_t>(kTaken) - written));
+        if (written >= taken) return errno = ENOSPC, -1;
+        const ssize_t done = system.write(fd, d, std::min(n, taken - written));
         if (done > 0) written += static_cast<std::size_t>(done);
         return done;
     };
@@ -469,15 +496,19 @@ TEST(GltfWrite, AFailedOneFileFormLeavesTheOldFile) {
     const struct {
         const char* name;
         const fw::SaveCalls& calls;
+        std::size_t taken;
         std::string reason;
     } cases[] = {
-        {"a full disk", fullDisk, std::string(std::strerror(ENOSPC)) + " at byte 1000"},
-        {"a refused rename", noRename, std::strerror(EXDEV)},
+        {"a full disk", fullDisk, 1000, std::string(std::strerror(ENOSPC)) + " at byte 1000"},
+        {"a disk that takes one byte", fullDisk, 1, std::string(std::strerror(ENOSPC)) + " at byte 1"},
+        {"a disk that takes nothing", fullDisk, 0, std::string(std::strerror(ENOSPC)) + " at byte 0"},
+        {"a refused rename", noRename, 0, std::strerror(EXDEV)},
     };
     for (GltfForm form : {GltfForm::Embedded, GltfForm::Binary}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
             written = 0;
+            taken = c.taken;
             const QString folder = freshFolder("gltf-one-file-fails");
             const QString path = folder + "/scene.glb";
             testsupport::writeTempFile("gltf-one-file-fails/scene.glb", "old");
