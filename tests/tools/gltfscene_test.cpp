@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "gltfwriter.h"
 #include "scene/spheremesh.h"
@@ -439,10 +440,16 @@ TEST(GltfWrite, AFailedSideCarLeavesBothOldFiles) {
             const ssize_t n = ::readlink(link, name, sizeof name - 1);
             return n > 0 && std::string(name).find("/scene" + failing) != std::string::npos;
         };
+        // The .bin's device takes one byte, the .gltf's none.
+        auto taken = std::make_shared<std::size_t>(0);
+        const std::size_t limit = failing == ".bin" ? 1 : 0;
         if (call == "write")
             calls.write = [=](int fd, const void* d, std::size_t n) -> ssize_t {
-                if (isFailing(fd)) return errno = ENOSPC, -1;
-                return system.write(fd, d, n);
+                if (!isFailing(fd)) return system.write(fd, d, n);
+                if (*taken >= limit) return errno = ENOSPC, -1;
+                const ssize_t done = system.write(fd, d, limit - *taken);
+                if (done > 0) *taken += static_cast<std::size_t>(done);
+                return done;
             };
         if (call == "sync")
             calls.sync = [=](int fd) {
@@ -463,9 +470,10 @@ TEST(GltfWrite, AFailedSideCarLeavesBothOldFiles) {
                                             "/scene.bin\" could not be saved: "))
                 << message;
             EXPECT_TRUE(message.ends_with(". The files on disk were left as they were.")) << message;
-            EXPECT_NE(message.find(std::strerror(call == "write" ? ENOSPC : call == "sync" ? EIO : EXDEV)),
-                      std::string::npos)
-                << message;
+            const std::string reason = call == "write" ? std::string(std::strerror(ENOSPC)) + " at byte " +
+                                                             std::to_string(limit) + "."
+                                       : std::string(std::strerror(call == "sync" ? EIO : EXDEV)) + ".";
+            EXPECT_NE(message.find(": " + reason + " The files"), std::string::npos) << message;
         }
         if (c.oldFiles) {
             EXPECT_EQ(filesIn(folder), (QStringList{"scene.bin", "scene.gltf"}));
@@ -522,6 +530,41 @@ TEST(GltfWrite, AFailedOneFileFormLeavesTheOldFile) {
             EXPECT_EQ(testsupport::readAll(path), "old");
             EXPECT_EQ(filesIn(folder), QStringList{"scene.glb"});
         }
+    }
+}
+
+// The byte named is where the file stopped, counting the one-byte padding
+// that the binary form writes after a JSON chunk three bytes past a multiple
+// of four.
+TEST(GltfWrite, NamesTheByteWhereTheBinaryFormStopped) {
+    ScopedDoc s;
+    tinygltf::Model model;
+    std::string bytes;
+    for (int x = 1; x < 100; ++x) {
+        s.doc.m_transX = static_cast<float>(x) / 7;
+        model = SceneToGltf(s.doc, {});
+        bytes = GltfBytes(model, GltfForm::Binary);
+        std::uint32_t chunk = 0;
+        std::memcpy(&chunk, bytes.data() + 12, 4);
+        if (bytes[20 + chunk - 1] == ' ' && bytes[20 + chunk - 2] != ' ') break;
+    }
+    const std::size_t taken = bytes.size() - 8;   // inside the binary chunk, after the padding
+    const fw::SaveCalls system = fw::SaveCalls::system();
+    fw::SaveCalls fillsUp = system;
+    std::size_t written = 0;
+    fillsUp.write = [&](int fd, const void* d, std::size_t n) -> ssize_t {
+        if (written >= taken) return errno = ENOSPC, -1;
+        const ssize_t done = system.write(fd, d, std::min(n, taken - written));
+        if (done > 0) written += static_cast<std::size_t>(done);
+        return done;
+    };
+    const QString path = freshFolder("gltf-padding") + "/scene.glb";
+    try {
+        WriteGltf(model, path, GltfForm::Binary, fillsUp);
+        ADD_FAILURE() << "saved";
+    } catch (const GltfWriteError& e) {
+        EXPECT_NE(std::string(e.what()).find(" at byte " + std::to_string(taken) + "."), std::string::npos)
+            << e.what();
     }
 }
 
