@@ -73,17 +73,24 @@ private:
 /// only to files of its own choosing, so it writes them into a private
 /// folder, and the JSON is read back from there. Compact JSON holds one line
 /// break, its last byte: a copy cut short by a full disk has none.
-QByteArray sideCarJson(const tinygltf::Model& model) {
+/// Empty, with the reason, when it cannot be had.
+QByteArray sideCarJson(const tinygltf::Model& model, QString* reason) {
     QTemporaryDir staging(QDir::tempPath() + "/veltrane-export-XXXXXX");
-    if (!staging.isValid()) fail("a private folder for the glTF library could not be made: " + staging.errorString());
+    if (!staging.isValid()) {
+        *reason = "a private folder for the glTF library could not be made: " + staging.errorString();
+        return {};
+    }
     const QString json = staging.filePath("scene.gltf");
+    // What tinygltf says is only whether it could open its files; what it
+    // wrote is checked instead (a file it could not write reads as empty).
     tinygltf::TinyGLTF writer;
-    if (!writer.WriteGltfSceneToFile(&model, QFile::encodeName(json).toStdString(), false, false, false, false))
-        fail(QString(kStagingCut).arg(staging.path()));
+    writer.WriteGltfSceneToFile(&model, QFile::encodeName(json).toStdString(), false, false, false, false);
     QFile file(json);
-    if (!file.open(QIODevice::ReadOnly)) fail(QString(kStagingCut).arg(staging.path()));
-    QByteArray text = file.readAll();
-    if (text.isEmpty() || text.indexOf('\n') != text.size() - 1) fail(QString(kStagingCut).arg(staging.path()));
+    QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (text.isEmpty() || text.indexOf('\n') != text.size() - 1) {
+        *reason = QString(kStagingCut).arg(staging.path());
+        return {};
+    }
     return text;
 }
 
@@ -110,11 +117,12 @@ struct KeptFile {
     KeptFile(const KeptFile&) = delete;
     KeptFile& operator=(const KeptFile&) = delete;
 
-    /// Puts the old file back in place of the new one at `now`, or removes
-    /// the new one if there was no old file.
+    /// Puts the old file back in place of the new one at `now` (its second
+    /// name goes with the rename), or removes the new one if there was no
+    /// old file.
     void restore(const QString& now) {
         if (path.isEmpty()) ::unlink(QFile::encodeName(now).constData());
-        else if (!kept.isEmpty() && ::rename(kept.constData(), path.constData()) == 0) kept.clear();
+        else if (!kept.isEmpty()) ::rename(kept.constData(), path.constData());
     }
 };
 
@@ -127,7 +135,9 @@ void writeSideCar(tinygltf::Model& model, const QString& path, const fw::SaveCal
         if (const QString why = obstacle(p); !why.isEmpty()) failPair(why);
     tinygltf::Buffer& buffer = model.buffers.front();
     buffer.uri = QUrl::toPercentEncoding(QFileInfo(binPath).fileName()).toStdString();
-    const QByteArray json = sideCarJson(model);
+    QString why;
+    const QByteArray json = sideCarJson(model, &why);
+    if (json.isEmpty()) failPair(why);
 
     fw::SafeSaveFile jsonFile(path, calls), binFile(binPath, calls);
     const auto& bin = buffer.data;

@@ -311,6 +311,19 @@ TEST(ToolExport, AFailedSaveKeepsTheOldFilesAndNamesTheReason) {
     EXPECT_EQ(testsupport::readAll(limited + "/scene.glb"), "old glb");
     EXPECT_EQ(filesIn(limited), QStringList{"scene.glb"});
 
+    // tinygltf writes the side-car form into a private folder first, and
+    // says nothing when a write there fails: the copy it left is checked.
+    const QString sideCar = folder("export-limit-side-car");
+    testsupport::writeTempFile("export-limit-side-car/scene.gltf", "old json");
+    r = tool({"export", path, "-o", sideCar + "/scene.gltf", "--bin"}, {},
+             [] { testsupport::limitFileSizeInChild(kLimit); });
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("could not be saved: the copy that the glTF library wrote in \"")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("\" is not whole (is that disk full?). The files on disk were left as they were.\n"))
+        << r.err.toStdString();
+    EXPECT_EQ(testsupport::readAll(sideCar + "/scene.gltf"), "old json");
+    EXPECT_EQ(filesIn(sideCar), QStringList{"scene.gltf"});
+
     const QString readOnly = folder("export-read-only");
     testsupport::writeTempFile("export-read-only/scene.gltf", "old json");
     testsupport::writeTempFile("export-read-only/scene.bin", "old bin");

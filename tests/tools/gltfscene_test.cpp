@@ -5,6 +5,7 @@
 #include "gltfscene.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <GL/gl.h>
 
@@ -420,7 +421,9 @@ TEST(GltfWrite, AFailedSideCarLeavesBothOldFiles) {
         {"the .bin's sync", ".bin", "sync", true},
         {"the .gltf's rename, after the .bin's", ".gltf", "rename", true},
         {"the .gltf's rename, with no old files", ".gltf", "rename", false},
+        {"the .gltf's rename, the first second name taken", ".gltf", "rename", true},
     };
+    const QString takenName = QString(".bin.previous-%1-0").arg(::getpid());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString folder = freshFolder("gltf-side-car-fails");
@@ -429,6 +432,10 @@ TEST(GltfWrite, AFailedSideCarLeavesBothOldFiles) {
             testsupport::writeTempFile("gltf-side-car-fails/scene.gltf", "old json");
             testsupport::writeTempFile("gltf-side-car-fails/scene.bin", "old bin");
         }
+        // Someone else's file under the name the old .bin would be kept as
+        // first: it stays, and the old .bin is kept under the next name.
+        const bool nameTaken = std::string(c.name).ends_with("taken");
+        if (nameTaken) testsupport::writeTempFile("gltf-side-car-fails/scene" + takenName, "not ours");
         // Each temporary file is named after its final one; the failing
         // call fails for that file's temporary only.
         fw::SaveCalls calls = fw::SaveCalls::system();
@@ -474,6 +481,10 @@ TEST(GltfWrite, AFailedSideCarLeavesBothOldFiles) {
                                                              std::to_string(limit) + "."
                                        : std::string(std::strerror(call == "sync" ? EIO : EXDEV)) + ".";
             EXPECT_NE(message.find(": " + reason + " The files"), std::string::npos) << message;
+        }
+        if (nameTaken) {
+            EXPECT_EQ(testsupport::readAll(folder + "/scene" + takenName), "not ours");
+            QFile::remove(folder + "/scene" + takenName);
         }
         if (c.oldFiles) {
             EXPECT_EQ(filesIn(folder), (QStringList{"scene.bin", "scene.gltf"}));
@@ -566,6 +577,28 @@ TEST(GltfWrite, NamesTheByteWhereTheBinaryFormStopped) {
         EXPECT_NE(std::string(e.what()).find(" at byte " + std::to_string(taken) + "."), std::string::npos)
             << e.what();
     }
+}
+
+// tinygltf writes the side-car form into a private folder first: when none
+// can be made there, the export says so and writes nothing.
+TEST(GltfWrite, SideCarNeedsAPrivateFolderForTheLibrary) {
+    ScopedDoc s;
+    tinygltf::Model model = SceneToGltf(s.doc, {});
+    const QString folder = freshFolder("gltf-no-staging");
+    const QByteArray saved = qgetenv("TMPDIR");
+    // A file where the folder for temporary files should be.
+    const QString notAFolder = testsupport::writeTempFile("gltf-not-a-folder", "a file");
+    qputenv("TMPDIR", QFile::encodeName(notAFolder));
+    try {
+        WriteGltf(model, folder + "/scene.gltf", GltfForm::SideCar);
+        ADD_FAILURE() << "saved";
+    } catch (const GltfWriteError& e) {
+        EXPECT_NE(std::string(e.what()).find(": a private folder for the glTF library could not be made: "),
+                  std::string::npos)
+            << e.what();
+    }
+    qputenv("TMPDIR", saved);
+    EXPECT_EQ(filesIn(folder), QStringList{});
 }
 
 TEST(GltfWrite, NamesWhatStandsInTheWay) {
