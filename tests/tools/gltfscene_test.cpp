@@ -19,6 +19,7 @@
 #include <limits>
 #include <memory>
 
+#include "faultinjection.h"
 #include "gltfwriter.h"
 #include "scene/spheremesh.h"
 #include "scene/veltranedoc.h"
@@ -627,6 +628,24 @@ TEST(GltfWrite, NamesWhatStandsInTheWay) {
         }
     }
     EXPECT_EQ(filesIn(folder), QStringList{});
+
+    // A folder that takes no new file, as a user meets it (root's override
+    // dropped): the system's reason, before anything is written.
+    const QString readOnly = freshFolder("gltf-read-only");
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner);
+    for (GltfForm form : {GltfForm::Binary, GltfForm::Embedded}) {
+        const testsupport::WithoutPermissionOverride asAUser;
+        try {
+            WriteGltf(model, readOnly + "/scene.glb", form);
+            ADD_FAILURE() << "saved";
+        } catch (const GltfWriteError& e) {
+            EXPECT_EQ(std::string(e.what()), "The file \"" + readOnly.toStdString() +
+                                                 "/scene.glb\" could not be saved: Permission denied. The file on "
+                                                 "disk was left as it was.");
+        }
+    }
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(filesIn(readOnly), QStringList{});
 }
 
 }  // namespace
