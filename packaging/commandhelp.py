@@ -24,8 +24,12 @@ for command in commands:
     text = help_of(command)
     usage, rest = text.split('\n', 1)
     description, _, options = rest.strip('\n').partition('Options:')
+    description, _, examples = description.partition('Examples:')
     lines.append('.SS "%s"' % roff(usage.removeprefix('Usage: ')))
     lines.append(' '.join(roff(l) for l in description.split('\n') if l))
+    if examples.strip():
+        # Command lines as they are typed: one a line, not filled.
+        lines += ['.PP', 'Examples:', '.nf'] + [roff(l.strip()) for l in examples.split('\n') if l.strip()] + ['.fi']
     option, said = None, []
     for line in options.split('\n'):
         m = re.match(r'^  (\S.*?)  +(\S.*)$', line)

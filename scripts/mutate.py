@@ -104,6 +104,9 @@ DEFAULT_TESTS = {
     "framework/ui/controllabels.cpp": ["dialog_access_test", "ui_atspi_test"],
     "framework/ui/displaycheck.cpp": ["app_commandline_test"],
     "framework/ui/controlwidgets.cpp": ["dialog_access_test", "dialog_framework_test", "sphereprop_dialog_test"],
+    "tools/gltfscene.cpp": ["tools_gltfscene_test", "tools_export_test", "tools_exportview_test"],
+    "tools/gltfwriter.cpp": ["tools_gltfscene_test", "tools_export_test"],
+    "tools/solidsphere.cpp": ["tools_solidsphere_test", "tools_gltfscene_test"],
 }
 
 # Lines never mutated: assertions and trace output exist in Debug builds only.

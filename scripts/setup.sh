@@ -29,7 +29,12 @@ packages=(
   # The accessibility tests: a private D-Bus session with the accessibility
   # bus, and the assistive-technology client that screen readers use.
   dbus-daemon at-spi2-core python3-pyatspi
+  # glTF export (veltrane-scene export) and the tools that check it: the
+  # writer library, Node.js for the Khronos validator, assimp and f3d.
+  libtinygltf-dev nodejs assimp-utils f3d
 )
+# npm comes with some builds of Node.js and apart from Debian's own.
+command -v npm >/dev/null || packages+=(npm)
 if [[ "${VELTRANE_SETUP_EXTRA:-}" != "" ]]; then
   read -r -a extra <<<"$VELTRANE_SETUP_EXTRA"
   packages+=("${extra[@]}")
@@ -41,19 +46,23 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
-
-if [[ $(id -u) -ne 0 ]]; then
-  if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
-    as_root=(sudo)
+if [[ ${#missing[@]} -gt 0 ]]; then
+  if [[ $(id -u) -ne 0 ]]; then
+    if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+      as_root=(sudo)
+    else
+      echo "Veltrane needs these Debian packages. Install them with:" >&2
+      echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+      exit 1
+    fi
   else
-    echo "Veltrane needs these Debian packages. Install them with:" >&2
-    echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
-    exit 1
+    as_root=()
   fi
-else
-  as_root=()
+  echo "Installing: ${missing[*]}" >&2
+  "${as_root[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
-echo "Installing: ${missing[*]}" >&2
-"${as_root[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+
+# The npm packages the tests run (the Khronos glTF validator), at the versions
+# of the lock file, into a cache folder of their own: never globally.
+"$(dirname "$0")/setup-node.sh"

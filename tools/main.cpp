@@ -21,6 +21,8 @@
 #include "core/archive.h"
 #include "core/safesavefile.h"
 #include "exactnumber.h"
+#include "gltfscene.h"
+#include "gltfwriter.h"
 #include "jsonreader.h"
 #include "render/offscreenrender.h"
 #include "scene/veltranedoc.h"
@@ -181,6 +183,53 @@ int runMake(const ToolArgs& args) {
     return 0;
 }
 
+/// The form an export's file name asks for: ".glb", or ".gltf" with its
+/// buffer inside or (with --bin) beside it; standard output takes ".glb".
+GltfForm exportForm(const std::string& path, bool sideCar) {
+    const QString name = pathOf(path);
+    const bool binary = path == kStandardStream || name.endsWith(QLatin1String(".glb"), Qt::CaseInsensitive);
+    if (!binary && !name.endsWith(QLatin1String(".gltf"), Qt::CaseInsensitive))
+        throw UsageError("the file to write must end in .gltf or .glb, not \"" + path + "\"");
+    if (binary && sideCar) throw UsageError("--bin is for a .gltf file: a .glb holds its buffer itself");
+    return binary ? GltfForm::Binary : sideCar ? GltfForm::SideCar : GltfForm::Embedded;
+}
+
+void writeStandardOutput(const std::string& bytes) {
+    QFile out;
+    if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        out.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
+        throw ToolError("the glTF scene could not be written to standard output: " + out.errorString().toStdString());
+}
+
+int runExport(const ToolArgs& args) {
+    const std::string& scenePath = onlyFile(args, "scene file");
+    const std::string& path = output(args);
+    const GltfForm form = exportForm(path, args.has("--bin"));
+    Scene s;
+    load(s.doc, scenePath);
+    GltfOptions options;
+    options.solid = args.has("--solid");
+    options.instanced = args.has("--instanced");
+    options.aspect = static_cast<double>(kDefaultWidth) / kDefaultHeight;
+    options.generator = std::string(kProgram) + " " + VELTRANE_VERSION;
+    tinygltf::Model model;
+    try {
+        model = SceneToGltf(s.doc, options);
+    } catch (const GltfSceneError& e) {
+        throw ToolError("the scene in \"" + scenePath + "\" cannot be exported: " + e.what() + ".");
+    }
+    if (path == kStandardStream) {
+        writeStandardOutput(GltfBytes(model, form));
+        return 0;
+    }
+    try {
+        WriteGltf(model, pathOf(path), form);
+    } catch (const GltfWriteError& e) {
+        throw ToolError(e.what());
+    }
+    return 0;
+}
+
 struct Size {
     int width = kDefaultWidth;
     int height = kDefaultHeight;
@@ -284,6 +333,14 @@ const std::array kRenderOptions = {
     ToolOption{"--size", "", "WxH", "The size of the picture in pixels (default 800x600, up to 16384 a side)."},
     ToolOption{"--frames", "", "N", "Draws N frames and prints the median time of one."},
 };
+const std::array kExportOptions = {
+    ToolOption{"--output", "-o", "FILE",
+               "The glTF file to write: .gltf (JSON) or .glb (binary); \"-\" writes a .glb to standard output."},
+    ToolOption{"--bin", "", "", "Keeps the buffer of a .gltf in a file beside it, named after it with .bin."},
+    ToolOption{"--solid", "", "", "Writes filled spheres with normals, to be lit, instead of the drawn lines."},
+    ToolOption{"--instanced", "", "",
+               "Writes one node per colour whose spheres are instances of one mesh (EXT_mesh_gpu_instancing)."},
+};
 const std::array kThumbnailOptions = {
     ToolOption{"--size", "-s", "N", "The longer side of the picture in pixels (default 256)."},
 };
@@ -325,6 +382,24 @@ const Command kCommands[] = {
      "shows it, with the longer side N pixels long. Needs no display. A file that\n"
      "cannot be read makes no picture.\n",
      kThumbnailOptions, runThumbnail},
+    {"export", "export FILE -o OUT.gltf|OUT.glb [--bin] [--solid] [--instanced]",
+     "Writes a scene as glTF 2.0, for other 3-D programs.",
+     "Writes a scene (\"-\" reads it from standard input) as glTF 2.0, for other\n"
+     "3-D programs and web viewers. Each sphere is a node named \"sphere N\", in the\n"
+     "file's order, at its centre and scaled by its radius, drawing the unit sphere\n"
+     "as the view does: GLU's 12 x 12 sphere, each edge once, as lines, with an\n"
+     "unlit material for each colour. --solid writes it filled, with normals and\n"
+     "lit materials; --instanced writes one node per colour whose spheres are\n"
+     "instances of the sphere (EXT_mesh_gpu_instancing), which keeps large scenes\n"
+     "small. A camera node shows what the default view shows (800 x 600, a field\n"
+     "of view of 45 degrees, near 0.1, far 170). A .gltf holds JSON with its buffer\n"
+     "inside (base64), or in a .bin beside it with --bin; a .glb holds both in one\n"
+     "binary file, as standard output (-o -) does.\n"
+     "\n"
+     "Examples:\n"
+     "  veltrane-scene export scene.vlt -o scene.glb\n"
+     "  veltrane-scene make --spheres 1000000 -o - | veltrane-scene export - -o big.glb --instanced\n",
+     kExportOptions, runExport},
 };
 
 std::string overallUsage() {
