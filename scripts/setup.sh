@@ -19,6 +19,8 @@ packages=(
   # The Debian package and its checks (scripts/package.sh, package-check.sh):
   # manual pages from the programs' help, dpkg-shlibdeps, and the validators.
   help2man dpkg-dev fakeroot lintian desktop-file-utils appstream shared-mime-info
+  # The thumbnailer run through GNOME's own thumbnail factory, as Files runs it.
+  gir1.2-gnomedesktop-3.0 python3-gi
 )
 if [[ "${VELTRANE_SETUP_EXTRA:-}" != "" ]]; then
   read -r -a extra <<<"$VELTRANE_SETUP_EXTRA"
