@@ -264,8 +264,9 @@ Size thumbnailSize(int longest) {
 void checkThumbnailBound(const std::string& path, unsigned long long maxMegabytes) {
     const std::string quoted = "The file \"" + path + "\"";
     struct stat info {};
-    if (path == kStandardStream || ::stat(QFile::encodeName(pathOf(path)).constData(), &info) != 0 ||
-        !S_ISREG(info.st_mode))
+    // A name that is not there is left to the loader, which says why.
+    if (path != kStandardStream && ::stat(QFile::encodeName(pathOf(path)).constData(), &info) != 0) return;
+    if (path == kStandardStream || !S_ISREG(info.st_mode))
         throw ToolError(quoted + " gets no thumbnail: with --max-size only a regular file, whose size is known, is "
                                  "read.");
     const auto bytes = static_cast<unsigned long long>(info.st_size);

@@ -261,7 +261,9 @@ TEST(Thumbnailer, AFileBeyondTheBoundMakesNoPicture) {
         ASSERT_TRUE(tool.waitForFinished(kBound));
         EXPECT_EQ(tool.exitCode(), c.status);
         const QString err = QString::fromUtf8(tool.readAllStandardError());
-        if (c.status != 0) EXPECT_TRUE(err.startsWith(QString(c.said).arg(file))) << err.toStdString();
+        if (c.status != 0) {
+            EXPECT_TRUE(err.startsWith(QString(c.said).arg(file))) << err.toStdString();
+        }
         EXPECT_EQ(QFile::exists(png), c.status == 0);
     }
 }
