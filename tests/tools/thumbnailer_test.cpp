@@ -215,8 +215,9 @@ TEST(Thumbnailer, ADamagedFileMakesNoPictureAndFails) {
         QFile::remove(png);
         const EntryRun r = runEntry(c.path, png, 256, limitAddressSpace);
         EXPECT_EQ(r.status, 1) << r.err.toStdString();
-        // Refused for what it holds, not for the memory it asked for.
         EXPECT_TRUE(r.err.startsWith("veltrane-scene: The file")) << r.err.toStdString();
+        // Refused for what it holds, not for the memory it asked for.
+        EXPECT_FALSE(r.err.contains("memory")) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(png));
     }
 }
