@@ -100,7 +100,9 @@ double PixelRadius(const float* sphere, const Projection& projection) {
     const double nearest = -eyeZ - scaled;
     const double pixels = scaled * projection.projection[5] * 0.5 * projection.viewport[3] / nearest;
     // Every comparison is false for a NaN, which thus stays exact.
-    if (!(radius > 0.0) || !(nearest > kNearPlane) || !(pixels >= 0.0) || !std::isfinite(pixels)) return -1.0;
+    if (!(radius > 0.0) || !(nearest > kNearPlane) || !std::isfinite(nearest) || !(pixels >= 0.0) ||
+        !std::isfinite(pixels))
+        return -1.0;
     return pixels;
 }
 

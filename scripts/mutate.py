@@ -76,6 +76,7 @@ DEFAULT_TESTS = {
         "render_default_scene_test", "render_picture_test", "render_frame_renderer_test", "render_off_thread_test"],
     "render/scenesnapshot.cpp": ["render_default_scene_test", "render_picture_test", "render_frame_renderer_test"],
     "render/depthcompose.cpp": ["render_frame_renderer_test"],
+    "render/thumbnaildrawing.cpp": ["render_thumbnail_drawing_test", "tools_thumbnailer_test"],
     "render/framerenderer.cpp": ["render_frame_renderer_test", "render_off_thread_test"],
     "view/veltraneview.cpp": [
         "view_navigation_test", "view_picking_test", "view_properties_test", "render_off_thread_test",

@@ -317,8 +317,8 @@ double distanceFromScaledDown(const QImage& picture, const QImage& detailed, int
     return sum / (255.0 * 3 * picture.height() * (toX - fromX));
 }
 
-// Small spheres are points of their colour, no farther from the detailed
-// drawing scaled down than the full drawing at the thumbnail's size is;
+// Small spheres are points of their colour, nearer to the detailed drawing
+// scaled down than the full drawing at the thumbnail's size is;
 // large ones are drawn exactly, pixel for pixel.
 TEST(Thumbnailer, SmallSpheresArePointsNearTheDetailedDrawingLargeOnesExact) {
     ScopedDoc s;
@@ -339,7 +339,7 @@ TEST(Thumbnailer, SmallSpheresArePointsNearTheDetailedDrawingLargeOnesExact) {
     const double points = distanceFromScaledDown(thumbnail, detailed, 0, kSmallUpTo);
     const double wires = distanceFromScaledDown(full, detailed, 0, kSmallUpTo);
     std::printf("distance from the detailed drawing scaled down: thumbnail %.4f, full drawing %.4f\n", points, wires);
-    EXPECT_LE(points, wires);
+    EXPECT_LT(points, wires);
     QImage black(thumbnail.size(), QImage::Format_RGBX8888);
     black.fill(Qt::black);
     EXPECT_GT(distanceFromScaledDown(black, detailed, 0, kSmallUpTo), 2 * points)
