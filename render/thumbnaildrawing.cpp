@@ -70,6 +70,10 @@ Split split(const scenedrawing::FrameInput& input, const Projection& projection)
 }
 
 void drawPoints(const SceneSnapshot& scene, const Split& parts) {
+    // A square goes before its sphere, as in a view's frame: on equal depth
+    // the earlier wins.
+    glColor3d(1.0, 1.0, 0.0);
+    for (const SelectionSquare& q : parts.pointSquares) glRectd(q.left, q.bottom, q.right, q.top);
     constexpr GLsizei kStride = SceneSnapshot::kFloatsPerSphere * sizeof(float);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
@@ -84,11 +88,6 @@ void drawPoints(const SceneSnapshot& scene, const Split& parts) {
     glPointSize(1.0f);
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
-    // A colour array leaves the current colour undefined: the squares set their own.
-    for (const SelectionSquare& q : parts.pointSquares) {
-        glColor3d(1.0, 1.0, 0.0);
-        glRectd(q.left, q.bottom, q.right, q.top);
-    }
 }
 }  // namespace
 

@@ -66,8 +66,8 @@ TEST(ThumbnailDrawing, APixelRadiusBoundsTheSphereOrThereIsNone) {
 }
 
 // Spheres of 0.4 to 1.9 pixels' radius are squares of 1 to 4 pixels of
-// their colour; one of 2.3 is its wire frame; a selected point keeps its
-// yellow square.
+// their colour; one of 2.3 is its wire frame; selected, a point and a wire
+// frame keep their yellow squares.
 TEST(ThumbnailDrawing, SmallSpheresAreSquarePointsOfTheirColourAndWidth) {
     ScopedDoc s;
     s.doc.OnNewDocument();
@@ -80,6 +80,11 @@ TEST(ThumbnailDrawing, SmallSpheresAreSquarePointsOfTheirColourAndWidth) {
         s.doc.m_sphereList.AddTail(
             new CSphere(-6.6 + 3.3 * i, 0.3, 0.0, colours[i][0], colours[i][1], colours[i][2], radius));
     }
+    // One point and one wire frame selected.
+    const bool selected[] = {false, true, false, false, true};
+    auto it = s.doc.m_sphereList.begin();
+    for (int i = 0; i < 5; ++i, ++it)
+        if (selected[i]) s.doc.SetSelected(*it, 1);
     OffscreenRenderer renderer;
     std::string error;
     ASSERT_TRUE(renderer.create(kWidth, kHeight, &error)) << error;
@@ -88,19 +93,25 @@ TEST(ThumbnailDrawing, SmallSpheresAreSquarePointsOfTheirColourAndWidth) {
     // Each sphere alone in its fifth of the picture.
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
-        std::size_t lit = 0, ofItsColour = 0;
+        std::size_t lit = 0, ofItsColour = 0, yellow = 0;
         for (int y = 0; y < kHeight; ++y)
             for (int x = i * kWidth / 5; x < (i + 1) * kWidth / 5; ++x) {
                 const std::uint8_t* p = frame.data() + (static_cast<std::size_t>(y) * kWidth + x) * 4;
                 lit += p[0] || p[1] || p[2];
+                yellow += p[0] == 255 && p[1] == 255 && p[2] == 0;
                 ofItsColour += p[0] == colours[i][0] * 255 && p[1] == colours[i][1] * 255 && p[2] == colours[i][2] * 255;
             }
         const std::size_t width = i + 1;
-        if (i < 4) {
+        EXPECT_EQ(yellow > 0, selected[i]);
+        if (i == 4) {
+            EXPECT_GT(ofItsColour, 16u) << "the wire frame of a sphere over 2 pixels";
+        } else if (selected[i]) {
+            // The square first: the point shows where the square is not.
+            EXPECT_GT(ofItsColour, 0u);
+            EXPECT_EQ(ofItsColour + yellow, lit);
+        } else {
             EXPECT_EQ(lit, width * width);
             EXPECT_EQ(ofItsColour, lit);
-        } else {
-            EXPECT_GT(lit, 16u) << "the wire frame of a sphere over 2 pixels";
         }
     }
 }
