@@ -44,7 +44,7 @@ bool drawEachFromList(const FrameInput& input) {
     for (std::size_t i = input.run.first; i < end; ++i) {
         if ((i - input.run.first) % kSpheresPerStep == 0 && cancelled(input)) return false;
         const SelectionSquare* mark = square != squaresEnd && square->index == i ? square++ : nullptr;
-        DrawSphere(input.scene->sphere(i), mark, list);
+        DrawSphere(&input.scene->values[i * SceneSnapshot::kFloatsPerSphere], mark, list);
     }
     return true;
 }
@@ -82,7 +82,6 @@ void DrawSphere(const float* sphere, const SelectionSquare* square, unsigned sph
 }
 
 bool DrawSpheres(const FrameInput& input) {
-    if (!input.scene || input.run.count == 0) return true;
     InstancedSpheres* instanced = input.instanced;
     if (instanced && instanced->wants(input.scene->count()) && instanced->build())
         return drawInstanced(input, *instanced);

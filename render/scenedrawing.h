@@ -22,8 +22,9 @@ struct Run {
     std::size_t count = 0;
 };
 
-/// What a frame draws: the spheres, the selection squares among them, the
-/// camera. Null `cancel`, or one that stays false, draws the whole run.
+/// What a frame draws: the spheres (always given), the selection squares
+/// among them (none when null), the camera. Null `cancel`, or one that
+/// stays false, draws the whole run.
 struct FrameInput {
     const SceneSnapshot* scene = nullptr;
     const std::vector<SelectionSquare>* squares = nullptr;

@@ -8,23 +8,26 @@ namespace {
 constexpr std::int32_t kHitHalfSize = 10;
 }
 
-bool ProjectAsGlu(double objX, double objY, double objZ, const Projection& p, double* winX, double* winY,
+namespace {
+struct Vec4 {
+    double x, y, z, w;
+};
+
+// The matrix (column-major) times the vector, each row summed in GLU's order.
+Vec4 times(const double* m, const Vec4& v) {
+    auto row = [&](int i) { return v.x * m[i] + v.y * m[4 + i] + v.z * m[8 + i] + v.w * m[12 + i]; };
+    return {row(0), row(1), row(2), row(3)};
+}
+}  // namespace
+
+void ProjectAsGlu(double objX, double objY, double objZ, const Projection& p, double* winX, double* winY,
                   double* winZ) {
-    const double* model = p.modelview;
-    const double* proj = p.projection;
-    const double in[4] = {objX, objY, objZ, 1.0};
-    double eye[4];
-    for (int i = 0; i < 4; ++i)
-        eye[i] = in[0] * model[0 * 4 + i] + in[1] * model[1 * 4 + i] + in[2] * model[2 * 4 + i] +
-                 in[3] * model[3 * 4 + i];
-    double clip[4];
-    for (int i = 0; i < 4; ++i)
-        clip[i] = eye[0] * proj[0 * 4 + i] + eye[1] * proj[1 * 4 + i] + eye[2] * proj[2 * 4 + i] +
-                  eye[3] * proj[3 * 4 + i];
-    if (clip[3] == 0.0) return false;
-    double x = clip[0] / clip[3];
-    double y = clip[1] / clip[3];
-    double z = clip[2] / clip[3];
+    const Vec4 eye = times(p.modelview, {objX, objY, objZ, 1.0});
+    const Vec4 clip = times(p.projection, eye);
+    if (clip.w == 0.0) return;
+    double x = clip.x / clip.w;
+    double y = clip.y / clip.w;
+    double z = clip.z / clip.w;
     // To 0..1, then to the viewport.
     x = x * 0.5 + 0.5;
     y = y * 0.5 + 0.5;
@@ -32,7 +35,6 @@ bool ProjectAsGlu(double objX, double objY, double objZ, const Projection& p, do
     *winX = x * p.viewport[2] + p.viewport[0];
     *winY = y * p.viewport[3] + p.viewport[1];
     *winZ = z;
-    return true;
 }
 
 Rect HitRectAt(double winX, double winY) {

@@ -26,9 +26,9 @@ namespace sphereprojection {
 
 /// gluProject's own arithmetic: the same products and sums in the same
 /// order, so every value is gluProject's to the bit (this file's unit is
-/// built without fused multiply-adds). False, with nothing written, where
-/// gluProject fails (a centre in the plane of the eye).
-bool ProjectAsGlu(double objX, double objY, double objZ, const Projection& p, double* winX, double* winY,
+/// built without fused multiply-adds). Nothing is written where gluProject
+/// fails (a centre in the plane of the eye).
+void ProjectAsGlu(double objX, double objY, double objZ, const Projection& p, double* winX, double* winY,
                   double* winZ);
 
 /// The hit rectangle of a sphere projected to (winX, winY): 20 by 20 pixels

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# analyze.sh: static analysis of the program's own code (app/, framework/, scene/, view/,
+# analyze.sh: static analysis of the program's own code (app/, framework/, scene/, render/, view/,
 # dialogs/, tools/, resources/, fuzz/; not the tests, the benchmarks, the
 # generated moc files or Qt's headers) with clang-tidy (the checks of
 # .clang-tidy) and cppcheck. Any finding fails the run.
@@ -15,7 +15,7 @@ mkdir -p "$analyze"
 python3 - "$build/compile_commands.json" "$analyze/compile_commands.json" "$root" <<'PY'
 import json, re, sys
 source, target, root = sys.argv[1:]
-own = re.compile(re.escape(root) + r'/(app|framework|scene|view|dialogs|tools|resources|fuzz)/')
+own = re.compile(re.escape(root) + r'/(app|framework|scene|render|view|dialogs|tools|resources|fuzz)/')
 commands = [c for c in json.load(open(source)) if own.match(c['file']) and '_autogen' not in c['file']]
 json.dump(commands, open(target, 'w'), indent=1)
 print(f"analyze: {len(commands)} files of the program's own", file=sys.stderr)

@@ -15,8 +15,19 @@ with its own incremental Debug build, and plants the mutants there. Each copy's
 file is restored after every mutant, on an interrupt too, and every run first
 brings the copies level with your tree again.
 
-Mutants known to make no observable difference are listed with a reason in
-scripts/mutate-equivalent.txt (see that file); they are counted, not run.
+Mutants that no input at all can tell from the program are listed with a
+reason in scripts/mutate-equivalent.txt; they are counted, not run. A record
+must say why every input (file, command line, setting, event, environment,
+timing) gives the same behaviour: that no test notices a mutant is no reason,
+and one that differs only in timing or for an input too large to make is not
+equivalent. Mutants that compile to the very same object code are equivalent
+without a record. The report counts both apart from the kills, and scores the
+kills over the mutants that remain.
+
+Each test runs under ctest, which starts every test program in a session and
+process group of its own (cmake/VeltraneTest.cmake), and each ctest in a
+session of the runner's own: a test that signals its whole group ends itself
+and what it started, never the runner.
 
     scripts/mutate.py                         # the default files, their tests
     scripts/mutate.py framework/core/archive.cpp --jobs 4 --timeout 120
@@ -42,6 +53,7 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 EQUIVALENT_FILE = ROOT / "scripts" / "mutate-equivalent.txt"
+SAME_OBJECT = "compiles to the same object code"
 
 # The files mutated when none are named, each with the tests that concern it,
 # fastest and most telling first. "test:filter" runs only the GoogleTest cases
@@ -60,7 +72,9 @@ DEFAULT_TESTS = {
     "framework/ui/application.cpp": [
         "app_startup_test", "quality_hostile_app_test:OddFiles.*:OpeningOddFiles.*", "ui_shell_test",
         "quality_leak_test:Leaks.*"],
+    "framework/core/fileattributes.cpp": ["core_documentio_test:SaveKeeps.*"],
     "framework/core/recoverystore.cpp": ["core_recoverystore_test", "app_recovery_test"],
+    "framework/ui/windowarranger.cpp": ["ui_workspace_test", "app_startup_test:Startup.*"],
     "framework/ui/recoverycopies.cpp": ["app_recovery_test"],
     "framework/ui/recentfiles.cpp": [
         "ui_recentfiles_test", "app_startup_test:Files.Recent*", "quality_hostile_app_test:OddFiles.*",
@@ -73,11 +87,14 @@ DEFAULT_TESTS = {
         "quality_leak_test:Leaks.*"],
     "scene/sphereprojection.cpp": ["scene_model_test", "render_paint_loop_test", "quality_hostile_render_test"],
     "render/scenedrawing.cpp": [
-        "render_default_scene_test", "render_picture_test", "render_frame_renderer_test", "render_off_thread_test"],
-    "render/scenesnapshot.cpp": ["render_default_scene_test", "render_picture_test", "render_frame_renderer_test"],
+        "render_drawing_test", "render_default_scene_test", "render_picture_test", "render_frame_renderer_test",
+        "render_off_thread_test"],
+    "render/scenesnapshot.cpp": [
+        "render_drawing_test", "render_default_scene_test", "render_picture_test", "render_frame_renderer_test"],
     "render/depthcompose.cpp": ["render_frame_renderer_test"],
     "render/thumbnaildrawing.cpp": ["render_thumbnail_drawing_test", "tools_thumbnailer_test"],
-    "render/framerenderer.cpp": ["render_frame_renderer_test", "render_off_thread_test"],
+    "render/framerenderer.cpp": [
+        "render_frame_renderer_test", "render_thread_priority_test", "render_off_thread_test"],
     "view/veltraneview.cpp": [
         "view_navigation_test", "view_picking_test", "view_properties_test", "render_off_thread_test",
         "render_large_drag_test", "app_startup_test", "quality_hostile_app_test:OddViews.*"],
@@ -703,7 +720,7 @@ def main():
                     m.status = "build-failed"
                     m.detail = "build timed out" if timed_out else first_error(out)
                 elif w.same_object(m.file):
-                    m.status, m.detail = "equivalent", "compiles to the same object code"
+                    m.status, m.detail = "equivalent", SAME_OBJECT
                 else:
                     outcome, test = w.run_tests(tests_of[m.file], args.timeout, usual)
                     m.status = {"passed": "survived", "failed": "killed", "timeout": "timeout"}[outcome]
@@ -769,18 +786,28 @@ def report(files, mutants, equivalents, work, seconds, complete):
         print("\nmutants that did not build (not counted as survivors):")
         for m in failed:
             print(f"  {m.show()}  [{m.detail}]")
-    header = ("file", "planted", "killed", "survived", "equivalent", "build-failed", "timeout", "not run")
+    # Equivalents are never kills: the recorded ones (a reason in the
+    # equivalents file) and those that compile to the very same object code
+    # are counted apart, and the score is taken over the mutants that remain.
+    same = lambda m: m.status == "equivalent" and m.detail == SAME_OBJECT  # noqa: E731
+    header = ("file", "planted", "killed", "survived", "equivalent", "same object", "build-failed", "timeout",
+              "not run", "killed of the rest")
     rows = []
     for f in files + ["total"]:
         ms = [m for m in mutants if f in ("total", m.file)]
         count = lambda *s: sum(1 for m in ms if m.status in s)  # noqa: E731
-        rows.append((f, len(ms), count("killed", "timeout"), count("survived"), count("equivalent"),
-                     count("build-failed"), count("timeout"), count("")))
+        killed = count("killed", "timeout")
+        same_object = sum(1 for m in ms if same(m))
+        told_apart = killed + count("survived")
+        rows.append((f, len(ms), killed, count("survived"), count("equivalent") - same_object, same_object,
+                     count("build-failed"), count("timeout"), count(""),
+                     f"{100 * killed / told_apart:.0f}%" if told_apart else "-"))
     widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
     print()
     for r in [header] + rows:
         print("  ".join(str(v).ljust(w) if i == 0 else str(v).rjust(w) for i, (v, w) in enumerate(zip(r, widths))))
-    print(f"(killed includes timeouts; {seconds / 60:.1f} min)")
+    print(f"(killed includes timeouts; \"killed of the rest\" is killed / (killed + survived), equivalents and "
+          f"mutants not built left out; {seconds / 60:.1f} min)")
     if complete:
         # Survivors of mutants not run this time stay on the list.
         last = work / "survivors.json"

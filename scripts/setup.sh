@@ -10,7 +10,14 @@ packages=(
   libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libgtest-dev libbenchmark-dev
   libx11-dev libxcb1-dev libxcb-xkb-dev
-  xvfb xauth xdotool x11-xserver-utils
+  xvfb xauth xdotool x11-xserver-utils x11-utils
+  # A real window manager for the GUI tests that run under one (xvfb-test.sh --wm).
+  openbox
+  # Saves that keep access lists and extended attributes are tested with
+  # setfacl and setfattr.
+  acl attr
+  # The desktop entry is also read by GLib's own launcher (gio).
+  libglib2.0-bin
   # Wayland: Qt's platform plugin, and Weston's headless compositor for the tests.
   qt6-wayland weston
   # Quality gates: clang with its sanitizer and libFuzzer runtimes and its

@@ -20,6 +20,8 @@ namespace {
 const char* const kCannotOpen = "The file \"%1\" could not be opened: %2.";
 const char* const kNotOfKind = "The file \"%1\" is not a %2: %3.";
 const char* const kCannotSave = "The file \"%1\" could not be saved: %2. The file on disk was left as it was.";
+const char* const kOldKeptIn =
+    "The file \"%1\" could not be saved: %2. Its old contents could not be put back either: they are kept in \"%3\".";
 const char* const kMissingFile = "it does not exist";
 const char* const kIsFolder = "it is a folder, not a file";
 const char* const kMissingFolder = "the folder \"%1\" does not exist";
@@ -76,7 +78,7 @@ bool saveDocumentFile(Document& doc, const QString& path, QString* error) {
     return saveDocumentFile(doc, path, error, SaveCalls::system());
 }
 
-bool saveDocumentFile(Document& doc, const QString& path, QString* error, const SaveCalls& calls) {
+bool saveDocumentFile(Document& doc, const QString& path, QString* error, const SaveCalls& calls, mode_t newFileMode) {
     const QFileInfo info(path);
     if (info.isDir()) {
         *error = cannotSave(path, kIsFolder);
@@ -86,27 +88,24 @@ bool saveDocumentFile(Document& doc, const QString& path, QString* error, const 
         *error = cannotSave(path, QString(kMissingFolder).arg(info.absolutePath()));
         return false;
     }
-    // An uncommitted save file removes its temporary file when it goes.
-    SafeSaveFile file(path, calls);
-    if (!file.open()) {
-        *error = cannotSave(path, file.errorString());
+    SafeSaveFile file(path, calls, newFileMode);
+    // The save undone first, so that the message says what is on disk now.
+    const auto failed = [&](const QString& reason) {
+        *error = file.cancel() && file.keptCopy().isEmpty() ? cannotSave(path, reason)
+                                                            : QString(kOldKeptIn).arg(path, reason, file.keptCopy());
         return false;
-    }
+    };
+    if (!file.open()) return failed(file.errorString());
     try {
         Archive ar(Archive::Mode::Store, file);
         doc.Serialize(ar);
         ar.Flush();
     } catch (const ArchiveError& e) {
-        *error = cannotSave(path, QString::fromStdString(e.what()));
-        return false;
+        return failed(QString::fromStdString(e.what()));
     } catch (const std::bad_alloc&) {
-        *error = cannotSave(path, kOutOfMemory);
-        return false;
+        return failed(kOutOfMemory);
     }
-    if (!file.commit()) {
-        *error = cannotSave(path, file.errorString());
-        return false;
-    }
+    if (!file.commit()) return failed(file.errorString());
     return true;
 }
 

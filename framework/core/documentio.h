@@ -20,6 +20,8 @@ bool saveDocumentFile(Document& doc, const QString& path, QString* error);
 
 /// saveDocumentFile through the given system calls, which a test replaces to
 /// make a save fail part way as a full disk or a broken device would.
-bool saveDocumentFile(Document& doc, const QString& path, QString* error, const SaveCalls& calls);
+/// A new file gets `newFileMode` (less the umask) from its first byte on.
+bool saveDocumentFile(Document& doc, const QString& path, QString* error, const SaveCalls& calls,
+                      mode_t newFileMode = SafeSaveFile::kAnyNewFile);
 
 }  // namespace fw

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <cerrno>
 #include <cstring>
 
@@ -30,7 +29,7 @@ const char* const kNoRecord = "its record of the scene's title and path is missi
 
 constexpr QFileDevice::Permissions kUserOnlyFolder =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-constexpr QFileDevice::Permissions kUserOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr mode_t kUserOnlyMode = 0600;  // copies and records
 
 QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
@@ -127,12 +126,13 @@ bool RecoveryStore::writeRecord(int key, const QString& title, const QString& pa
     const QByteArray bytes = QJsonDocument(record).toJson(QJsonDocument::Compact);
     if (auto it = records_.find(key); it != records_.end() && it->second == bytes) return true;
     const QString file = session_ + QLatin1Char('/') + recordFileName(key);
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+    // The user's alone from the first byte, as the copy is: the folder's
+    // mode is not the only thing that keeps others out.
+    SafeSaveFile out(file, SaveCalls::system(), kUserOnlyMode);
+    if (!out.open() || out.write(bytes) != bytes.size() || !out.commit()) {
         *error = QString(kCannotWriteRecord).arg(file, out.errorString());
         return false;
     }
-    QFile::setPermissions(file, kUserOnlyFile);
     records_[key] = bytes;
     return true;
 }
@@ -143,9 +143,7 @@ bool RecoveryStore::writeCopy(int key, Document& doc, const QString& title, cons
     // The record goes first: a copy never exists without it.
     if (!writeRecord(key, title, path, error)) return false;
     const QString file = session_ + QLatin1Char('/') + copyFileName(key);
-    if (!saveDocumentFile(doc, file, error, calls)) return false;
-    QFile::setPermissions(file, kUserOnlyFile);
-    return true;
+    return saveDocumentFile(doc, file, error, calls, kUserOnlyMode);
 }
 
 bool RecoveryStore::hasCopy(int key) const {

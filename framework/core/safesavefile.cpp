@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -13,16 +14,21 @@
 #include <cstring>
 #include <utility>
 
+#include "fileattributes.h"
+
 namespace fw {
 
 namespace {
-// Named after the final file, as "scene.vlt.Ab3xYz", so that a leftover from
-// a crash says what it was.
+// Named after the final file, as "scene.vlt.Ab3xYz" (the new contents) and
+// "scene.vlt.old-Ab3xYz" (the old ones, during a save in place), so that a
+// leftover from a crash says what it was.
 constexpr int kTempSuffixLength = 6;
 constexpr int kTempNameTries = 100;
-constexpr mode_t kNewFileMode = 0666;  // less the umask, as any new file
-constexpr mode_t kPrivateMode = 0600;  // until the old file's mode is copied
+const char* const kTempInfix = ".";
+const char* const kBackupInfix = ".old-";
+constexpr mode_t kPrivateMode = 0600;  // new or old contents, the user's alone
 constexpr mode_t kPermissionBits = 07777;
+constexpr std::size_t kCopyChunk = 1 << 16;
 const char* const kDeviceTookNothing = "the device took no more bytes";
 
 QByteArray randomSuffix() {
@@ -43,33 +49,95 @@ QString followLinks(const QString& path) {
     }
     return info.isSymLink() ? path : info.filePath();
 }
+
+// A new file under `prefix` plus a random suffix, made with O_EXCL so that it
+// is never one that was there; -1 with errno when none can be made.
+int createUnique(const QByteArray& prefix, int flags, mode_t mode, QByteArray* name,
+                 const std::function<int(const char*, int, mode_t)>& create) {
+    int fd = -1;
+    for (int i = 0; i < kTempNameTries && fd < 0; ++i) {
+        const QByteArray candidate = prefix + randomSuffix();
+        fd = create(candidate.constData(), flags | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) *name = candidate;
+        else if (errno != EEXIST) break;
+    }
+    return fd;
+}
+
+// Copies the whole of `from` into `to`, both from their start; the bytes
+// copied, or -1 with errno.
+qint64 copyContents(int from, int to) {
+    char buffer[kCopyChunk];
+    qint64 offset = 0;
+    for (;;) {
+        const ssize_t n = ::pread(from, buffer, sizeof buffer, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) return offset;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::pwrite(to, buffer + done, static_cast<std::size_t>(n - done), offset + done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                if (w == 0) errno = ENOSPC;
+                return -1;
+            }
+            done += w;
+        }
+        offset += n;
+    }
+}
+
+// Makes a file's name in its folder last through a crash, where the folder
+// may be read (one that may only be written into and entered keeps the name
+// as its file system does).
+void syncFolderOf(const QByteArray& file) {
+    const int dir = ::open(QFile::encodeName(QFileInfo(QFile::decodeName(file)).absolutePath()).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    ::fsync(dir);
+    ::close(dir);
+}
 }  // namespace
 
 SaveCalls SaveCalls::system() {
     return {[](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); },
-            [](int fd) { return ::fsync(fd); }, [](int fd) { return ::close(fd); },
-            [](const char* from, const char* to) { return std::rename(from, to); }};
+            [](int fd) { return ::fsync(fd); },
+            [](int fd) { return ::close(fd); },
+            [](const char* from, const char* to) { return std::rename(from, to); },
+            [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+            [](int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }};
 }
 
-SafeSaveFile::SafeSaveFile(const QString& path, SaveCalls calls) : path_(path), calls_(std::move(calls)) {}
+SafeSaveFile::SafeSaveFile(const QString& path, SaveCalls calls, mode_t newFileMode)
+    : path_(path), calls_(std::move(calls)), newFileMode_(newFileMode) {}
 
-SafeSaveFile::~SafeSaveFile() { discard(); }
+SafeSaveFile::~SafeSaveFile() { cancel(); }
 
 void SafeSaveFile::failWith(int error) {
     failed_ = true;
     setErrorString(QString::fromLocal8Bit(std::strerror(error)));
 }
 
-void SafeSaveFile::discard() {
+void SafeSaveFile::closeFile() {
     if (fd_ >= 0) calls_.close(fd_);
     fd_ = -1;
     if (!tempName_.isEmpty()) ::unlink(tempName_.constData());
     tempName_.clear();
+}
+
+bool SafeSaveFile::cancel() {
+    closeFile();
+    const bool intact = backupName_.isEmpty() || putOldBack();
     if (isOpen()) QIODevice::close();
+    return intact;
 }
 
 bool SafeSaveFile::open() {
     finalName_ = QFile::encodeName(followLinks(path_));
+    failed_ = false;
+    inPlace_ = false;
+    written_ = 0;
+    keptCopy_.clear();
     struct stat old = {};
     const bool replacing = ::stat(finalName_.constData(), &old) == 0;
     // The folder's permission would let the rename replace a read-only
@@ -78,20 +146,84 @@ bool SafeSaveFile::open() {
         failWith(errno);
         return false;
     }
-    for (int i = 0; i < kTempNameTries && fd_ < 0; ++i) {
-        const QByteArray name = finalName_ + "." + randomSuffix();
-        fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? kPrivateMode : kNewFileMode);
-        if (fd_ >= 0) tempName_ = name;
-        else if (errno != EEXIST) break;
+    oldMode_ = replacing ? old.st_mode & kPermissionBits : 0;
+    // A second name would go on naming the old contents after a rename.
+    inPlace_ = replacing && old.st_nlink > 1;
+    if (!inPlace_) {
+        fd_ = createUnique(finalName_ + kTempInfix, O_WRONLY, replacing ? kPrivateMode : newFileMode_, &tempName_,
+                           calls_.create);
+        // A folder that takes no new file may still hold a file that can be written.
+        if (fd_ < 0 && (!replacing || (errno != EACCES && errno != EPERM))) {
+            failWith(errno);
+            return false;
+        }
+        inPlace_ = fd_ < 0;
     }
-    if (fd_ < 0) {
-        failWith(errno);
+    if (fd_ >= 0 && replacing) {
+        // A new file is the user's and in the user's (or the folder's) group.
+        struct stat made = {};
+        const bool sameOwner = ::fstat(fd_, &made) == 0 && made.st_uid == old.st_uid && made.st_gid == old.st_gid;
+        if (!sameOwner && calls_.chown(fd_, old.st_uid, old.st_gid) != 0) {
+            closeFile();
+            inPlace_ = true;
+        }
+    }
+    if (inPlace_ && !openInPlace()) return false;
+    return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+bool SafeSaveFile::openInPlace() {
+    fd_ = ::open(finalName_.constData(), O_RDWR | O_CLOEXEC);
+    if (fd_ < 0 || !copyAside()) {
+        const int error = errno;
+        closeFile();
+        failWith(error);
         return false;
     }
-    // Best effort, as a copy keeps what it can: some file systems have no modes.
-    if (replacing) ::fchmod(fd_, old.st_mode & kPermissionBits);
-    failed_ = false;
-    return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    return true;
+}
+
+bool SafeSaveFile::copyAside() {
+    // Beside the file, where the user looks first; in the temporary folder
+    // when the file's own folder takes no new file.
+    const QByteArray base = QFile::encodeName(QFileInfo(QFile::decodeName(finalName_)).fileName());
+    const QByteArray places[] = {finalName_, QFile::encodeName(QDir::tempPath()) + "/" + base};
+    int backup = -1;
+    for (const QByteArray& place : places) {
+        backup = createUnique(place + kBackupInfix, O_RDWR, kPrivateMode, &backupName_,
+                              [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); });
+        if (backup >= 0) break;
+    }
+    if (backup < 0) return false;
+    oldSize_ = copyContents(fd_, backup);
+    const bool ok = oldSize_ >= 0 && ::fsync(backup) == 0;
+    if (ok) syncFolderOf(backupName_);
+    const int error = errno;
+    ::close(backup);
+    if (!ok) {
+        ::unlink(backupName_.constData());
+        backupName_.clear();
+        errno = error;
+    }
+    return ok;
+}
+
+bool SafeSaveFile::putOldBack() {
+    const int backup = ::open(backupName_.constData(), O_RDONLY | O_CLOEXEC);
+    const int target = ::open(finalName_.constData(), O_WRONLY | O_CLOEXEC);
+    // Over the blocks the file holds already, and only then cut to its old
+    // length, so that a full disk still takes the old bytes back.
+    const bool ok = backup >= 0 && target >= 0 && copyContents(backup, target) == oldSize_ &&
+                    ::ftruncate(target, oldSize_) == 0 && ::fsync(target) == 0;
+    if (backup >= 0) ::close(backup);
+    if (target >= 0) ::close(target);
+    if (ok) {
+        ::unlink(backupName_.constData());
+    } else {
+        keptCopy_ = QFile::decodeName(backupName_);
+    }
+    backupName_.clear();
+    return ok;
 }
 
 qint64 SafeSaveFile::writeData(const char* data, qint64 size) {
@@ -112,16 +244,26 @@ qint64 SafeSaveFile::writeData(const char* data, qint64 size) {
                 failed_ = true;
                 setErrorString(kDeviceTookNothing);
             }
+            written_ += done;
             return done > 0 ? done : -1;
         }
     }
+    written_ += done;
     return done;
 }
 
 bool SafeSaveFile::commit() {
-    if (failed_ || fd_ < 0) {
-        discard();
-        return false;
+    const bool ok = !failed_ && fd_ >= 0 && (inPlace_ ? commitInPlace() : commitRenamed());
+    cancel();
+    return ok;
+}
+
+bool SafeSaveFile::commitRenamed() {
+    if (oldMode_ != 0) {
+        // Best effort, as a copy keeps what it can: some file systems have
+        // no attributes or modes. The mode last: the access list sets it too.
+        copyExtendedAttributes(finalName_, fd_);
+        ::fchmod(fd_, oldMode_);
     }
     // A full disk can show only now, on a network file system or one that
     // allocates late: the sync and the close are checked as the writes are.
@@ -137,7 +279,27 @@ bool SafeSaveFile::commit() {
         ok = false;
     }
     if (ok) tempName_.clear();
-    discard();
+    return ok;
+}
+
+bool SafeSaveFile::commitInPlace() {
+    bool ok = ::ftruncate(fd_, written_) == 0;
+    if (!ok) failWith(errno);
+    if (ok && calls_.sync(fd_) != 0) {
+        failWith(errno);
+        ok = false;
+    }
+    const int fd = std::exchange(fd_, -1);
+    if (calls_.close(fd) != 0 && ok) {
+        failWith(errno);
+        ok = false;
+    }
+    // Synced: the backup copy has done its work. Otherwise cancel() puts
+    // the old contents back from it.
+    if (ok) {
+        ::unlink(backupName_.constData());
+        backupName_.clear();
+    }
     return ok;
 }
 

@@ -9,7 +9,7 @@
 
 namespace fw {
 
-/// The system calls a save makes once its temporary file is open. Each can be
+/// The system calls a save makes to create and write its file. Each can be
 /// replaced, so that a test can make one fail as a full disk or a broken
 /// device does: a replacement sets errno and returns what the call would.
 struct SaveCalls {
@@ -17,32 +17,59 @@ struct SaveCalls {
     std::function<int(int fd)> sync;
     std::function<int(int fd)> close;
     std::function<int(const char* from, const char* to)> rename;
+    /// Creates the temporary file (open with O_CREAT | O_EXCL).
+    std::function<int(const char* path, int flags, mode_t mode)> create;
+    /// Gives the temporary file the old file's owner and group.
+    std::function<int(int fd, uid_t owner, gid_t group)> chown;
 
     /// The calls of the system itself.
     static SaveCalls system();
 };
 
-/// A file written beside its final place under a temporary name and put in
-/// its place (synced, then renamed over the old one) only once it is whole,
-/// so that a failed save leaves the old file as it was. Every failure keeps
-/// the system's own reason of the call that failed, as errorString(); a
-/// write the device takes only part of counts as failed. The temporary file
-/// goes away with the object unless commit() succeeded.
+/// A save that replaces a file only once the new contents are whole, and
+/// keeps what the old file had: its owner and group (where permitted), mode,
+/// access lists and extended attributes, its other hard links.
+///
+/// Usually the file is written beside its final place under a temporary
+/// name, private to the user while it is written, and renamed over the old
+/// one once synced. Where renaming would lose something, the old file has
+/// more than one hard link, or renaming would change its owner or group and
+/// they cannot be set back, or the folder refuses new files, the new contents
+/// go into the file itself instead: the old contents are first copied aside
+/// to a private backup copy (beside the file, else in the temporary folder),
+/// which puts them back if anything fails and is removed once the new
+/// contents are synced.
+///
+/// Every failure keeps the system's own reason of the call that failed, as
+/// errorString(); a write the device takes only part of counts as failed.
+/// Unless commit() succeeded, the object undoes the save when it goes (or at
+/// cancel()): the temporary file is removed, or the old contents put back.
 class SafeSaveFile : public QIODevice {
 public:
-    explicit SafeSaveFile(const QString& path, SaveCalls calls = SaveCalls::system());
+    /// A new file (where none was) gets `newFileMode` less the umask; a file
+    /// replaced keeps its own mode.
+    static constexpr mode_t kAnyNewFile = 0666;
+    explicit SafeSaveFile(const QString& path, SaveCalls calls = SaveCalls::system(), mode_t newFileMode = kAnyNewFile);
     ~SafeSaveFile() override;
     SafeSaveFile(const SafeSaveFile&) = delete;
     SafeSaveFile& operator=(const SafeSaveFile&) = delete;
 
-    /// Creates the temporary file beside the final one (beside a link's
-    /// target, for a symbolic link); false if the final file may not be
-    /// written or the folder refuses a new file.
+    /// Makes the file ready for writing (a symbolic link's target is the file
+    /// saved); false if the final file may not be written, or neither a new
+    /// file nor the old one can take the save.
     bool open();
-    /// Syncs the temporary file to the device, closes it and renames it over
-    /// the final file; false, with the temporary file removed, if any write
-    /// or any of these steps failed.
+    /// Syncs the new contents to the device and puts them in place; false,
+    /// with the save undone, if any write or any of these steps failed.
     bool commit();
+    /// Undoes an uncommitted save at once; false if the old contents could
+    /// not be put back, when keptCopy() names the file that holds them.
+    bool cancel();
+
+    /// Whether this save writes into the file itself (known after open()).
+    bool inPlace() const { return inPlace_; }
+    /// The backup copy left behind because the old contents could not be
+    /// put back; empty otherwise.
+    QString keptCopy() const { return keptCopy_; }
 
     bool isSequential() const override { return true; }
 
@@ -52,14 +79,28 @@ protected:
 
 private:
     void failWith(int error);
-    void discard();
+    bool createTemporary(mode_t mode);
+    bool openInPlace();
+    bool copyAside();
+    bool putOldBack();
+    bool commitRenamed();
+    bool commitInPlace();
+    void closeFile();
 
     QString path_;
     SaveCalls calls_;
+    mode_t newFileMode_;
     QByteArray finalName_;  // the file to replace, links followed
-    QByteArray tempName_;
+    QByteArray tempName_;   // the new contents, renamed into place at the commit
+    QByteArray backupName_;  // the old contents, while a save in place runs
+    QString keptCopy_;
     int fd_ = -1;
     bool failed_ = false;
+    bool inPlace_ = false;
+    bool committed_ = false;
+    qint64 written_ = 0;
+    qint64 oldSize_ = 0;
+    mode_t oldMode_ = 0;
 };
 
 }  // namespace fw

@@ -15,6 +15,14 @@ namespace {
 // done: a message box takes its final size only then, and is placed again.
 const char* const kShowingProperty = "fw_dialogShowing";
 
+// The frame a window manager drew around a window (none on a bare X server).
+QMargins frameMargins(const QWidget& window) {
+    const QRect frame = window.frameGeometry();
+    const QRect inner = window.geometry();
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
+}
+
 QDialog* dialogWindow(QObject* object) {
     auto* dialog = qobject_cast<QDialog*>(object);
     return dialog && dialog->isWindow() ? dialog : nullptr;
@@ -59,7 +67,14 @@ void DialogPlacement::place(QWidget& dialog) const {
     if (!screen) return;
     const QRect available = screen->availableGeometry();
     const QRect owner = overOwner ? owner_.frameGeometry() : available;
-    dialog.move(centredOn(owner, dialog.frameGeometry().size(), available));
+    // While a window manager has not framed the dialog yet (it is about to
+    // be shown), its frame will be like the main window's.
+    QSize size = dialog.frameGeometry().size();
+    if (size == dialog.size()) {
+        const QMargins frame = frameMargins(owner_);
+        size = dialog.size().grownBy(frame);
+    }
+    dialog.move(centredOn(owner, size, available));
 }
 
 }  // namespace fw

@@ -14,6 +14,7 @@
 #include "core/commandids.h"
 #include "core/document.h"
 #include "core/resourcetypes.h"
+#include "decorationrepaint.h"
 #include "dialogplacement.h"
 #include "doctemplate.h"
 #include "mdichild.h"
@@ -46,6 +47,8 @@ MdiFrame::MdiFrame(AppServices& services)
     arranger_ = new WindowArranger(*mdiArea_);
     // Dialogs open over this window, whoever asks for them.
     new DialogPlacement(*this);
+    // Under Wayland the title bar is drawn by this program, into the GL surface.
+    new DecorationRepaint(*this);
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, &MdiFrame::onSubWindowActivated);
 
     commands.on(cmd::WindowNew, &MdiFrame::OnWindowNew);

@@ -58,6 +58,7 @@ int RecoveryCopies::intervalSetting(const QSettings& settings) {
 }
 
 void RecoveryCopies::tick() {
+    if (intervalSeconds_ <= 0) return;  // copies are off
     if (!canCopyNow()) {
         timer_.start(kBusyRetryMs);
         return;
@@ -75,6 +76,8 @@ bool RecoveryCopies::canCopyNow() const {
 }
 
 void RecoveryCopies::copyChanged() {
+    // Off means no copy at all, at the end of the event loop too.
+    if (intervalSeconds_ <= 0) return;
     for (DocTemplate* t : app_.docTemplates()) {
         for (Document* doc : t->documents()) {
             auto it = tracked_.find(doc);

@@ -19,6 +19,9 @@ constexpr int kNewWindowShare = 3;
 constexpr int kNewWindowShareOf = 4;
 // Cascaded windows shrink to let every one fit, down to half the workspace.
 constexpr int kSmallestCascadeShareOf = 2;
+// Tiled windows stack one above the other while each keeps this many title
+// bars' height: a title bar and a view that still shows something.
+constexpr int kLeastTileHeightInTitleBars = 4;
 // Marks a window that has had its first place, so that showing it again
 // (the main window being hidden) does not move it.
 const char* const kPlacedProperty = "fw_windowPlaced";
@@ -89,13 +92,17 @@ void WindowArranger::cascade() {
 }
 
 void WindowArranger::tile() {
-    area_.tileSubWindows();
+    std::vector<QMdiSubWindow*> windows = normalWindowsInStackingOrder();
+    if (windows.empty()) return;
+    for (QMdiSubWindow* w : windows)
+        if (w->isMaximized()) w->showNormal();
+    // The active window first, at the top, then the others from front to back.
+    std::reverse(windows.begin(), windows.end());
     // The row of minimised windows stays free, as it does after Cascade.
-    const int top = freeArea(area_.maximumViewportSize()).height();
-    for (QMdiSubWindow* w : normalWindowsInStackingOrder()) {
-        const QRect r = w->geometry();
-        if (r.y() < top && r.y() + r.height() > top) w->resize(r.width(), top - r.y());
-    }
+    const QSize area = freeArea(area_.maximumViewportSize());
+    const auto rects = windowgeometry::tileRects(static_cast<int>(windows.size()), area,
+                                                 kLeastTileHeightInTitleBars * titleBarHeight(*windows.front()));
+    for (std::size_t i = 0; i < windows.size(); ++i) windows[i]->setGeometry(rects[i]);
 }
 
 void WindowArranger::arrangeIcons() {
@@ -109,7 +116,12 @@ void WindowArranger::arrangeIcons() {
 void WindowArranger::stateChanged(QMdiSubWindow* window, Qt::WindowStates before, Qt::WindowStates now) {
     const bool was = before.testFlag(Qt::WindowMinimized);
     const bool is = now.testFlag(Qt::WindowMinimized);
-    if (was == is) return;
+    if (was == is) {
+        // A window maximised or restored covers the minimised ones or lets
+        // them come back in front.
+        if (before.testFlag(Qt::WindowMaximized) != now.testFlag(Qt::WindowMaximized)) schedulePlaceIcons();
+        return;
+    }
     std::erase_if(icons_, [window](const Icon& icon) { return icon.window == window; });
     forgetGoneIcons();
     if (is) {

@@ -16,7 +16,8 @@ namespace fw {
 /// Places the document windows of one workspace as desktop programs do: a
 /// new window wholly inside, one title bar down and right of the last one;
 /// Cascade in stacking order with the active window in front, every title
-/// bar in sight; minimised windows in a row along the bottom, each keeping
+/// bar in sight (in columns when the workspace is small); Tile one above the
+/// other; minimised windows in a row along the bottom, each keeping
 /// its place until Arrange Icons closes the gaps, and never hidden behind a
 /// normal window (unless one is maximised over the whole workspace).
 class WindowArranger : public QObject {
@@ -28,7 +29,9 @@ public:
     /// the workspace is not on the screen yet, as soon as it is.
     void placeNewWindow(QMdiSubWindow& window);
     void cascade();
-    /// Side by side, above the row of minimised windows.
+    /// One above the other, each the workspace's full width, the active one
+    /// at the top (a grid when there are too many to stack), above the row
+    /// of minimised windows.
     void tile();
     /// Lines up every minimised window along the bottom, without gaps.
     void arrangeIcons();

@@ -186,7 +186,16 @@ TEST_F(Files, AFailedSaveSaysWhyKeepsTheOldFileAndTheModifiedMark) {
         {"a file-size limit", path("limit"), nullptr, true, false, {}, QString("File too large at byte %1").arg(kLimit)},
         {"a full file system", small.whyNot().isEmpty() ? small.path() + "/gui" : QString(), nullptr, false, false, {},
          "No space left on device at byte 4096"},
-        {"a read-only folder", path("read-only"), readOnly, false, true, {}, "Permission denied"},
+        // The save goes into the file itself; the limit cuts it short and
+        // the old bytes come back.
+        {"a read-only folder and a file-size limit", path("read-only"), readOnly, true, true, {},
+         QString("File too large at byte %1").arg(kLimit)},
+        {"a read-only folder and file", path("read-only-file"),
+         [&](const QString& f) {
+             QFile::setPermissions(f + "/scene.vlt", QFile::ReadOwner);
+             readOnly(f);
+         },
+         false, true, {}, "Permission denied"},
         {"a folder removed between the dialog and the save", path("kept"), nullptr, false, false, path("gone"),
          QString("the folder \"%1\" does not exist").arg(path("gone"))},
     };

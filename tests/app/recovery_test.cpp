@@ -16,6 +16,7 @@
 #include <deque>
 
 #include "apptestsupport.h"
+#include "childprocess.h"
 #include "testsupport.h"
 #include "core/documentio.h"
 #include "core/recoverystore.h"
@@ -175,8 +176,7 @@ protected:
         theApp.promptFileName = nullptr;
         RunningApp::TearDown();
         if (editor) {
-            editor->kill();
-            editor->waitForFinished();
+            testsupport::killChild(*editor);
         }
         qputenv("XDG_STATE_HOME", previousState);
     }
@@ -216,8 +216,7 @@ protected:
     }
     /// SIGKILL: the editor gets no chance to clean up.
     void killEditor() {
-        ASSERT_EQ(::kill(pid_t(editor->processId()), SIGKILL), 0);
-        ASSERT_TRUE(editor->waitForFinished(kWaitMs));
+        ASSERT_TRUE(testsupport::killChild(*editor, kWaitMs)) << "the editor was no longer running";
         EXPECT_EQ(editor->exitStatus(), QProcess::CrashExit);
         editor.reset();
     }
@@ -256,9 +255,12 @@ protected:
             if (c->document()->GetTitle() == title) return c;
         return nullptr;
     }
+    /// The red the screen shows in the middle of the window's view, once it
+    /// has painted itself there (in front, where nothing covers it).
     static int redAtCentre(fw::MdiChild* child) {
-        const QImage image = picture(viewOf(child));
-        return countPixels(image, around({image.width() / 2, image.height() / 2}, 40), isRed);
+        theApp.mainFrame()->showChild(child);
+        const auto red = [](const QImage& i) { return countPixels(i, around({i.width() / 2, i.height() / 2}, 40), isRed); };
+        return red(guitest::waitForScreen(viewOf(child), [&](const QImage& i) { return red(i) > 30; }));
     }
 
     QTemporaryDir dir;
@@ -532,17 +534,26 @@ TEST_F(Recovery, ANormalExitLeavesNothingAndAnEndWithScenesStillOpenKeepsTheirCo
     theApp.shutdown();
     EXPECT_TRUE(root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 
-    // The event loop ending with a scene still open and changed (a session
-    // that quits the program, say): the scene keeps a fresh copy.
-    start();
-    editScene(activeView());
-    theApp.recovery()->finish();
-    theApp.shutdown();
-    EXPECT_EQ(copiesUnder(state).size(), 1);
-    ModalAnswers answers;
-    answerQuestion(answers, "&Discard");
-    start();
-    EXPECT_EQ(answers.answered, 1);
+    // The event loop ending with scenes still open (a session that quits the
+    // program, say): a changed scene keeps a fresh copy, whether an unchanged
+    // scene comes after it or before it.
+    for (const bool changedFirst : {true, false}) {
+        SCOPED_TRACE(changedFirst ? "changed, then unchanged" : "unchanged, then changed");
+        start();
+        CVeltraneView* first = activeView();
+        ASSERT_TRUE(frame()->routeCommand(ID_FILE_NEW));
+        CVeltraneView* second = activeView();
+        ASSERT_NE(first, second);
+        editScene(changedFirst ? first : second);
+        theApp.recovery()->finish();
+        theApp.shutdown();
+        EXPECT_EQ(copiesUnder(state).size(), 1);
+        ModalAnswers answers;
+        answerQuestion(answers, "&Discard");
+        start();
+        EXPECT_EQ(answers.answered, 1);
+        theApp.shutdown();
+    }
 }
 
 TEST_F(Recovery, NoCopyIsWrittenWhileADialogIsOpenOrAMouseButtonIsHeldInAView) {
@@ -590,11 +601,22 @@ TEST_F(Recovery, ACopyDueWhileADialogIsOpenIsWrittenSoonAfterItCloses) {
     EXPECT_GT(recovery->msUntilNextLook(), 10000) << "then the regular interval again";
 }
 
+// Off means off: a changed scene gets no copy, at no look and not at the
+// end of the event loop either; a scene saved and closed leaves nothing.
 TEST_F(Recovery, AnIntervalOfZeroWritesNoCopies) {
     setInterval("0");
     start();
     EXPECT_EQ(theApp.recovery()->intervalSeconds(), 0);
     EXPECT_EQ(theApp.recovery()->msUntilNextLook(), -1);
+    editScene(activeView());
+    ASSERT_TRUE(frame()->activeDocument()->IsModified());
+    // A copy that is due would be written at once by a look of the timer.
+    theApp.recovery()->tick();
+    EXPECT_TRUE(copiesUnder(state).isEmpty());
+    EXPECT_EQ(theApp.recovery()->msUntilNextLook(), -1) << "the look starts no timer";
+    theApp.recovery()->finish();
+    theApp.shutdown();
+    EXPECT_TRUE(copiesUnder(state).isEmpty());
 }
 
 TEST_F(Recovery, ACopyThatCannotBeWrittenIsSaidOnceAndChangesNothingElse) {

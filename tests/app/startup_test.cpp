@@ -76,9 +76,11 @@ TEST_F(Startup, TwoViewsOfOneDocumentKeepTheirOwnContextAndCamera) {
     list[1]->close();
     settle();
     ASSERT_EQ(children().size(), 1u);
+    // It paints itself again on the screen, with its own context.
     first->m_transX = 0.0f;
-    const QImage image = picture(first);
-    EXPECT_GT(countPixels(image, around({image.width() / 2, image.height() / 2}, 40), isBlue), 50);
+    first->update();
+    auto blueInTheMiddle = [](const QImage& i) { return countPixels(i, around({i.width() / 2, i.height() / 2}, 40), isBlue); };
+    EXPECT_GT(blueInTheMiddle(guitest::waitForScreen(first, [&](const QImage& i) { return blueInTheMiddle(i) > 50; })), 50);
     EXPECT_EQ(children().front()->windowTitle(), QStringLiteral("Veltrane1[*]"));
 }
 
@@ -190,32 +192,46 @@ TEST(ProgramStart, UnopenableFileIsReportedAndTheProgramExitsNonZeroWithoutItsWi
 
 // The real program runs until it is told to end: started with nothing, it
 // shows its window and stays; File > Exit ends it with status 0.
+// The visible windows of a process whose names match `name`, as xdotool
+// finds them (an empty pattern: every one, the menus too).
+QStringList shownWindows(const QProcess& program, const QString& name = QString()) {
+    QProcess search;
+    search.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(program.processId()), "--name", name});
+    search.waitForFinished();
+    return QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+void runXdotool(const QStringList& args) {
+    QProcess xdotool;
+    xdotool.start("xdotool", args);
+    ASSERT_TRUE(xdotool.waitForFinished(guitest::kPatienceMs));
+    ASSERT_EQ(xdotool.exitCode(), 0) << args.join(' ').toStdString();
+}
+
+// The program runs until File > Exit, chosen with the keys, ends it: it is
+// still there with its File menu open (so it did not end on its own), and it
+// ends once Exit is chosen.
 TEST(ProgramStart, RunsUntilFileExitAndThenEndsWithStatusZero) {
     QProcess program;
     program.start(VELTRANE_BINARY, {});
     ASSERT_TRUE(program.waitForStarted());
     QString window;
-    for (int i = 0; i < 400 && window.isEmpty(); ++i) {
-        QProcess search;
-        search.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(program.processId()), "--name",
-                                 "Veltrane - "});
-        search.waitForFinished();
-        window = QString::fromUtf8(search.readAllStandardOutput()).trimmed().section('\n', 0, 0);
-        if (window.isEmpty()) QTest::qWait(50);
-    }
+    ASSERT_TRUE(guitest::waitUntil([&] {
+        const QStringList found = shownWindows(program, "Veltrane - ");
+        window = found.isEmpty() ? QString() : found.first();
+        return !window.isEmpty() || program.state() == QProcess::NotRunning;
+    }));
     ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
-    QTest::qWait(200);  // still there: it did not end on its own
-    EXPECT_EQ(program.state(), QProcess::Running);
     // No window manager runs: give the window the focus, then the keys.
-    for (const QStringList& args : {QStringList{"windowfocus", "--sync", window}, QStringList{"key", "alt+f"},
-                                    QStringList{"key", "x"}}) {
-        QProcess xdotool;
-        xdotool.start("xdotool", args);
-        xdotool.waitForFinished();
-        QTest::qWait(100);
-    }
-    // It may have ended during the waits above already.
-    ASSERT_TRUE(program.state() == QProcess::NotRunning || program.waitForFinished(20000));
+    runXdotool({"windowfocus", "--sync", window});
+    runXdotool({"key", "alt+f"});
+    ASSERT_TRUE(guitest::waitUntil(
+        [&] { return shownWindows(program).size() > 1 || program.state() == QProcess::NotRunning; }))
+        << "the File menu did not open";
+    ASSERT_EQ(program.state(), QProcess::Running) << "it ended before Exit was chosen";
+    ASSERT_GT(shownWindows(program).size(), 1) << "the File menu is open";
+    runXdotool({"key", "x"});
+    ASSERT_TRUE(program.waitForFinished(guitest::kPatienceMs)) << "File > Exit did not end it";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
 }

@@ -156,15 +156,24 @@ Save through(const fw::SaveCalls& calls) {
 
 // The save failed and said why in the system's words; the old file is there
 // byte for byte, with nothing beside it, and the document keeps its changes.
-void expectRefused(const SaveOutcome& outcome, const QString& path, const QString& reason) {
+// `others` are more names in the folder, which must have been left too.
+void expectRefused(const SaveOutcome& outcome, const QString& path, const QString& reason,
+                   const QStringList& others = {}) {
     EXPECT_FALSE(outcome.saved);
     EXPECT_TRUE(outcome.error.startsWith(QString("The file \"%1\" could not be saved: %2").arg(path, reason)))
         << outcome.error.toStdString();
     EXPECT_TRUE(outcome.error.endsWith(". The file on disk was left as it was.")) << outcome.error.toStdString();
     EXPECT_FALSE(outcome.error.contains("Unknown error")) << outcome.error.toStdString();
     EXPECT_TRUE(outcome.oldKept);
-    EXPECT_EQ(outcome.files, QStringList{"scene.vlt"});
+    EXPECT_EQ(outcome.files, QStringList{"scene.vlt"} + others);
     EXPECT_TRUE(outcome.modified);
+}
+
+// Makes the save go into the file itself: a second name for it.
+void secondName(const QString& folder) {
+    ASSERT_EQ(::link(QFile::encodeName(folder + "/scene.vlt").constData(),
+                     QFile::encodeName(folder + "/second.vlt").constData()),
+              0);
 }
 
 // The system's calls, but the file lies on a device that takes `capacity`
@@ -214,29 +223,44 @@ TEST(SaveDocumentFile, AFailingSystemCallKeepsTheOldFileAndSaysWhy) {
         errno = EBUSY;
         return -1;
     };
-    const struct {
-        const char* name;
-        fw::SaveCalls calls;
-        QString reason;
-    } cases[] = {
-        {"full after one byte", deviceHolding(1, ENOSPC), "No space left on device at byte 1."},
-        {"full part way through the first chunk", deviceHolding(1000, ENOSPC), "No space left on device at byte 1000."},
-        {"full part way through the third chunk", deviceHolding(2 * kChunk + 5000, ENOSPC),
-         QString("No space left on device at byte %1.").arg(2 * kChunk + 5000)},
-        {"full exactly at the end of a chunk", deviceHolding(kChunk, ENOSPC),
-         QString("No space left on device at byte %1.").arg(kChunk)},
-        {"too large from the first byte", deviceHolding(0, EFBIG), "File too large at byte 0."},
-        {"a device that takes nothing and says nothing", takesNothing, "the device took no more bytes at byte 0."},
-        {"the sync fails", failing(&fw::SaveCalls::sync, EIO), "Input/output error."},
-        {"the close fails", failing(&fw::SaveCalls::close, EDQUOT), "Disk quota exceeded."},
-        {"the rename fails", renameRefused, "Device or resource busy."},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString folder = freshFolder("save-faults");
-        const qsizetype descriptors = openDescriptors();
-        expectRefused(saveOver(folder, through(c.calls)), folder + "/scene.vlt", c.reason);
-        EXPECT_EQ(openDescriptors(), descriptors) << "a failed save left its file open";
+    // Each through a new file renamed into place, and into the file itself,
+    // whose old bytes come back from the backup copy (a save in place renames nothing).
+    for (const bool inPlace : {false, true}) {
+        // Made afresh: a device's capacity is used up by a save.
+        const struct {
+            const char* name;
+            fw::SaveCalls calls;
+            QString reason;
+        } cases[] = {
+            {"full after one byte", deviceHolding(1, ENOSPC), "No space left on device at byte 1."},
+            {"full part way through the first chunk", deviceHolding(1000, ENOSPC), "No space left on device at byte 1000."},
+            {"full part way through the third chunk", deviceHolding(2 * kChunk + 5000, ENOSPC),
+             QString("No space left on device at byte %1.").arg(2 * kChunk + 5000)},
+            {"full exactly at the end of a chunk", deviceHolding(kChunk, ENOSPC),
+             QString("No space left on device at byte %1.").arg(kChunk)},
+            {"too large from the first byte", deviceHolding(0, EFBIG), "File too large at byte 0."},
+            {"a device that takes nothing and says nothing", takesNothing, "the device took no more bytes at byte 0."},
+            {"the sync fails", failing(&fw::SaveCalls::sync, EIO), "Input/output error."},
+            {"the close fails", failing(&fw::SaveCalls::close, EDQUOT), "Disk quota exceeded."},
+            {"the rename fails", renameRefused, "Device or resource busy."},
+        };
+        for (const auto& c : cases) {
+            if (inPlace && std::string(c.name) == "the rename fails") continue;
+            SCOPED_TRACE(std::string(c.name) + (inPlace ? ", in place" : ", renamed"));
+            const QString folder = freshFolder("save-faults");
+            const qsizetype descriptors = openDescriptors();
+            const SaveOutcome outcome = saveOver(folder, through(c.calls), [&] {
+                if (inPlace) secondName(folder);
+            });
+            if (inPlace) {
+                expectRefused(outcome, folder + "/scene.vlt", c.reason, {"second.vlt"});
+                EXPECT_EQ(readAll(folder + "/second.vlt"), readAll(folder + "/scene.vlt"));
+                EXPECT_EQ(QFileInfo(folder + "/scene.vlt").size(), QFileInfo(folder + "/second.vlt").size());
+            } else {
+                expectRefused(outcome, folder + "/scene.vlt", c.reason);
+            }
+            EXPECT_EQ(openDescriptors(), descriptors) << "a failed save left its file open";
+        }
     }
 }
 
@@ -295,7 +319,16 @@ TEST(SaveDocumentFile, RealFileSystemFaultsKeepTheOldFileAndSayWhy) {
         QString reason;
     } cases[] = {
         {"a file-size limit", nullptr, nullptr, false, true, QString("File too large at byte %1.").arg(kLimit)},
-        {"a read-only folder", [](const QString& f) { QFile::setPermissions(f, QFile::ReadOwner | QFile::ExeOwner); },
+        // The save goes into the file itself, which the limit cuts short:
+        // the old bytes come back from the copy in the temporary folder.
+        {"a read-only folder and a file-size limit",
+         [](const QString& f) { QFile::setPermissions(f, QFile::ReadOwner | QFile::ExeOwner); },
+         [](const QString& f) { QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); },
+         true, true, QString("File too large at byte %1.").arg(kLimit)},
+        {"a read-only folder and file", [](const QString& f) {
+             QFile::setPermissions(f + "/scene.vlt", QFile::ReadOwner);
+             QFile::setPermissions(f, QFile::ReadOwner | QFile::ExeOwner);
+         },
          [](const QString& f) { QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); },
          true, false, "Permission denied."},
         {"a read-only file", [](const QString& f) { QFile::setPermissions(f + "/scene.vlt", QFile::ReadOwner); },
@@ -374,6 +407,19 @@ TEST(SaveDocumentFile, KeepsPermissionsAndSavesThroughALinkIntoItsTarget) {
     EXPECT_TRUE(QFileInfo(folder + "/loop-b.vlt").isSymLink());
     ASSERT_TRUE(loaded.OnOpenDocument(folder + "/loop-b.vlt")) << loaded.LastError().toStdString();
     EXPECT_EQ(loaded.items.GetCount(), 5u);
+
+    // A link that leads into such a loop: the save replaces the link the
+    // user named, never one inside the loop.
+    ASSERT_TRUE(QFile::link(folder + "/loop-a.vlt", folder + "/lead.vlt"));
+    ASSERT_TRUE(QFile::remove(folder + "/loop-a.vlt"));
+    ASSERT_TRUE(QFile::link(folder + "/loop-b.vlt", folder + "/loop-a.vlt"));
+    doc.fill(6);
+    ASSERT_TRUE(doc.OnSaveDocument(folder + "/lead.vlt")) << doc.LastError().toStdString();
+    EXPECT_FALSE(QFileInfo(folder + "/lead.vlt").isSymLink());
+    EXPECT_TRUE(QFileInfo(folder + "/loop-a.vlt").isSymLink());
+    EXPECT_TRUE(QFileInfo(folder + "/loop-b.vlt").isSymLink());
+    ASSERT_TRUE(loaded.OnOpenDocument(folder + "/lead.vlt")) << loaded.LastError().toStdString();
+    EXPECT_EQ(loaded.items.GetCount(), 6u);
 }
 
 // The save file on its own: once a write has stopped part way, nothing more

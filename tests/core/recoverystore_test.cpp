@@ -4,6 +4,8 @@
 #include <cerrno>
 #include "core/recoverystore.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,7 +15,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <vector>
 
+#include "childprocess.h"
 #include "core/documentio.h"
 #include "testitems.h"
 #include "testsupport.h"
@@ -60,18 +65,16 @@ public:
         ::close(fds[1]);
         ready_ = fds[0];
     }
-    ~Child() { kill(); }
+    ~Child() { end(); }
     /// Waits for the child's byte on the pipe (it sends one when ready).
     bool waitReady() {
         char c = 0;
         return pid_ > 0 && ::read(ready_, &c, 1) == 1;
     }
     /// SIGKILL, and waits for the end.
-    void kill() {
+    void end() {
         if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
+        testsupport::killChild(pid_);
         pid_ = -1;
         ::close(ready_);
     }
@@ -129,6 +132,141 @@ TEST(RecoveryStore, CopiesAreWrittenInTheFileFormatWithTheirRecordAndForTheUserO
     EXPECT_FALSE(store.isOpen());
 }
 
+// How many of `paths` a process of another user can open for reading: a
+// child that takes the identity for good.
+int readableByAnotherUser(const QStringList& paths) {
+    constexpr uid_t kOtherUser = 46441;  // an id no account on the machine has
+    std::vector<QByteArray> names;
+    for (const QString& path : paths) names.push_back(QFile::encodeName(path));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0) _exit(100);
+        int readable = 0;
+        for (const QByteArray& name : names) {
+            const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) ++readable;
+        }
+        _exit(readable);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// The copies' folders are the user's alone, and so is every file in them,
+// each on its own: with the folders opened to all, another user still reads
+// neither a copy nor its record, not even while the copy is being written.
+TEST(RecoveryStore, WithItsFoldersOpenedOtherUsersStillReadNoCopyOrRecord) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can start a process as another user";
+    QTemporaryDir shared(QDir::tempPath() + "/veltrane-recovery-XXXXXX");
+    const QString root = shared.path() + "/veltrane/recovery";
+    fw::RecoveryStore store(root);
+    QString error;
+    ASSERT_TRUE(store.open(&error)) << error.toStdString();
+    for (const QString& folder : {shared.path(), QFileInfo(root).absolutePath(), root, store.sessionFolder()})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    const QDir session(store.sessionFolder());
+    const auto everyFile = [&] {
+        QStringList files;
+        for (const QString& name : session.entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (name != "lock") files << session.filePath(name);
+        return files;
+    };
+
+    TestItemDoc doc;
+    doc.fill(300000);  // several writes
+    QStringList whileWritten;
+    int readableWhileWritten = -1;
+    fw::SaveCalls calls = fw::SaveCalls::system();
+    calls.write = [&, real = calls.write](int fd, const void* data, std::size_t size) {
+        if (whileWritten.isEmpty()) {
+            whileWritten = everyFile();
+            readableWhileWritten = readableByAnotherUser(whileWritten);
+        }
+        return real(fd, data, size);
+    };
+    ASSERT_TRUE(store.writeCopy(3, doc, "scene.vlt", "/home/someone/scene.vlt", &error, calls))
+        << error.toStdString();
+    EXPECT_EQ(whileWritten.size(), 2) << "the record and the copy's temporary file: " << whileWritten.join(' ').toStdString();
+    EXPECT_EQ(readableWhileWritten, 0);
+    const QStringList written = {session.filePath("3.vlt"), session.filePath("3.json")};
+    EXPECT_EQ(readableByAnotherUser(written), 0);
+    // The files' modes were all that kept the other user out.
+    for (const QString& file : written) ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    EXPECT_EQ(readableByAnotherUser(written), 2);
+}
+
+// With standard input closed (a program started without it), descriptor 0
+// is free and the session's lock file gets it: the lock holds on it, and a
+// store that ends closes it.
+TEST(RecoveryStore, ALockOnDescriptorZeroHoldsAndIsClosedAtTheEnd) {
+    const int input = ::dup(STDIN_FILENO);
+    ASSERT_GE(input, 0);
+    ::close(STDIN_FILENO);
+    const QString root = freshFolder("fd-zero") + "/recovery";
+    bool opened = false;
+    bool lockOnZero = false;
+    bool zeroFreeAfter = false;
+    QString error;
+    {
+        fw::RecoveryStore store(root);
+        opened = store.open(&error);
+        char link[256] = {};
+        const ssize_t n = ::readlink("/proc/self/fd/0", link, sizeof link - 1);
+        lockOnZero = n > 0 && QString::fromLocal8Bit(link, int(n)).endsWith("/lock");
+    }
+    zeroFreeAfter = ::fcntl(STDIN_FILENO, F_GETFD) == -1;
+    ::dup2(input, STDIN_FILENO);
+    ::close(input);
+    EXPECT_TRUE(opened) << error.toStdString();
+    EXPECT_TRUE(lockOnZero) << "the lock file took descriptor 0";
+    EXPECT_TRUE(zeroFreeAfter) << "the store's end closed its lock";
+}
+
+// A folder the store needs whose name a file has taken: the store makes
+// nothing, says which folder, and leaves the file as it was.
+TEST(RecoveryStore, AFileInThePlaceOfItsFolderIsLeftAsItWas) {
+    const QString base = freshFolder("file-in-the-way");
+    QDir().mkpath(base);
+    const QString blocker = base + "/veltrane";
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a folder");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(blocker).constData(), 0644), 0);
+    fw::RecoveryStore store(blocker + "/recovery");
+    QString error;
+    EXPECT_FALSE(store.open(&error));
+    EXPECT_EQ(error, QString("the folder \"%1/recovery\" could not be made").arg(blocker));
+    EXPECT_EQ(modeOf(blocker), 0644u) << "the file's mode is its own";
+    EXPECT_EQ(readAll(blocker), QByteArray("not a folder"));
+
+    // The same for the folder of damaged copies.
+    const QString root = base + "/state/recovery";
+    TestItemDoc doc;
+    doc.fill(2);
+    {
+        fw::RecoveryStore ending(root);
+        ASSERT_TRUE(ending.writeCopy(1, doc, "a.vlt", "/x/a.vlt", &error)) << error.toStdString();
+        QFile::remove(ending.sessionFolder() + "/1.json");  // a copy without its record is damaged
+        ending.closeKeepingCopies();
+    }
+    const QString damaged = root + "/" + fw::RecoveryStore::kDamagedFolder;
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(damaged).constData(), 0644), 0);
+    fw::RecoveryStore next(root);
+    const std::vector<fw::RecoveryCopy> copies = next.claimLeftOvers();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(next.setAside(copies[0]), QString());
+    EXPECT_TRUE(QFileInfo::exists(copies[0].copyPath)) << "never deleted";
+    EXPECT_EQ(modeOf(damaged), 0644u);
+    next.releaseClaimed();
+}
+
 TEST(RecoveryStore, TheFolderIsUnderTheStateHomeOrItsDefault) {
     const QByteArray saved = qgetenv("XDG_STATE_HOME");
     qputenv("XDG_STATE_HOME", "/some/state");
@@ -164,7 +302,7 @@ TEST(RecoveryStore, OnlyTheCopiesOfAKilledOwnerAreLeftOver) {
     fw::RecoveryStore other(root);
     EXPECT_TRUE(other.claimLeftOvers().empty()) << "both owners still run";
 
-    owner.kill();
+    owner.end();
     std::vector<fw::RecoveryCopy> copies = other.claimLeftOvers();
     ASSERT_EQ(copies.size(), 2u);
     EXPECT_EQ(copies[0].title, "Veltrane1");
@@ -318,7 +456,7 @@ TEST(RecoveryStore, AKillDuringTheCopysOwnWriteLeavesThePreviousCopyWhole) {
         store.writeCopy(1, second, "scene.vlt", "/x/scene.vlt", &error, stalling);
     });
     ASSERT_TRUE(writer.waitReady());
-    writer.kill();
+    writer.end();
 
     fw::RecoveryStore next(root);
     const std::vector<fw::RecoveryCopy> copies = next.claimLeftOvers();

@@ -68,6 +68,16 @@ TEST_F(DefaultScenePicture, SelectedSphereShowsTheYellowSquare) {
     EXPECT_GT(c.blue, 20);
 }
 
+TEST_F(DefaultScenePicture, TheFirstSphereOfTheListShowsItsSquareToo) {
+    // The sphere at the origin heads the list.
+    doc.DeleteContents();
+    for (double x : {0.0, -5.0, 5.0}) doc.m_sphereList.AddTail(new CSphere(x, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0));
+    doc.SpheresChanged();
+    doc.SetSelected(doc.m_sphereList.GetHead(), 1);
+    renderer.drawFrame(doc);
+    EXPECT_GT(countAroundCentre(renderer.pixels(), 30).yellow, 20);
+}
+
 TEST_F(DefaultScenePicture, EmptyDocumentDrawsNothing) {
     doc.DeleteContents();
     renderer.drawFrame(doc);

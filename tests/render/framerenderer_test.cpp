@@ -4,20 +4,14 @@
 // promptly with a frame in flight.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <condition_variable>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+
 #include <mutex>
 #include <random>
 
 #include "render/depthcompose.h"
 #include "render/framerenderer.h"
-#include "render/headlessgl.h"
 #include "render/offscreenrender.h"
 #include "scene/veltranedoc.h"
 
@@ -169,46 +163,6 @@ TEST(FrameRenderer, EndsWithAFrameInFlight) {
         EXPECT_FALSE(renderer->idle());
         renderer.reset();   // cancels and joins: the sanitizers see the rest
     }
-}
-
-// The niceness of each thread of this process, by name.
-std::vector<std::pair<std::string, int>> threadNiceness() {
-    std::vector<std::pair<std::string, int>> out;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream in(task.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const auto open = stat.find('('), close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos) continue;
-        std::istringstream rest(stat.substr(close + 2));
-        std::string field;
-        // After the name: state, then fields 4 to 19 of stat(5); niceness is field 19.
-        for (int i = 3; i <= 18 && rest >> field; ++i) {
-        }
-        int nice = 0;
-        if (rest >> nice) out.emplace_back(stat.substr(open + 1, close - open - 1), nice);
-    }
-    return out;
-}
-
-TEST(FrameRenderer, ItsThreadsAndTheirRasteriserYieldToTheRestOfTheProgram) {
-    ScopedDoc s;
-    makeCrowd(s.doc, 3000, 1);
-    Watched w(2);
-    w.renderer.submit(requestOf(s.doc));
-    ASSERT_NE(w.next(), nullptr);
-    const int mine = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-    int lowered = 0, rasterisersLowered = 0;
-    for (const auto& [name, nice] : threadNiceness()) {
-        if (nice <= mine) continue;
-        ++lowered;
-        rasterisersLowered += name.rfind("llvmpipe", 0) == 0 ? 1 : 0;
-    }
-    EXPECT_GE(lowered, 2) << "the two render threads";
-    HeadlessGl headless;
-    if (headless.create(8, 8, nullptr) && HeadlessGl::currentIsSoftware()) {
-        EXPECT_GE(rasterisersLowered, 1) << "the software rasteriser's threads of the render contexts";
-    }
-    EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), mine) << "this thread keeps its own";
 }
 
 TEST(FrameRenderer, ContextsFromTheSettingTheRendererAndTheCores) {

@@ -197,6 +197,23 @@ TEST_F(SphereProjection, EverySphereRefersToTheProjectionOfItsFrame) {
     EXPECT_NEAR(a->m_winX, 10 + kWidth / 2.0, 1e-9);
 }
 
+TEST_F(SphereProjection, TheViewportsOriginAndSizePlaceTheCentre) {
+    // A viewport off the corner, wider than high: (0.5, -0.25) in normalised
+    // units lands at x = 0.75 * 300 + 5 and, rows from the bottom, at
+    // y = 0.375 * 200 + 7 = 82, which is row 200 - 82 - 1 from the top.
+    projection.viewport[0] = 5;
+    projection.viewport[1] = 7;
+    projection.viewport[2] = 300;
+    projection.viewport[3] = 200;
+    auto* p = new CSphere(0.5, -0.25, 0.0, 0, 0, 1, 1);
+    doc.m_sphereList.AddTail(p);
+    doc.ProjectSpheres(projection, nullptr);
+    EXPECT_EQ(p->m_winX, 230.0);
+    EXPECT_EQ(doc.m_projWinY, 82.0);
+    EXPECT_EQ(p->m_winY, 117.0);
+    EXPECT_EQ(p->GetRect(), (Rect{220, 107, 240, 127}));
+}
+
 TEST_F(SphereProjection, AFailedProjectionKeepsTheLastValues) {
     // w = 0 for every centre: gluProject fails, x and depth stay, y is
     // flipped from the last window y received.

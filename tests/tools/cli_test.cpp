@@ -241,8 +241,13 @@ TEST(ToolMake, AFailedSaveKeepsTheOldFileAndNamesTheReason) {
         {"a file-size limit", testsupport::tempDir() + "/make-limit", nullptr,
          [] { testsupport::limitFileSizeInChild(kLimit); }, QString("File too large at byte %1.").arg(kLimit)},
         {"a full file system", small.whyNot().isEmpty() ? small.path() + "/make" : QString(), nullptr, nullptr, "No space left on device at byte "},
-        {"a read-only folder", testsupport::tempDir() + "/make-read-only", readOnly,
-         testsupport::dropPermissionOverrideInChild, "Permission denied."},
+        // Into the file itself, cut short by the limit: the old bytes come back.
+        {"a read-only folder and a file-size limit", testsupport::tempDir() + "/make-read-only", readOnly,
+         [] {
+             testsupport::dropPermissionOverrideInChild();
+             testsupport::limitFileSizeInChild(kLimit);
+         },
+         QString("File too large at byte %1.").arg(kLimit)},
         {"a read-only file", testsupport::tempDir() + "/make-read-only-file",
          [](const QString& f) { QFile::setPermissions(f + "/scene.vlt", QFile::ReadOwner); },
          testsupport::dropPermissionOverrideInChild, "Permission denied."},
@@ -393,6 +398,14 @@ TEST(ToolErrors, GoToStandardErrorWithTheirStatusAndWriteNothing) {
          "the number of spheres must be a whole number from 0 to 4294967295"},
         {{"make", "--spheres", "4294967296", "-o", out}, kUsage, "not \"4294967296\""},
         {{"make", "--spheres", "99999999999999999999", "-o", out}, kUsage, "not \"99999999999999999999\""},
+        // A number must be the whole value: nothing after it, before it or instead of it.
+        {{"make", "--spheres", "12abc", "-o", out}, kUsage, "whole number from 0 to 4294967295, not \"12abc\""},
+        {{"make", "--spheres", "12 ", "-o", out}, kUsage, "not \"12 \""},
+        {{"make", "--spheres", " 12", "-o", out}, kUsage, "not \" 12\""},
+        {{"make", "--spheres", "+12", "-o", out}, kUsage, "not \"+12\""},
+        {{"make", "--spheres", "-1", "-o", out}, kUsage, "not \"-1\""},
+        {{"make", "--spheres", "", "-o", out}, kUsage, "not \"\""},
+        {{"make", "--spheres", "0x10", "-o", out}, kUsage, "not \"0x10\""},
         {{"make", "--spheres", "3", "--from", badJson, "-o", out}, kUsage, "give either --spheres or --from, not both"},
         {{"make", "--from", badJson, "-o", out}, kFailure,
          "could not be read: line 1, column 23: unknown sphere value \"size\""},
@@ -403,6 +416,10 @@ TEST(ToolErrors, GoToStandardErrorWithTheirStatusAndWriteNothing) {
         {{"render", scene, "-o", out, "--size", "0x600"}, kUsage, "the width must be a whole number from 1 to 16384"},
         {{"render", scene, "-o", out, "--size", "800x0"}, kUsage, "the height must be a whole number from 1 to 16384"},
         {{"render", scene, "-o", out, "--frames", "0"}, kUsage, "--frames must be a whole number from 1"},
+        {{"render", scene, "-o", out, "--frames", "2x"}, kUsage, "--frames must be a whole number from 1"},
+        {{"render", scene, "-o", out, "--size", "800x600px"}, kUsage, "--size must be WIDTHxHEIGHT in pixels"},
+        {{"render", scene, "-o", out, "--size", "800x6e2"}, kUsage, "--size must be WIDTHxHEIGHT in pixels"},
+        {{"thumbnail", "-s", "128k", scene, out}, kUsage, "the thumbnail size must be a whole number from 1 to 16384"},
         {{"render", scene, "-o", out, "-o", out}, kUsage, "option --output is given twice"},
         {{"thumbnail", scene}, kUsage, "needs the scene file and the PNG to write, got 1 names"},
         {{"thumbnail", "-s", "0", scene, out}, kUsage, "the thumbnail size must be a whole number from 1 to 16384"},

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 
+#include "childprocess.h"
 #include "resources/resources.h"
 #include "render/offscreenrender.h"
 #include "scene/veltranedoc.h"
@@ -72,8 +73,7 @@ EntryRun runEntry(const QString& input, const QString& output, int size,
     program.start(tool, words);
     EntryRun r;
     if (!program.waitForFinished(kBound)) {
-        program.kill();
-        program.waitForFinished();
+        testsupport::killChild(program);
         ADD_FAILURE() << "the thumbnailer did not finish";
         return r;
     }

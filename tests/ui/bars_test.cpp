@@ -177,6 +177,27 @@ TEST_F(Bars, AFloatingToolbarReshapedByItsEdgeWrapsItsButtonsIntoRows) {
     EXPECT_GT(bar->height(), wide.height());
     EXPECT_TRUE(bar->isFloating());
 
+    // At every width, down to one button a row: no row starts with a
+    // separator (it has nothing before it to divide from).
+    std::vector<QWidget*> separators;
+    for (QAction* a : bar->actions())
+        if (a->isSeparator()) separators.push_back(bar->widgetForAction(a));
+    ASSERT_FALSE(separators.empty());
+    const QSize reshaped = bar->size();
+    for (int width = buttons.front()->width(); width <= wide.width(); width += 3) {
+        bar->resize(width, bar->height());  // what a drag of the edge does
+        for (QWidget* s : separators) {
+            if (!s->isVisible()) continue;
+            const bool afterAButton = std::any_of(buttons.begin(), buttons.end(), [&](QWidget* b) {
+                return b->isVisible() && b->geometry().top() == s->geometry().top() &&
+                       b->geometry().right() < s->geometry().left();
+            });
+            EXPECT_TRUE(afterAButton) << "a row starts with a separator at width " << width;
+        }
+    }
+    bar->resize(reshaped);
+    settle();
+
     // Wide again, one row again.
     dragEdge(wide.width());
     EXPECT_TRUE(guitest::waitUntil([&] { return bar->width() >= wide.width(); }));
@@ -372,6 +393,36 @@ TEST_F(Bars, LockKeyPanesFollowTheServerWhenNoKeyReachesTheProgram) {
     EXPECT_TRUE(guitest::becomes(capsPane, QStringLiteral("CAP")));
     ASSERT_TRUE(server.setCapsLock(false));
     EXPECT_TRUE(guitest::becomes(capsPane, QString()));
+}
+
+// Each pane shows its own key and no other: one key on at a time, all on,
+// all off, set in the server.
+TEST_F(Bars, EachLockKeyPaneShowsItsOwnKeyOnly) {
+    startFresh();
+    ServerLockKeys server;
+    ASSERT_TRUE(server.read().has_value());
+    const struct {
+        const char* name;
+        fw::LockKeyStates states;
+        QStringList panes;  // Caps, Num, Scroll
+    } cases[] = {
+        {"Caps Lock alone", {true, false, false}, {"CAP", "", ""}},
+        {"Num Lock alone", {false, true, false}, {"", "NUM", ""}},
+        {"Scroll Lock alone", {false, false, true}, {"", "", "SCRL"}},
+        {"all three", {true, true, true}, {"CAP", "NUM", "SCRL"}},
+        {"none", {false, false, false}, {"", "", ""}},
+    };
+    const auto panes = [] { return QStringList{statusBar()->paneText(1), statusBar()->paneText(2), statusBar()->paneText(3)}; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(server.set(c.states));
+        const std::optional<fw::LockKeyStates> now = server.read();
+        ASSERT_TRUE(now.has_value());
+        ASSERT_EQ(now->capsLock, c.states.capsLock);
+        ASSERT_EQ(now->numLock, c.states.numLock);
+        ASSERT_EQ(now->scrollLock, c.states.scrollLock);
+        EXPECT_TRUE(guitest::becomes(panes, c.panes));
+    }
 }
 
 TEST_F(Bars, WindowsCarryTheirIcons) {

@@ -12,6 +12,7 @@
 #include "ui/desktopintegration.h"
 #include "ui/doctemplate.h"
 #include "ui/singleinstance.h"
+#include "childprocess.h"
 #include "uitestsupport.h"
 
 namespace {
@@ -341,6 +342,52 @@ TEST(DesktopExec, TheProgramOfAnExecLineIsItsFirstWordUnquoted) {
     }
 }
 
+// The Exec line as the desktop itself reads it: GLib's launcher (gio, what
+// GNOME's file manager uses) starts the program the entry names, with the
+// file as its one argument, however awkward the program's path. (GLib looks
+// for the program before it expands %%, so a path with a % in it is left out.)
+TEST(DesktopExec, GLibsLauncherStartsTheProgramTheEntryNamesWithTheFile) {
+    const QString gio = QStandardPaths::findExecutable("gio");
+    ASSERT_FALSE(gio.isEmpty()) << "gio (libglib2.0-bin) is installed by scripts/setup.sh";
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/a scene with spaces.vlt";
+    for (const QString& sub : {QString("plain"), QString("my apps"), QString("$HOME `y`/a\\b\"c")}) {
+        SCOPED_TRACE(sub.toStdString());
+        const QString program = dir.path() + "/" + sub + "/veltrane";
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(program).path()));
+        {
+            // Stands in for the program: writes down how it was started.
+            QFile script(program);
+            ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$VELTRANE_TEST_OUT.part\"\n"
+                         "mv \"$VELTRANE_TEST_OUT.part\" \"$VELTRANE_TEST_OUT\"\n");
+        }
+        ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        fw::DesktopRegistration r;
+        r.typeId = "Veltrane.Document";
+        r.program = program;
+        const QString entry = dir.path() + "/veltrane.desktop";
+        {
+            QFile f(entry);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(fw::desktopEntry(r));
+        }
+        const QString out = dir.path() + "/started";
+        QFile::remove(out);
+        QProcess launch;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VELTRANE_TEST_OUT", out);
+        launch.setProcessEnvironment(env);
+        launch.start(gio, {"launch", entry, file});
+        ASSERT_TRUE(launch.waitForFinished(guitest::kPatienceMs));
+        ASSERT_EQ(launch.exitCode(), 0) << launch.readAllStandardError().toStdString();
+        ASSERT_TRUE(guitest::waitUntil([&] { return QFileInfo::exists(out); })) << "the program was not started";
+        QFile started(out);
+        ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(started.readAll()), program + "\n" + file + "\n");
+    }
+}
+
 TEST_F(Desktop, ProgramPathsAreQuotedInTheExecLineWhereNeeded) {
     fw::DesktopRegistration r;
     r.typeId = "Veltrane.Document";
@@ -384,8 +431,7 @@ int runProgram(const QStringList& args, QByteArray* out = nullptr, const QProces
     program.start(VELTRANE_BINARY, args);
     if (!program.waitForStarted()) return -1;
     if (!guitest::waitUntil([&] { return program.state() == QProcess::NotRunning; })) {
-        program.kill();
-        program.waitForFinished();
+        testsupport::killChild(program);
         return -2;
     }
     if (out) *out = program.readAllStandardOutput();

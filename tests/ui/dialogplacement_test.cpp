@@ -1,6 +1,7 @@
-// Where dialogs open, checked on a real X server. Xvfb runs no window
-// manager, so every position is the program's own: what the program asks
-// for is where the X server puts the window, and no frame is added.
+// Where dialogs open, checked on a real X server: on the bare server, where
+// every position is the program's own and no frame is added, and under a
+// real window manager (scripts/xvfb-test.sh --wm), which frames each window
+// and has its say in where it goes.
 #include <QDialog>
 #include <QFileDialog>
 #include <QProcess>
@@ -62,13 +63,20 @@ const char* nameOf(Opening o) {
     return "";
 }
 
-// The geometry of a window as the X server has it.
-QRect xGeometry(WId window) {
+// Runs an X tool and gives what it printed.
+QString xTool(const QString& tool, const QStringList& arguments) {
     QProcess query;
-    query.start("xdotool", {"getwindowgeometry", "--shell", QString::number(window)});
+    query.start(tool, arguments);
     query.waitForFinished();
+    return QString::fromUtf8(query.readAllStandardOutput());
+}
+
+// The geometry of a window's frame as the X server has it: the window's own
+// place on the screen, grown by the frame its window manager says it drew
+// around it (none on the bare server).
+QRect xGeometry(WId window, QMargins* frame = nullptr) {
     QRect r;
-    for (const QString& line : QString::fromUtf8(query.readAllStandardOutput()).split('\n')) {
+    for (const QString& line : xTool("xdotool", {"getwindowgeometry", "--shell", QString::number(window)}).split('\n')) {
         const QStringList kv = line.split('=');
         if (kv.size() != 2) continue;
         const int v = kv[1].toInt();
@@ -77,14 +85,25 @@ QRect xGeometry(WId window) {
         if (kv[0] == "WIDTH") r.setWidth(v);
         if (kv[0] == "HEIGHT") r.setHeight(v);
     }
-    return r;
+    // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
+    const QString extents = xTool("xprop", {"-id", QString::number(window), "_NET_FRAME_EXTENTS"});
+    const QStringList values = extents.section('=', 1).split(',', Qt::SkipEmptyParts);
+    QMargins margins;
+    if (values.size() == 4)
+        margins = QMargins(values[0].trimmed().toInt(), values[2].trimmed().toInt(), values[1].trimmed().toInt(),
+                           values[3].trimmed().toInt());
+    if (frame) *frame = margins;
+    return r.marginsAdded(margins);
 }
+
+bool underWindowManager() { return !qEnvironmentVariableIsEmpty("VELTRANE_WINDOW_MANAGER"); }
 
 struct Seen {
     bool shown = false;
     QString className;
     QRect qt;  // the frame, as the program placed it
     QRect x;   // the same window, as the X server has it
+    QMargins frame;   // the frame a window manager drew around it
 };
 
 class DialogPlacement : public WorkspaceApp,
@@ -96,7 +115,7 @@ protected:
             seen.shown = true;
             seen.className = w->metaObject()->className();
             seen.qt = w->frameGeometry();
-            seen.x = xGeometry(w->winId());
+            seen.x = xGeometry(w->winId(), &seen.frame);
             if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
         });
     }
@@ -109,7 +128,10 @@ TEST_P(DialogPlacement, OpensCentredOnTheMainWindowAndWhollyOnTheScreen) {
     start();
     frame()->move(place.at);
     settle();
-    ASSERT_EQ(frame()->frameGeometry().topLeft(), place.at) << "no window manager moves the window";
+    ASSERT_EQ(frame()->frameGeometry().topLeft(), place.at) << "the window goes where it is moved";
+    if (underWindowManager()) {
+        ASSERT_LT(frame()->frameGeometry().top(), frame()->geometry().top()) << "framed by the window manager";
+    }
     QTemporaryDir dir;
     Seen seen;
     noteNextDialog(seen);
@@ -187,14 +209,26 @@ TEST_P(DialogPlacement, OpensCentredOnTheMainWindowAndWhollyOnTheScreen) {
     }
 
     const QRect screen = frame()->screen()->availableGeometry();
+    // Where the program put the main window. A window manager may put a
+    // window that the program moves itself elsewhere than Qt believes (openbox
+    // shifts it by its frame), which is the manager's doing, not the program's.
     const QRect owner = frame()->frameGeometry();
-    EXPECT_EQ(seen.x, seen.qt) << "the X server has the window where the program put it";
+    if (!underWindowManager()) {
+        EXPECT_EQ(xGeometry(frame()->winId()), owner);
+        EXPECT_EQ(seen.x, seen.qt) << "the X server has the window where the program put it";
+    }
     EXPECT_TRUE(screen.contains(seen.x)) << "wholly on the screen";
     // Centred, unless that would leave the screen: then as near as it allows.
-    QPoint centred = owner.center() - QPoint(seen.x.width() / 2, seen.x.height() / 2);
+    const QPoint middle = owner.center() - QPoint(seen.x.width() / 2, seen.x.height() / 2);
+    QPoint centred = middle;
     centred.setX(std::clamp(centred.x(), screen.left(), screen.right() + 1 - seen.x.width()));
     centred.setY(std::clamp(centred.y(), screen.top(), screen.bottom() + 1 - seen.x.height()));
-    EXPECT_LE((seen.x.topLeft() - centred).manhattanLength(), 2)
+    // A window manager frames dialogs without the main window's resize
+    // handle (two pixels off the middle), and may shift a window that the
+    // program puts at the screen's edge by as much as its frame (openbox does).
+    int slack = 2;
+    if (underWindowManager()) slack += 2 + (centred != middle ? seen.frame.left() + seen.frame.top() : 0);
+    EXPECT_LE((seen.x.topLeft() - centred).manhattanLength(), slack)
         << seen.x.x() << "," << seen.x.y() << " " << seen.x.width() << "x" << seen.x.height() << " over "
         << owner.x() << "," << owner.y() << " " << owner.width() << "x" << owner.height();
 }
@@ -212,7 +246,7 @@ TEST_F(WorkspaceApp, AReportBeforeTheMainWindowShowsOpensInTheMiddleOfTheScreen)
     whenModalAppears([&seen](QWidget* w) {
         seen.shown = true;
         seen.qt = w->frameGeometry();
-        seen.x = xGeometry(w->winId());
+        seen.x = xGeometry(w->winId(), &seen.frame);
         if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
     });
     EXPECT_FALSE(theApp.start({dir.filePath("missing.vlt")}));
@@ -221,7 +255,42 @@ TEST_F(WorkspaceApp, AReportBeforeTheMainWindowShowsOpensInTheMiddleOfTheScreen)
     ASSERT_NE(frame(), nullptr);
     EXPECT_FALSE(frame()->isVisible());
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // With no window framed yet, the program cannot know how large a window
+    // manager's frame is: the window itself is centred, and the manager may
+    // shift it by as much as its frame.
+    int slack = 2;
+    if (underWindowManager()) {
+        slack += seen.frame.left() + seen.frame.top() + seen.frame.right() + seen.frame.bottom();
+    } else {
+        EXPECT_EQ(seen.x, seen.qt);
+    }
+    EXPECT_TRUE(screen.contains(seen.x)) << "wholly on the screen";
+    EXPECT_LE((seen.x.center() - screen.center()).manhattanLength(), slack)
+        << seen.x.x() << "," << seen.x.y() << " " << seen.x.width() << "x" << seen.x.height();
+}
+
+// A message while the main window is minimised (a file handed over by a
+// second start that cannot be opened, say): in the middle of the screen, not
+// where the main window stood before it was minimised.
+TEST_F(WorkspaceApp, AMessageWhileTheMainWindowIsMinimisedOpensInTheMiddleOfTheScreen) {
+    start();
+    frame()->move(kPlaces[1].at);  // its middle far from the screen's
+    settle();
+    frame()->showMinimized();
+    ASSERT_TRUE(guitest::becomes([] { return frame()->isMinimized(); }, true));
+    Seen seen;
+    whenModalAppears([&seen](QWidget* w) {
+        seen.shown = true;
+        seen.qt = w->frameGeometry();
+        seen.x = xGeometry(w->winId());
+        if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+    });
+    fw::MessageBox("A message.");
+    cancelModalAnswer();
+    ASSERT_TRUE(seen.shown);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(seen.x, seen.qt);
     EXPECT_LE((seen.x.center() - screen.center()).manhattanLength(), 2)
         << seen.x.x() << "," << seen.x.y() << " " << seen.x.width() << "x" << seen.x.height();
+    frame()->showNormal();
 }

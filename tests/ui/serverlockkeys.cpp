@@ -1,6 +1,7 @@
 #include "serverlockkeys.h"
 
 #include <X11/XKBlib.h>
+#include <X11/keysym.h>
 
 namespace {
 constexpr const char* kIndicatorNames[] = {"Caps Lock", "Num Lock", "Scroll Lock"};
@@ -42,5 +43,17 @@ bool ServerLockKeys::setCapsLock(bool on) {
     if (!connection_) return false;
     const Bool sent = XkbLockModifiers(connection_->display, XkbUseCoreKbd, LockMask, on ? LockMask : 0);
     XSync(connection_->display, False);
+    return sent;
+}
+
+bool ServerLockKeys::set(fw::LockKeyStates states) {
+    if (!connection_) return false;
+    Display* display = connection_->display;
+    const unsigned num = XkbKeysymToModifiers(display, XK_Num_Lock);
+    const unsigned locked = (states.capsLock ? LockMask : 0) | (states.numLock ? num : 0);
+    bool sent = num != 0 && XkbLockModifiers(display, XkbUseCoreKbd, LockMask | num, locked);
+    const Atom scroll = XInternAtom(display, kIndicatorNames[2], False);
+    sent = sent && XkbSetNamedIndicator(display, scroll, True, states.scrollLock ? True : False, False, nullptr);
+    XSync(display, False);
     return sent;
 }

@@ -17,6 +17,10 @@ public:
     std::optional<fw::LockKeyStates> read() const;
     /// Locks or unlocks Caps Lock in the server, as another program could.
     bool setCapsLock(bool on);
+    /// Sets the server's lock keys, as another program could: Caps Lock and
+    /// Num Lock through their modifiers, Scroll Lock (no modifier in the
+    /// server's keymap) through its indicator.
+    bool set(fw::LockKeyStates states);
 
 private:
     struct Connection;

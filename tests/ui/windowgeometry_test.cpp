@@ -55,39 +55,120 @@ TEST(CascadePlaces, FitEveryWindowOneStepApartWithEveryTitleBarInSight) {
     }
 }
 
-TEST(CascadePlaces, TooManyForTheSmallestSizeGoOnInANewColumnLeavingPartOfEachTitleBar) {
-    const int count = 20;  // 600 high, at least 200: 17 rows
+// Every title bar wholly in front of the windows stacked above it.
+void expectEveryTitleBarInSight(const std::vector<QRect>& rects, QSize area, int step) {
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(rects[i])) << i;
+        const QRect title(rects[i].topLeft(), QSize(rects[i].width(), step));
+        for (std::size_t j = i + 1; j < rects.size(); ++j) EXPECT_FALSE(rects[j].intersects(title)) << i << " under " << j;
+    }
+}
+
+TEST(CascadePlaces, TooManyForTheSmallestSizeGoOnInColumnsSideBySide) {
+    // 600 high, at least 200: 17 rows; so two columns of ten, whose windows
+    // step 12 across to keep three quarters of 450.
+    const int count = 20;
     const auto rects = cascadeRects(count, kArea, kStep, kArea / 3);
     ASSERT_EQ(rects.size(), 20u);
+    expectEveryTitleBarInSight(rects, kArea, kStep);
     for (int i = 0; i < count; ++i) {
-        EXPECT_TRUE(QRect(QPoint(0, 0), kArea).contains(rects[i])) << i;
-        EXPECT_GE(rects[i].height(), kArea.height() / 3);
-        // Some of the title bar is in front of every window stacked above it.
-        QRect title(rects[i].topLeft(), QSize(rects[i].width(), kStep));
-        for (int j = i + 1; j < count; ++j)
-            if (rects[j].intersects(title)) title.setRight(std::min(title.right(), rects[j].left() - 1));
-        EXPECT_GE(title.width(), kStep) << i;
+        EXPECT_EQ(rects[i].size(), rects[0].size());
+        EXPECT_EQ(rects[i].topLeft(), QPoint(i / 10 * 450 + i % 10 * 12, i % 10 * kStep)) << i;
     }
-    EXPECT_EQ(rects[17].y(), 0) << "the eighteenth starts again at the top";
-    EXPECT_GT(rects[17].x(), rects[16].x()) << "to the right of the last";
+    EXPECT_EQ(rects[0].size(), QSize(450 - 9 * 12, 600 - 9 * kStep));
+    // Two columns of 258: a step of 13 across keeps 193 of each.
+    const auto narrow = cascadeRects(12, QSize(516, 348), kStep, QSize(258, 174));
+    ASSERT_EQ(narrow.size(), 12u);
+    expectEveryTitleBarInSight(narrow, QSize(516, 348), kStep);
+    EXPECT_EQ(narrow[5].topLeft(), QPoint(5 * 13, 5 * kStep));
+    EXPECT_EQ(narrow[6].topLeft(), QPoint(258, 0));
+    EXPECT_EQ(narrow[11].size(), QSize(258 - 5 * 13, 348 - 5 * kStep));
 }
 
 TEST(CascadePlaces, EdgeCases) {
     // No step: every window on the same place, the whole area.
-    for (const QRect& r : cascadeRects(3, kArea, 0, kArea / 2)) EXPECT_EQ(r, QRect(QPoint(0, 0), kArea));
-    // A smallest size larger than the area: the whole area, one place.
-    for (const QRect& r : cascadeRects(3, kArea, kStep, kArea * 2)) EXPECT_EQ(r, QRect(QPoint(0, 0), kArea));
-    // Steps of one pixel: three rows of 98 fit in 100.
+    const auto noStep = cascadeRects(3, kArea, 0, kArea / 2);
+    ASSERT_EQ(noStep.size(), 3u);
+    for (const QRect& r : noStep) EXPECT_EQ(r, QRect(QPoint(0, 0), kArea));
+    // Windows as wide as the area: they step down only.
+    const auto down = cascadeRects(3, QSize(100, 100), 10, QSize(100, 50));
+    EXPECT_EQ(down, (std::vector<QRect>{QRect(0, 0, 100, 80), QRect(0, 10, 100, 80), QRect(0, 20, 100, 80)}));
+    // No width to keep, or no area at all: still a place for every window.
+    const auto thin = cascadeRects(2, QSize(100, 100), 10, QSize(1, 50));
+    EXPECT_EQ(thin, (std::vector<QRect>{QRect(0, 0, 90, 90), QRect(10, 10, 90, 90)}));
+    EXPECT_EQ(cascadeRects(2, QSize(0, 100), 10, QSize(0, 50)).size(), 2u);
+    // A smallest size larger than the area: one row fits, so columns of the
+    // area's height, no narrower than half the area each.
+    const auto whole = cascadeRects(3, kArea, kStep, kArea * 2);
+    ASSERT_EQ(whole.size(), 3u);
+    EXPECT_EQ(whole[0], QRect(0, 0, 450 - kStep, 600 - kStep));
+    EXPECT_EQ(whole[1], QRect(kStep, kStep, 450 - kStep, 600 - kStep));
+    EXPECT_EQ(whole[2], QRect(450, 0, 450 - kStep, 600 - kStep));
+    // Steps of one pixel: three rows of 98 fit in 100, so two columns of three.
     const auto rects = cascadeRects(5, QSize(100, 100), 1, QSize(50, 98));
     ASSERT_EQ(rects.size(), 5u);
-    EXPECT_EQ(rects[2], QRect(2, 2, 96, 98));
-    EXPECT_EQ(rects[3], QRect(3, 0, 96, 98));
+    EXPECT_EQ(rects[2], QRect(2, 2, 48, 98));
+    EXPECT_EQ(rects[3], QRect(50, 0, 48, 98));
+    EXPECT_EQ(rects[4], QRect(51, 1, 48, 98));
     // Exactly as many as fit: every one in the first column.
     const auto exact = cascadeRects(5, kArea, kStep, QSize(900 - 4 * kStep, 600 - 4 * kStep));
     EXPECT_EQ(exact[4], QRect(96, 96, 804, 504));
-    // The smallest size is the area itself: one place, even one pixel apart.
-    for (const QRect& r : cascadeRects(2, QSize(100, 100), 1, QSize(100, 100))) EXPECT_EQ(r, QRect(0, 0, 100, 100));
+    // One more than fit at the least height: two columns.
+    const auto oneMore = cascadeRects(6, kArea, kStep, QSize(900 - 4 * kStep, 600 - 4 * kStep));
+    EXPECT_EQ(oneMore[2].topLeft(), QPoint(2 * kStep, 2 * kStep));
+    EXPECT_EQ(oneMore[3].topLeft(), QPoint(450, 0));
+    // The smallest size is the area itself, one pixel apart: two columns.
+    const auto two = cascadeRects(2, QSize(100, 100), 1, QSize(100, 100));
+    EXPECT_EQ(two[0], QRect(0, 0, 50, 100));
+    EXPECT_EQ(two[1], QRect(50, 0, 50, 100));
+    // So many that even title bars alone do not fit: the rows start again at
+    // the top of each column, still inside the area.
+    const auto crowded = cascadeRects(40, QSize(200, 100), kStep, QSize(200, 100));
+    ASSERT_EQ(crowded.size(), 40u);
+    for (const QRect& r : crowded) EXPECT_TRUE(QRect(0, 0, 200, 100).contains(r)) << r.x() << "," << r.y();
+    EXPECT_EQ(crowded[4].y(), 0) << "four title bars fit in 100";
     EXPECT_TRUE(cascadeRects(0, kArea, kStep, kArea / 2).empty());
+    // A negative count is no windows either, never an error.
+    EXPECT_TRUE(cascadeRects(-1, kArea, kStep, kArea / 2).empty());
+    EXPECT_TRUE(cascadeRects(-5, kArea, kStep, kArea / 2).empty());
+}
+
+TEST(TilePlaces, StackedFullWidthWhileEachKeepsItsHeightThenAGridFilledColumnByColumn) {
+    const struct {
+        int count;
+        int least;
+        std::vector<QRect> expected;
+    } cases[] = {
+        {1, 100, {QRect(0, 0, 900, 600)}},
+        {2, 100, {QRect(0, 0, 900, 300), QRect(0, 300, 900, 300)}},
+        {3, 100, {QRect(0, 0, 900, 200), QRect(0, 200, 900, 200), QRect(0, 400, 900, 200)}},
+        // 600 / 7 is less than 100: six fit, so two columns of four and three.
+        {7,
+         100,
+         {QRect(0, 0, 450, 150), QRect(0, 150, 450, 150), QRect(0, 300, 450, 150), QRect(0, 450, 450, 150),
+          QRect(450, 0, 450, 200), QRect(450, 200, 450, 200), QRect(450, 400, 450, 200)}},
+        // Exactly as high as the least: still stacked.
+        {6, 100, {QRect(0, 0, 900, 100), QRect(0, 100, 900, 100), QRect(0, 200, 900, 100), QRect(0, 300, 900, 100),
+                  QRect(0, 400, 900, 100), QRect(0, 500, 900, 100)}},
+        // Higher than the area: one row, side by side.
+        {3, 700, {QRect(0, 0, 300, 600), QRect(300, 0, 300, 600), QRect(600, 0, 300, 600)}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tileRects(c.count, kArea, c.least), c.expected) << c.count << " at least " << c.least;
+    }
+    // Lengths that do not divide: every pixel covered once.
+    const auto odd = tileRects(7, QSize(101, 97), 30);
+    int covered = 0;
+    for (std::size_t i = 0; i < odd.size(); ++i) {
+        covered += odd[i].width() * odd[i].height();
+        for (std::size_t j = i + 1; j < odd.size(); ++j) EXPECT_FALSE(odd[i].intersects(odd[j]));
+        EXPECT_TRUE(QRect(0, 0, 101, 97).contains(odd[i]));
+    }
+    EXPECT_EQ(covered, 101 * 97);
+    EXPECT_TRUE(tileRects(0, kArea, 100).empty());
+    // No least height: stacked; no width: one column all the same.
+    EXPECT_EQ(tileRects(2, QSize(100, 100), 0), (std::vector<QRect>{QRect(0, 0, 100, 50), QRect(0, 50, 100, 50)}));
+    EXPECT_EQ(tileRects(2, QSize(0, 100), 60), (std::vector<QRect>{QRect(0, 0, 0, 50), QRect(0, 50, 0, 50)}));
 }
 
 TEST(IconSlots, RunAlongTheBottomLeftToRightThenInARowAbove) {

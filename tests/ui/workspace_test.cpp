@@ -1,5 +1,7 @@
 #include <QTemporaryDir>
+#include <QTimer>
 #include <map>
+#include <set>
 
 #include "workspacetestsupport.h"
 
@@ -180,30 +182,118 @@ TEST_F(WorkspaceApp, CascadeKeepsEveryTitleBarInSightAndTheStackingOrderWithTheA
     expectWhollyInside(list[2]);
 }
 
-// More windows than fit one title bar apart: no smaller than half the
-// workspace, a new column to the right, some of every title bar in sight.
-TEST_F(WorkspaceApp, CascadeOfManyWindowsInASmallMainWindowKeepsAUsefulSize) {
+// More windows than fit one title bar apart in a small main window: the
+// cascade goes on in columns side by side, and every title bar, its name
+// whole and not cut short, stays in sight.
+TEST_F(WorkspaceApp, CascadeInASmallMainWindowKeepsEveryTitleBarAndItsNameInSight) {
+    // Whether eight fit one title bar apart at 520 x 420 depends on the
+    // height of a title bar in the fonts at hand; twelve never do.
+    const struct {
+        QSize frame;
+        int windows;
+        bool needsColumns;
+    } cases[] = {{{520, 420}, 8, false}, {{520, 420}, 12, true}, {{640, 480}, 14, true}};
     start();
-    frame()->resize(640, 480);
-    settle();
-    while (children().size() < 14) frame()->routeCommand(ID_WINDOW_NEW);
-    settle();
-    chooseWindowCommand(ID_WINDOW_CASCADE);
-    const QRect ws = workspace();
-    const int step = titleBarHeight(children().front());
-    ASSERT_LT(ws.height() / 2, 13 * step) << "the case needs more windows than fit in one column";
-    const auto order = stacking();
-    for (QMdiSubWindow* w : order) {
-        EXPECT_TRUE(ws.contains(w->geometry())) << qPrintable(w->windowTitle());
-        EXPECT_GE(w->width(), ws.width() / 2);
-        EXPECT_GE(w->height(), ws.height() / 2);
-        // The part of the title bar left of every window in front of it.
-        QRect title = titleBarPart(w, QStyle::SC_None);
-        for (int j = stackIndex(w) + 1; j < static_cast<int>(order.size()); ++j)
-            if (order[j]->geometry().intersects(title)) title.setRight(std::min(title.right(), order[j]->x() - 1));
-        EXPECT_GE(title.width(), step) << qPrintable(w->windowTitle());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.windows);
+        frame()->resize(c.frame);
+        settle();
+        while (static_cast<int>(children().size()) < c.windows) frame()->routeCommand(ID_WINDOW_NEW);
+        settle();
+        chooseWindowCommand(ID_WINDOW_CASCADE);
+        const QRect ws = workspace();
+        const int step = titleBarHeight(children().front());
+        if (c.needsColumns) {
+            ASSERT_LT(ws.height() / 2, (c.windows - 1) * step) << "the case needs more windows than fit in one column";
+        }
+        const auto order = stacking();
+        ASSERT_EQ(order.size(), static_cast<std::size_t>(c.windows));
+        for (QMdiSubWindow* w : order) {
+            expectWhollyInside(w);
+            EXPECT_TRUE(uncovered(w, titleBarPart(w, QStyle::SC_None))) << qPrintable(w->windowTitle());
+            // The name is drawn whole inside the label's part of the bar.
+            const QRect label = titleBarPart(w, QStyle::SC_TitleBarLabel);
+            QString name = w->windowTitle();
+            name.remove("[*]");
+            EXPECT_LE(w->fontMetrics().horizontalAdvance(name), label.width()) << qPrintable(name);
+            EXPECT_GE(w->height(), ws.height() / 2) << qPrintable(name);
+            EXPECT_GE(w->width(), ws.width() / 4) << qPrintable(name);
+            EXPECT_EQ(w->size(), order.front()->size());
+        }
+        EXPECT_EQ(order.back(), frame()->activeChild());
+        expectNoScrollBars();
     }
-    EXPECT_EQ(order.back(), frame()->activeChild());
+}
+
+// Tile stacks the windows one above the other, each the workspace's full
+// width, the active one at the top; when each would be too low to use, a
+// grid of columns, each stacked the same way. Either way they cover the
+// workspace without overlapping.
+TEST_F(WorkspaceApp, TileStacksTheWindowsFullWidthAndMakesAGridOnlyWhenTooManyToStack) {
+    start();
+    const struct {
+        int windows;
+        int columns;
+    } cases[] = {{2, 1}, {3, 1}, {7, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.windows);
+        while (static_cast<int>(children().size()) < c.windows) newDocumentByKey();
+        fw::MdiChild* active = children()[1];
+        chooseFromWindowList(active);
+        ASSERT_EQ(frame()->activeChild(), active);
+        // Once, from a maximised window: it takes its tile like the others.
+        if (c.windows == 3) {
+            active->showMaximized();
+            settle();
+        }
+        chooseWindowCommand(ID_WINDOW_TILE_HORZ);
+        EXPECT_FALSE(active->isMaximized());
+        const QRect ws = workspace();
+        const auto list = children();
+        std::set<int> lefts;
+        long covered = 0;
+        for (fw::MdiChild* w : list) {
+            EXPECT_TRUE(ws.contains(w->geometry())) << qPrintable(w->windowTitle());
+            lefts.insert(w->x());
+            covered += long(w->width()) * w->height();
+            for (fw::MdiChild* other : list) {
+                if (other == w) continue;
+                EXPECT_FALSE(w->geometry().intersects(other->geometry()));
+            }
+        }
+        EXPECT_EQ(covered, long(ws.width()) * ws.height()) << "the windows fill the workspace";
+        EXPECT_EQ(static_cast<int>(lefts.size()), c.columns);
+        EXPECT_EQ(active->pos(), QPoint(0, 0)) << "the active window at the top";
+        EXPECT_EQ(frame()->activeChild(), active);
+        if (c.columns == 1) {
+            for (fw::MdiChild* w : list) {
+                EXPECT_EQ(w->x(), 0);
+                EXPECT_EQ(w->width(), ws.width()) << "stacked, full width";
+                EXPECT_NEAR(w->height(), ws.height() / c.windows, 1);
+            }
+        } else {
+            // Each stacked window would be lower than four title bars.
+            EXPECT_LT(ws.height() / c.windows, 4 * titleBarHeight(list.front()));
+            for (fw::MdiChild* w : list) EXPECT_NEAR(w->width(), ws.width() / c.columns, 1);
+        }
+        expectNoScrollBars();
+    }
+
+    // As many as stay four title bars high each are still stacked; one more
+    // makes a grid.
+    const int most = workspace().height() / (4 * titleBarHeight(children().front()));
+    ASSERT_GT(most, 3);
+    for (int windows : {most, most + 1}) {
+        while (static_cast<int>(children().size()) > windows) {
+            children().back()->close();
+            settle();
+        }
+        while (static_cast<int>(children().size()) < windows) newDocumentByKey();
+        chooseWindowCommand(ID_WINDOW_TILE_HORZ);
+        std::set<int> lefts;
+        for (fw::MdiChild* w : children()) lefts.insert(w->x());
+        EXPECT_EQ(lefts.size(), windows == most ? 1u : 2u) << windows << " windows";
+    }
 }
 
 namespace {
@@ -337,6 +427,79 @@ TEST_P(MinimisedWindows, LineUpAlongTheBottomStayInSightAndKeepTheirPlacesUntilA
     frame()->resize(frame()->width() - 100, frame()->height() - 50);
     settle();
     expectIconsInSight();
+
+    // A maximised window covers the minimised ones, and keeps them covered
+    // through what places them again (another window minimised, the main
+    // window resized); restored, it lets them come back in front.
+    fw::MdiChild* big = nullptr;
+    for (fw::MdiChild* w : children())
+        if (!w->isMinimized()) big = w;
+    ASSERT_NE(big, nullptr);
+    big->showMaximized();
+    settle();
+    const auto behind = [&] {
+        for (fw::MdiChild* icon : minimised())
+            if (stackIndex(icon) > stackIndex(big)) return false;
+        return true;
+    };
+    EXPECT_TRUE(guitest::becomes(behind, true)) << "just maximised";
+    frame()->resize(frame()->width() + 60, frame()->height() + 40);
+    const auto alongTheNewBottom = [&] {
+        for (fw::MdiChild* icon : minimised())
+            if (icon->geometry().bottom() == workspace().bottom()) return true;
+        return false;
+    };
+    EXPECT_TRUE(guitest::becomes(alongTheNewBottom, true)) << "placed again";
+    EXPECT_TRUE(behind()) << "after the main window was resized";
+    big->showNormal();
+    EXPECT_TRUE(guitest::becomes([&] { return minimised().empty() || !behind(); }, true)) << "in front again";
+    expectIconsInSight();
+}
+
+// The workspace shows scroll bars only as needed: a window reaching past its
+// right edge brings one, and the viewport gets shorter while the workspace
+// keeps its size. The minimised windows go up with the viewport's bottom.
+// A minimised window moved by hand stays where it was put, whatever else
+// the viewport sees, until something places the minimised windows again.
+TEST_F(WorkspaceApp, MinimisedWindowsFollowTheViewportsBottomAndStayWhereTheyArePut) {
+    start();
+    for (int i = 0; i < 4; ++i) newDocumentByKey();
+    chooseWindowCommand(ID_WINDOW_CASCADE);
+    const auto list = children();
+    ASSERT_EQ(list.size(), 5u);
+    for (int n : {1, 4, 3}) {
+        list[n]->showMinimized();
+        ASSERT_TRUE(guitest::becomes([&] { return list[n]->isMinimized(); }, true));
+    }
+    // Each in the place it took, in the order minimised, along the bottom
+    // (the workspace's own arrangement would order them otherwise).
+    const fw::MdiChild* const inPlaceOrder[] = {list[1], list[4], list[3]};
+    const auto inTheirPlaces = [&] {
+        for (int k = 0; k < 3; ++k) {
+            const QMdiSubWindow* icon = inPlaceOrder[k];
+            if (icon->pos() != QPoint(k * icon->width(), workspace().height() - icon->height())) return false;
+        }
+        return true;
+    };
+    fw::MdiChild* first = list[1];
+    ASSERT_TRUE(guitest::becomes(inTheirPlaces, true));
+    const QSize areaSize = area()->size();
+    const int tall = workspace().height();
+    list[0]->move(workspace().width() - list[0]->width() / 2, list[0]->y());
+    ASSERT_TRUE(guitest::becomes([&] { return workspace().height() < tall; }, true)) << "a scroll bar came";
+    EXPECT_EQ(area()->size(), areaSize);
+    EXPECT_TRUE(guitest::becomes(inTheirPlaces, true)) << "along the viewport's new bottom";
+
+    // Put by hand; then the pointer crosses the viewport and it paints.
+    const QPoint put(10, 10);
+    first->move(put);
+    QTest::mouseMove(area()->viewport(), QPoint(workspace().width() / 2, 5));
+    area()->viewport()->update();
+    // Whatever the viewport's events asked for runs before this comes.
+    bool later = false;
+    QTimer::singleShot(0, [&] { QTimer::singleShot(0, [&] { later = true; }); });
+    ASSERT_TRUE(guitest::waitUntil([&] { return later; }));
+    EXPECT_EQ(first->pos(), put);
 }
 
 INSTANTIATE_TEST_SUITE_P(Workspace, MinimisedWindows,

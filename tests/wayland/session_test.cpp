@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QtTest/qtestspontaneevent.h>
 
 #include "apptestsupport.h"
 #include "compositorscreen.h"
@@ -171,6 +173,38 @@ TEST_F(WaylandSession, LockKeyPanesSayNothingUntilTheCompositorTellsTheState) {
         EXPECT_EQ(s.capsLock, c.caps) << c.mask;
         EXPECT_EQ(s.numLock, c.num) << c.mask;
         EXPECT_FALSE(s.scrollLock) << c.mask;
+    }
+}
+
+// The compositor tells a lock key's new state with the key's release: the
+// press still carries the state from before. The events come as the
+// platform delivers them (spontaneous, with the compositor's modifier mask),
+// since the headless compositor has no keyboard to press.
+TEST_F(WaylandSession, LockKeyPanesFollowTheStateTheKeyReleaseCarries) {
+    auto* bar = frame()->findChild<fw::StatusBar*>();
+    ASSERT_NE(bar, nullptr);
+    const auto deliver = [&](QEvent::Type type, Qt::Key key, unsigned mask) {
+        QKeyEvent event(type, key, Qt::NoModifier, 0, 0, mask);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QApplication::instance()->notify(view, &event);  // sendEvent would take the mark away
+    };
+    const struct {
+        const char* name;
+        Qt::Key key;
+        unsigned before, after;  // the masks the press and the release carry
+        int pane;
+        QString shows;
+    } cases[] = {
+        {"Caps Lock on", Qt::Key_CapsLock, 0x0, 0x2, 1, "CAP"},
+        {"Caps Lock off", Qt::Key_CapsLock, 0x2, 0x0, 1, ""},
+        {"Num Lock on", Qt::Key_NumLock, 0x0, 0x10, 2, "NUM"},
+        {"Num Lock off", Qt::Key_NumLock, 0x10, 0x0, 2, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        deliver(QEvent::KeyPress, c.key, c.before);
+        deliver(QEvent::KeyRelease, c.key, c.after);
+        EXPECT_TRUE(guitest::becomes([&] { return bar->paneText(c.pane); }, c.shows));
     }
 }
 

@@ -1,0 +1,122 @@
+// How a frame draws its spheres, on both paths (each sphere from the display
+// list, all in one instanced draw): each selection square just before its
+// own sphere, as drawing the spheres one by one in list order gives; a frame
+// cancelled before it starts draws nothing; no squares given draws none.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <atomic>
+#include <vector>
+
+#include "render/glscene.h"
+#include "render/instancedspheres.h"
+#include "render/offscreenrender.h"
+#include "render/scenedrawing.h"
+#include "render/spheremesh.h"
+#include "scene/veltranedoc.h"
+
+namespace {
+
+constexpr int kWidth = 200;
+constexpr int kHeight = 150;
+
+struct ScopedDoc {
+    CVeltraneDoc doc;
+    ~ScopedDoc() { doc.DeleteContents(); }
+};
+
+// Spheres inside one another at the origin, the inner ones selected: their
+// squares meet the outer spheres' lines at equal depths, where the order of
+// drawing decides the pixel.
+void makeNested(CVeltraneDoc& doc) {
+    doc.SetDefaults();
+    const double radii[] = {1.2, 1.0, 0.7, 1.5, 0.4};
+    for (double r : radii) doc.m_sphereList.AddTail(new CSphere(0.0, 0.0, 0.0, r / 1.5, 0.3, 1.0 - r / 2, r));
+    doc.SpheresChanged();
+    auto it = doc.m_sphereList.begin();
+    doc.SetSelected(*(it + 1), 1);
+    doc.SetSelected(*(it + 4), 1);
+}
+
+class SceneDrawing : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(gl.create(kWidth, kHeight, &error)) << error;
+        glscene::InitState();
+        glscene::SetProjection(kWidth, kHeight);
+        instanced = InstancedSpheres::create();
+        ASSERT_NE(instanced, nullptr) << "Mesa offers OpenGL 3.3";
+        instanced->drawEveryScene();
+        makeNested(s.doc);
+        scene = SceneSnapshot::of(s.doc);
+        squares = SelectionSquaresOf(s.doc);
+    }
+    void TearDown() override { instanced->release(); }
+    bool viaInstanced() const { return GetParam(); }
+
+    /// A frame of the scene through DrawFrame, on the path of the case.
+    std::vector<std::uint8_t> frame(const std::vector<SelectionSquare>* withSquares, const std::atomic<bool>* cancel,
+                                    bool* whole = nullptr) {
+        scenedrawing::FrameInput input;
+        input.scene = scene.get();
+        input.squares = withSquares;
+        input.camera = {0.0f, 0.0f, -6.0f, 20.0f, 10.0f, 0.0f};
+        input.run = {0, scene->count()};
+        input.instanced = viaInstanced() ? instanced.get() : nullptr;
+        input.cancel = cancel;
+        const bool drawn = scenedrawing::DrawFrame(input, nullptr);
+        if (whole) *whole = drawn;
+        return gl.readPixels();
+    }
+
+    HeadlessGl gl;
+    std::unique_ptr<InstancedSpheres> instanced;
+    ScopedDoc s;
+    std::shared_ptr<const SceneSnapshot> scene;
+    std::vector<SelectionSquare> squares;
+};
+
+TEST_P(SceneDrawing, EachSquareComesJustBeforeItsSphere) {
+    const std::vector<std::uint8_t> drawn = frame(&squares, nullptr);
+    // The same spheres one by one, each with its own square, in list order.
+    glscene::ClearFrame();
+    glPushMatrix();
+    glscene::ApplyCamera(0.0f, 0.0f, -6.0f, 20.0f, 10.0f, 0.0f);
+    const unsigned list = spheremesh::UnitSphereList();
+    auto square = squares.begin();
+    for (std::size_t i = 0; i < scene->count(); ++i) {
+        const SelectionSquare* mark = square != squares.end() && square->index == i ? &*square++ : nullptr;
+        scenedrawing::DrawSphere(&scene->values[i * SceneSnapshot::kFloatsPerSphere], mark, list);
+    }
+    glPopMatrix();
+    const std::vector<std::uint8_t> oneByOne = gl.readPixels();
+    EXPECT_EQ(drawn, oneByOne);
+    std::size_t yellow = 0;
+    for (std::size_t p = 0; p < drawn.size(); p += 4) yellow += drawn[p] > 200 && drawn[p + 1] > 200 && drawn[p + 2] < 60;
+    EXPECT_GT(yellow, 40u) << "both squares show";
+}
+
+TEST_P(SceneDrawing, NoSquaresGivenDrawsNone) {
+    const std::vector<SelectionSquare> none;
+    EXPECT_EQ(frame(nullptr, nullptr), frame(&none, nullptr));
+    EXPECT_NE(frame(nullptr, nullptr), frame(&squares, nullptr)) << "the squares show when given";
+}
+
+TEST_P(SceneDrawing, AFrameCancelledBeforeItStartsDrawsNoSphere) {
+    const std::atomic<bool> cancelled{true};
+    bool whole = true;
+    const std::vector<std::uint8_t> drawn = frame(&squares, &cancelled, &whole);
+    EXPECT_FALSE(whole);
+    for (std::size_t p = 0; p < drawn.size(); p += 4)
+        ASSERT_TRUE(drawn[p] == 0 && drawn[p + 1] == 0 && drawn[p + 2] == 0) << "pixel " << p / 4;
+    const std::atomic<bool> goOn{false};
+    frame(&squares, &goOn, &whole);
+    EXPECT_TRUE(whole) << "a flag that stays down draws the whole frame";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SceneDrawing, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "instanced" : "list"; });
+
+}  // namespace
