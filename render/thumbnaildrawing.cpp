@@ -22,7 +22,7 @@ constexpr double kNearPlane = 0.1;   // as the view's projection
 // The largest factor by which the modelview's upper 3 x 3 stretches a length.
 double modelviewScale(const double* m) {
     double most = 0.0;
-    for (int column = 0; column < 3; ++column) {
+    for (std::size_t column = 0; column < 3; ++column) {
         const double* c = m + column * 4;
         most = std::max(most, std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]));
     }
