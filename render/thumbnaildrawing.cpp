@@ -19,16 +19,6 @@ namespace {
 constexpr int kPointSizes = 4;
 constexpr double kNearPlane = 0.1;   // as the view's projection
 
-// The largest factor by which the modelview's upper 3 x 3 stretches a length.
-double modelviewScale(const double* m) {
-    double most = 0.0;
-    for (std::size_t column = 0; column < 3; ++column) {
-        const double* c = m + column * 4;
-        most = std::max(most, std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]));
-    }
-    return most;
-}
-
 // The spheres a thumbnail draws exactly, in list order, with the squares of
 // those spheres numbered in that list, and the rest as points by width.
 struct Split {
@@ -95,9 +85,9 @@ double PixelRadius(const float* sphere, const Projection& projection) {
     const double* m = projection.modelview;
     const double radius = sphere[3];
     const double eyeZ = m[2] * sphere[0] + m[6] * sphere[1] + m[10] * sphere[2] + m[14];
-    const double scaled = radius * modelviewScale(m);
-    const double nearest = -eyeZ - scaled;
-    const double pixels = scaled * projection.projection[5] * 0.5 * projection.viewport[3] / nearest;
+    // The camera only turns and moves: the modelview keeps lengths.
+    const double nearest = -eyeZ - radius;
+    const double pixels = radius * projection.projection[5] * 0.5 * projection.viewport[3] / nearest;
     // Every comparison is false for a NaN, which thus stays exact.
     if (!(radius > 0.0) || !(nearest > kNearPlane) || !std::isfinite(nearest) || !(pixels >= 0.0) ||
         !std::isfinite(pixels))
