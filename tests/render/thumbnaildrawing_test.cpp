@@ -21,13 +21,13 @@ struct ScopedDoc {
 };
 
 // The view's projection at 256 x 192 with the camera 15 units back, turned
-// by `degrees` about the y axis.
+// by `degrees` about the y axis and then as much about the x axis.
 Projection viewTurnedBy(double degrees) {
     Projection p;
     p.viewport[2] = kWidth;
     p.viewport[3] = kHeight;
     const double a = degrees * kPi / 180.0, c = std::cos(a), s = std::sin(a);
-    const double modelview[16] = {c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, -15, 1};
+    const double modelview[16] = {c, s * s, -c * s, 0, 0, c, s, 0, s, -s * c, c * c, 0, 0, 0, -15, 1};
     std::copy(modelview, modelview + 16, p.modelview);
     p.projection[0] = kFocal * kHeight / kWidth;
     p.projection[5] = kFocal;
@@ -47,7 +47,9 @@ TEST(ThumbnailDrawing, APixelRadiusBoundsTheSphereOrThereIsNone) {
     } cases[] = {
         {"unit sphere 15 units away", {0, 0, 0, 1, 1, 1, 1}, 0.0, kFocal * 96 / 14},
         {"turned, the same distance", {0, 0, 0, 1, 1, 1, 1}, 30.0, kFocal * 96 / 14},
-        {"nearer by the turn", {0, 0, 10, 1, 1, 1, 1}, 30.0, kFocal * 96 / (15 - 10 * std::cos(kPi / 6) - 1)},
+        // Its depth after both turns: -cs x + s y + c^2 z - 15, with c and s of
+        // 30 degrees: sqrt(3) - 6, so its nearest point is 5 + sqrt(3) away.
+        {"nearer by the turns", {4, 3, 10, 1, 1, 1, 1}, 30.0, kFocal * 96 / (5 + std::sqrt(3.0))},
         {"aside, as far as its depth", {5, 3, 0, 0.1f, 1, 1, 1}, 0.0, 0.1f * kFocal * 96 / (15 - 0.1f)},
         {"around the eye", {0, 0, 15, 1, 1, 1, 1}, 0.0, -1},
         {"behind the eye", {0, 0, 20, 1, 1, 1, 1}, 0.0, -1},
