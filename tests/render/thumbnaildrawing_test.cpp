@@ -92,6 +92,8 @@ TEST(ThumbnailDrawing, SmallSpheresAreSquarePointsOfTheirColourAndWidth) {
     ASSERT_TRUE(renderer.create(kWidth, kHeight, &error)) << error;
     renderer.drawThumbnail(s.doc);
     const std::vector<std::uint8_t> frame = renderer.pixels();
+    renderer.drawThumbnail(s.doc);
+    EXPECT_EQ(renderer.pixels(), frame) << "a second frame leaves the camera as the first found it";
     // Each sphere alone in its fifth of the picture.
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
