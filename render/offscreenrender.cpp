@@ -3,8 +3,8 @@
 #include "glscene.h"
 #include "instancedspheres.h"
 #include "scene/veltranedoc.h"
-#include "scenedrawing.h"
 #include "spheremesh.h"
+#include "thumbnaildrawing.h"
 
 OffscreenRenderer::OffscreenRenderer() = default;
 
@@ -24,17 +24,26 @@ bool OffscreenRenderer::create(int width, int height, std::string* error, Sphere
 
 bool OffscreenRenderer::instancedDrawBuilt() const { return instanced_ && instanced_->built(); }
 
-void OffscreenRenderer::drawFrame(CVeltraneDoc& doc) {
+scenedrawing::FrameInput OffscreenRenderer::inputOf(CVeltraneDoc& doc, const std::vector<SelectionSquare>& squares) {
     gl_.makeCurrent();
     if (!scene_ || scene_->generation != doc.Generation()) scene_ = SceneSnapshot::of(doc);
-    const std::vector<SelectionSquare> squares = SelectionSquaresOf(doc);
     scenedrawing::FrameInput input;
     input.scene = scene_.get();
     input.squares = &squares;
     input.camera = {doc.m_transX, doc.m_transY, doc.m_transZ, doc.m_rotX, doc.m_rotY, doc.m_rotZ};
     input.run = {0, scene_->count()};
     input.instanced = instanced_.get();
+    return input;
+}
+
+void OffscreenRenderer::drawFrame(CVeltraneDoc& doc) {
+    const std::vector<SelectionSquare> squares = SelectionSquaresOf(doc);
     Projection projection;
-    scenedrawing::DrawFrame(input, &projection);
+    scenedrawing::DrawFrame(inputOf(doc, squares), &projection);
     doc.ProjectSpheres(projection, spheremesh::SharedQuadric());
+}
+
+void OffscreenRenderer::drawThumbnail(CVeltraneDoc& doc) {
+    const std::vector<SelectionSquare> squares = SelectionSquaresOf(doc);
+    thumbnaildrawing::DrawFrame(inputOf(doc, squares), nullptr);
 }

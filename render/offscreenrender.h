@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "headlessgl.h"
+#include "scenedrawing.h"
 #include "scenesnapshot.h"
 
 class CVeltraneDoc;
@@ -34,11 +35,17 @@ public:
     bool instancedDrawBuilt() const;
     /// One frame with the document's camera; the pixels stay in the buffer.
     void drawFrame(CVeltraneDoc& doc);
+    /// One thumbnail frame with the document's camera
+    /// (`thumbnaildrawing::DrawFrame`: small spheres as points); the
+    /// document's spheres keep their positions and rectangles.
+    void drawThumbnail(CVeltraneDoc& doc);
     /// The last frame as RGBA bytes, rows from the top.
     std::vector<std::uint8_t> pixels() const { return gl_.readPixels(); }
     HeadlessGl& gl() { return gl_; }
 
 private:
+    scenedrawing::FrameInput inputOf(CVeltraneDoc& doc, const std::vector<SelectionSquare>& squares);
+
     HeadlessGl gl_;
     std::unique_ptr<InstancedSpheres> instanced_;
     std::shared_ptr<const SceneSnapshot> scene_;   // of the last frame's document generation

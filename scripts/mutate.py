@@ -93,6 +93,7 @@ DEFAULT_TESTS = {
         "render_drawing_test", "render_default_scene_test", "render_picture_test", "render_frame_renderer_test"],
     "render/depthcompose.cpp": ["render_frame_renderer_test"],
     "render/instancedspheres.cpp": ["render_instanced_test", "render_drawing_test", "render_picture_test"],
+    "render/thumbnaildrawing.cpp": ["render_thumbnail_drawing_test", "tools_thumbnailer_test"],
     "render/framerenderer.cpp": [
         "render_frame_renderer_test", "render_thread_priority_test", "render_off_thread_test"],
     "view/veltraneview.cpp": [

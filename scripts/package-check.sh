@@ -53,16 +53,42 @@ done
 # The programs, with no display.
 env -u DISPLAY -u WAYLAND_DISPLAY veltrane --version | head -n 1 | grep -q "^Veltrane " || fail "veltrane --version"
 env -u DISPLAY -u WAYLAND_DISPLAY veltrane-scene --help | grep -q "^Usage: veltrane-scene" || fail "veltrane-scene --help"
-# The thumbnailer's own Exec line, as a file manager runs it.
+# The thumbnailer's own Exec line, as a file manager runs it, at each size a
+# file manager asks for.
 veltrane-scene make -o "$work/scene.vlt"
-exec_line=$(sed -n 's/^Exec=//p' /usr/share/thumbnailers/veltrane.thumbnailer)
-exec_line=${exec_line//%s/128}; exec_line=${exec_line//%i/$work/scene.vlt}; exec_line=${exec_line//%o/$work/thumb.png}
-env -u DISPLAY -u WAYLAND_DISPLAY $exec_line || fail "the thumbnailer failed: $exec_line"
-python3 - "$work/thumb.png" <<'PY' || fail "the thumbnail is not a 128 x 96 PNG"
+for size in 128 256 512 1024; do
+  exec_line=$(sed -n 's/^Exec=//p' /usr/share/thumbnailers/veltrane.thumbnailer)
+  exec_line=${exec_line//%s/$size}; exec_line=${exec_line//%i/$work/scene.vlt}; exec_line=${exec_line//%o/$work/thumb.png}
+  rm -f "$work/thumb.png"
+  env -u DISPLAY -u WAYLAND_DISPLAY $exec_line || fail "the thumbnailer failed: $exec_line"
+  python3 - "$work/thumb.png" "$size" <<'PY' || fail "the thumbnail is not a $size-pixel PNG of the view's shape"
 import struct, sys
 data = open(sys.argv[1], 'rb').read()
-assert data[:8] == b'\x89PNG\r\n\x1a\n' and struct.unpack('>II', data[16:24]) == (128, 96)
+size = int(sys.argv[2])
+assert data[:8] == b'\x89PNG\r\n\x1a\n' and struct.unpack('>II', data[16:24]) == (size, size * 3 // 4)
 PY
+done
+# And through GNOME's own thumbnail factory, in its sandbox, where it is
+# installed (scripts/setup.sh installs it): a scene at each size, and no
+# picture of a file that claims 4,294,967,295 spheres and holds one, nor of
+# one beyond the entry's size bound.
+if /usr/bin/python3 -c "import gi; gi.require_version('GnomeDesktop', '3.0')" 2>/dev/null; then
+  veltrane-scene make --spheres 1 -o "$work/one.vlt"
+  python3 - "$work/one.vlt" "$work/claims.vlt" <<'PY' || fail "no file claiming 4294967295 spheres"
+import sys
+data = open(sys.argv[1], 'rb').read()
+count = data.index(b'CSphere') - 8   # the count, then the first object's class tag, schema and name
+assert data[count:count + 4] == bytes.fromhex('0100ffff')
+open(sys.argv[2], 'wb').write(data[:count] + bytes.fromhex('ffffffffffff') + data[count + 2:])
+PY
+  bound=$(sed -n 's/^Exec=.*--max-size \([0-9]*\).*/\1/p' /usr/share/thumbnailers/veltrane.thumbnailer)
+  truncate -s $((bound * 1000000 + 1)) "$work/too-large.vlt"
+  env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work" XDG_CACHE_HOME="$work/cache" \
+    "$root/scripts/gnome-thumbnail-check.py" "$work/scene.vlt" "$work/claims.vlt" "$work/too-large.vlt" ||
+    fail "GNOME's thumbnail factory made the wrong thumbnails"
+else
+  echo "package-check: GNOME's thumbnail factory (gir1.2-gnomedesktop-3.0) is not installed: left out" >&2
+fi
 
 # What the triggers of shared-mime-info and desktop-file-utils made of it.
 [[ -f /usr/share/mime/application/x-veltrane-document.xml ]] || fail "the MIME database does not know $mime"

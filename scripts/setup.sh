@@ -32,6 +32,8 @@ packages=(
   # glTF export (veltrane-scene export) and the tools that check it: the
   # writer library, Node.js for the Khronos validator, assimp and f3d.
   libtinygltf-dev nodejs assimp-utils f3d
+  # The thumbnailer run through GNOME's own thumbnail factory, as Files runs it.
+  gir1.2-gnomedesktop-3.0 python3-gi
 )
 # npm comes with some builds of Node.js and apart from Debian's own.
 command -v npm >/dev/null || packages+=(npm)

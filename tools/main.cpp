@@ -1,6 +1,7 @@
 // veltrane-scene: reads, writes and draws scene files without a window, with
 // the same loader, writer and renderer as the application.
 #include <GL/gl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCommandLineParser>
@@ -41,6 +42,8 @@ constexpr int kDefaultHeight = 600;
 constexpr unsigned long long kMaxSide = 16384;  // beyond what GL buffers commonly allow
 constexpr unsigned long long kMaxFrames = 100000;
 constexpr int kDefaultThumbnailSize = 256;  // the freedesktop "large" thumbnail
+constexpr unsigned long long kBytesPerMegabyte = 1000000;
+constexpr unsigned long long kMaxMegabytes = 1ULL << 40;  // keeps the bound in bytes within 64 bits
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;  // the command line does not fit the usage
 
@@ -258,6 +261,13 @@ void writePng(const std::vector<std::uint8_t>& pixels, Size size, const std::str
         throw ToolError("the picture could not be written to \"" + path + "\": " + file.errorString().toStdString());
 }
 
+void createRenderer(OffscreenRenderer& renderer, Size size) {
+    std::string error;
+    if (!renderer.create(size.width, size.height, &error))
+        throw ToolError("no off-screen OpenGL of " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+                        " pixels: " + error);
+}
+
 /// Draws the scene of `scenePath` into a PNG of `size`, `frames` times, and
 /// returns the time of each frame in milliseconds.
 std::vector<double> renderScene(const std::string& scenePath, Size size, unsigned long long frames,
@@ -265,10 +275,7 @@ std::vector<double> renderScene(const std::string& scenePath, Size size, unsigne
     Scene s;
     load(s.doc, scenePath);
     OffscreenRenderer renderer;
-    std::string error;
-    if (!renderer.create(size.width, size.height, &error))
-        throw ToolError("no off-screen OpenGL of " + std::to_string(size.width) + "x" + std::to_string(size.height) +
-                        " pixels: " + error);
+    createRenderer(renderer, size);
     std::vector<double> milliseconds;
     for (unsigned long long i = 0; i < frames; ++i) {
         const auto start = std::chrono::steady_clock::now();
@@ -311,6 +318,27 @@ Size thumbnailSize(int longest) {
     return {scaled(view.width), scaled(view.height)};
 }
 
+/// Refuses a scene file of more than `maxMegabytes` (of 1,000,000 bytes)
+/// before anything of it is read, and any name whose size cannot be known
+/// beforehand (standard input, a pipe, a device): the bound holds whatever
+/// the file claims inside.
+void checkThumbnailBound(const std::string& path, unsigned long long maxMegabytes) {
+    const std::string quoted = "The file \"" + path + "\"";
+    struct stat info {};
+    // A name that is not there is left to the loader, which says why.
+    if (path != kStandardStream && ::stat(QFile::encodeName(pathOf(path)).constData(), &info) != 0) return;
+    if (path == kStandardStream || !S_ISREG(info.st_mode))
+        throw ToolError(quoted + " gets no thumbnail: with --max-size only a regular file, whose size is known, is "
+                                 "read.");
+    const auto bytes = static_cast<unsigned long long>(info.st_size);
+    if (bytes > maxMegabytes * kBytesPerMegabyte) {
+        char megabytes[32];
+        std::snprintf(megabytes, sizeof megabytes, "%.1f", static_cast<double>(bytes) / kBytesPerMegabyte);
+        throw ToolError(quoted + " gets no thumbnail: it holds " + megabytes + " MB, more than the " +
+                        std::to_string(maxMegabytes) + " MB of --max-size.");
+    }
+}
+
 int runThumbnail(const ToolArgs& args) {
     if (args.positional.size() != 2)
         throw UsageError("needs the scene file and the PNG to write, got " + std::to_string(args.positional.size()) +
@@ -318,7 +346,16 @@ int runThumbnail(const ToolArgs& args) {
     const int longest = args.has("--size") ? static_cast<int>(parseWholeNumber(args.value("--size"), 1, kMaxSide,
                                                                               "the thumbnail size"))
                                            : kDefaultThumbnailSize;
-    renderScene(args.positional[0], thumbnailSize(longest), 1, args.positional[1]);
+    const std::string& scenePath = args.positional[0];
+    if (args.has("--max-size"))
+        checkThumbnailBound(scenePath, parseWholeNumber(args.value("--max-size"), 0, kMaxMegabytes, "--max-size"));
+    const Size size = thumbnailSize(longest);
+    Scene s;
+    load(s.doc, scenePath);
+    OffscreenRenderer renderer;
+    createRenderer(renderer, size);
+    renderer.drawThumbnail(s.doc);
+    writePng(renderer.pixels(), size, args.positional[1]);
     return 0;
 }
 
@@ -343,6 +380,8 @@ const std::array kExportOptions = {
 };
 const std::array kThumbnailOptions = {
     ToolOption{"--size", "-s", "N", "The longer side of the picture in pixels (default 256)."},
+    ToolOption{"--max-size", "", "MB",
+               "Makes no picture (status 1) of a file of more than MB megabytes (1,000,000 bytes each)."},
 };
 
 struct Command {
@@ -377,10 +416,14 @@ const Command kCommands[] = {
      "as a view of that size draws it, with no display, through the same drawing\n"
      "code as the application.\n",
      kRenderOptions, runRender},
-    {"thumbnail", "thumbnail [--size N] FILE PNG", "Draws a scene's thumbnail for a file manager.",
+    {"thumbnail", "thumbnail [--size N] [--max-size MB] FILE PNG", "Draws a scene's thumbnail for a file manager.",
      "Draws a scene into a PNG picture for a file manager, as the default view\n"
-     "shows it, with the longer side N pixels long. Needs no display. A file that\n"
-     "cannot be read makes no picture.\n",
+     "shows it, with the longer side N pixels long. Needs no display. A sphere\n"
+     "that covers more than a few pixels is drawn as a view draws it; a smaller\n"
+     "one is a point of its colour, so that a thumbnail of a million spheres\n"
+     "takes about as long as reading them. A file that cannot be read, or with\n"
+     "--max-size one larger than MB megabytes (the thumbnailer entry gives 64),\n"
+     "makes no picture and the status 1.\n",
      kThumbnailOptions, runThumbnail},
     {"export", "export FILE -o OUT.gltf|OUT.glb [--bin] [--solid] [--instanced]",
      "Writes a scene as glTF 2.0, for other 3-D programs.",

@@ -425,6 +425,16 @@ TEST(ToolErrors, GoToStandardErrorWithTheirStatusAndWriteNothing) {
         {{"render", scene, "-o", out, "-o", out}, kUsage, "option --output is given twice"},
         {{"thumbnail", scene}, kUsage, "needs the scene file and the PNG to write, got 1 names"},
         {{"thumbnail", "-s", "0", scene, out}, kUsage, "the thumbnail size must be a whole number from 1 to 16384"},
+        {{"thumbnail", "--max-size", "-1", scene, out}, kUsage, "--max-size must be a whole number from 0 to"},
+        {{"thumbnail", "--max-size", "1099511627777", scene, out}, kUsage, "not \"1099511627777\""},
+        {{"thumbnail", "--max-size", "0", scene, out}, kFailure,
+         "gets no thumbnail: it holds 0.0 MB, more than the 0 MB of --max-size."},
+        // Only a size known beforehand is bounded: nothing is read from these.
+        {{"thumbnail", "--max-size", "1", "-", out}, kFailure,
+         "The file \"-\" gets no thumbnail: with --max-size only a regular file"},
+        {{"thumbnail", "--max-size", "1", testsupport::tempDir(), out}, kFailure, "only a regular file"},
+        {{"thumbnail", "--max-size", "1", testsupport::tempDir() + "/missing.vlt", out}, kFailure,
+         "could not be opened: it does not exist."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -455,7 +465,9 @@ TEST(ToolHelp, DescribesTheToolAndEachCommandWithItsOptions) {
         {{"render", "--help"},
          "Usage: veltrane-scene render FILE -o PNG [--size WxH] [--frames N]\n",
          {"-o, --output <PNG>", "--size <WxH>", "--frames <N>"}},
-        {{"thumbnail", "--help"}, "Usage: veltrane-scene thumbnail [--size N] FILE PNG\n", {"-s, --size <N>"}},
+        {{"thumbnail", "--help"},
+         "Usage: veltrane-scene thumbnail [--size N] [--max-size MB] FILE PNG\n",
+         {"-s, --size <N>", "--max-size <MB>"}},
     };
     // The commands in a column, each with what it does.
     EXPECT_TRUE(runTool({"--help"}).out.contains("\nCommands:\n"
