@@ -1,6 +1,7 @@
 #include "framerenderer.h"
 
 #include <GL/gl.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -87,6 +88,10 @@ namespace {
 // thread, and take its priority.
 constexpr int kRenderThreadNiceness = 5;
 
+// Named, so that a debugger or `top -H` tells them from the rest (threads
+// they start, the rasteriser's among them, take the name along).
+void nameThisThread(const char* name) { pthread_setname_np(pthread_self(), name); }
+
 void lowerThisThreadsPriority() {
     const auto self = static_cast<id_t>(gettid());
     errno = 0;
@@ -134,12 +139,18 @@ std::unique_ptr<Frame> FrameRenderer::takeFinished() {
     return std::move(finished_);
 }
 
+bool FrameRenderer::drawing() const {
+    std::lock_guard lock(mutex_);
+    return inFlight_;
+}
+
 bool FrameRenderer::idle() const {
     std::lock_guard lock(mutex_);
     return !pending_ && !inFlight_ && !finished_;
 }
 
 void FrameRenderer::coordinate() {
+    nameThisThread("veltrane-frame");
     lowerThisThreadsPriority();
     Context own;
     for (;;) {
@@ -241,6 +252,7 @@ std::unique_ptr<Frame> FrameRenderer::draw(Context& own, const FrameRequest& req
 }
 
 void FrameRenderer::help(Helper& helper) {
+    nameThisThread("veltrane-run");
     lowerThisThreadsPriority();
     Context context;
     std::unique_lock lock(mutex_);

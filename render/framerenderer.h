@@ -70,6 +70,8 @@ public:
     bool failed() const { return failed_.load(); }
     /// Whether nothing is waiting, being drawn or finished and not taken.
     bool idle() const;
+    /// Whether a frame is being drawn now.
+    bool drawing() const;
 
     static constexpr int kMaxAutomaticContexts = 16;
     static constexpr int kMaxContexts = 16;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include <mutex>
 #include <random>
@@ -79,6 +81,17 @@ private:
     int news_ = 0;
 };
 
+// Until `condition` holds (polled), or the patience runs out.
+template <class Condition>
+bool waitFor(Condition condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // GL's rows run from the bottom; the off-screen renderer's from the top.
 std::vector<std::uint8_t> topDown(const Frame& f) {
     std::vector<std::uint8_t> out(f.rgba.size());
@@ -137,6 +150,46 @@ TEST(FrameRenderer, RequestsFoldIntoTheNewestAndFramesComeInOrder) {
     }
     EXPECT_EQ(frame->camera.rotY, 5.0f) << "the last frame has the last camera";
     EXPECT_TRUE(w.renderer.idle());
+}
+
+TEST(FrameRenderer, ANewCameraLetsTheFrameInFlightFinish) {
+    // While the user drags, each frame finishes and shows: only a request of
+    // other spheres cancels the one being drawn.
+    ScopedDoc s;
+    makeCrowd(s.doc, 100000, 4);
+    Watched w(1);
+    FrameRequest request = requestOf(s.doc);
+    const std::uint64_t first = w.renderer.submit(request);
+    ASSERT_TRUE(waitFor([&] { return w.renderer.drawing(); })) << "the first frame is begun";
+    request.camera.rotY = 30.0f;
+    const std::uint64_t second = w.renderer.submit(request);
+    std::unique_ptr<Frame> frame = w.next();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->serial, first) << "the frame in flight was cancelled";
+    frame = w.next();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->serial, second);
+    EXPECT_EQ(frame->camera.rotY, 30.0f);
+}
+
+TEST(FrameRenderer, EachFrameHasItsRequestsSize) {
+    ScopedDoc s;
+    makeCrowd(s.doc, 50, 2);
+    Watched w(1);
+    FrameRequest request = requestOf(s.doc);
+    // Another height alone, another width alone, a single row.
+    for (auto [width, height] : {std::pair{40, 30}, {40, 20}, {24, 20}, {7, 1}}) {
+        request.width = width;
+        request.height = height;
+        w.renderer.submit(request);
+        const std::unique_ptr<Frame> frame = w.next();
+        ASSERT_NE(frame, nullptr) << width << "x" << height;
+        EXPECT_EQ(frame->width, width);
+        EXPECT_EQ(frame->height, height);
+        EXPECT_EQ(frame->rgba.size(), static_cast<std::size_t>(width) * height * 4);
+        EXPECT_EQ(frame->projection.viewport[2], width);
+        EXPECT_EQ(frame->projection.viewport[3], height);
+    }
 }
 
 TEST(FrameRenderer, AFrameOfSpheresSinceChangedIsCancelled) {

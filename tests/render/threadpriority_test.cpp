@@ -72,16 +72,21 @@ TEST(RenderThreads, TheyAndTheirRasteriserYieldToTheRestOfTheProgram) {
     EXPECT_EQ(frame->contexts, 2);
 
     const int mine = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-    int lowered = 0, rasterisersLowered = 0;
+    // The coordinator and the threads it starts (the rasteriser's among
+    // them) are "veltrane-frame"; the helper drawing the second run is
+    // "veltrane-run".
+    int coordinating = 0, helping = 0, lowered = 0;
     for (const auto& [name, nice] : threadNiceness()) {
         if (nice <= mine) continue;
         ++lowered;
-        rasterisersLowered += name.rfind("llvmpipe", 0) == 0 ? 1 : 0;
+        coordinating += name == "veltrane-frame" ? 1 : 0;
+        helping += name == "veltrane-run" ? 1 : 0;
     }
-    EXPECT_GE(lowered, 2) << "the two render threads";
+    EXPECT_EQ(helping, 1) << "one helper for the second run";
+    EXPECT_GE(coordinating, 1) << "the coordinator";
     HeadlessGl headless;
     if (headless.create(8, 8, nullptr) && HeadlessGl::currentIsSoftware()) {
-        EXPECT_GE(rasterisersLowered, 1) << "the software rasteriser's threads";
+        EXPECT_GE(lowered, 3) << "and the software rasteriser's threads";
     }
     EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), mine) << "this thread keeps its own";
     doc.DeleteContents();
