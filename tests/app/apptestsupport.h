@@ -13,6 +13,8 @@
 #include "ui/mdichild.h"
 #include "ui/mdiframe.h"
 #include "view/veltraneview.h"
+#include "resources/resource.h"
+#include "ui/dialog.h"
 
 extern CVeltraneApp theApp;
 
@@ -122,6 +124,22 @@ inline void answerMessageBox(QMessageBox::StandardButton button, QString* text =
         if (QAbstractButton* b = box->button(button)) b->click();
         else box->done(0);
     });
+}
+
+/// Runs the Properties command on the pick and accepts the dialog with red
+/// at its end and blue at its start, by real keys; says whether the dialog
+/// came.
+inline bool acceptRedThroughProperties(fw::MdiFrame* frame) {
+    bool seen = false;
+    whenModalAppears([&seen](QWidget* w) {
+        auto* dialog = dynamic_cast<fw::Dialog*>(w);
+        if (!dialog) return;
+        seen = true;
+        QTest::keyClick(dialog->GetDlgItem(IDC_SLIDER_RED), Qt::Key_End);
+        QTest::keyClick(dialog->GetDlgItem(IDC_SLIDER_BLUE), Qt::Key_Home);
+        static_cast<QAbstractButton*>(dialog->GetDlgItem(IDOK_BUTTON))->click();
+    });
+    return frame->routeCommand(ID_EDIT_PROPERTIES) && seen;
 }
 
 inline void RunningApp::TearDown() {

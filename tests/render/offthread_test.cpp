@@ -227,17 +227,7 @@ TEST_P(PropertiesOnEveryPath, AnAcceptedColourShowsOnScreenWithNoOtherEvent) {
     ASSERT_GT(countPixels(image, near, isYellow), 4);
     ASSERT_EQ(countPixels(image, near, red), 0);
 
-    bool seen = false;
-    whenModalAppears([&](QWidget* w) {
-        auto* dialog = dynamic_cast<fw::Dialog*>(w);
-        ASSERT_NE(dialog, nullptr);
-        seen = true;
-        QTest::keyClick(dialog->GetDlgItem(IDC_SLIDER_RED), Qt::Key_End);
-        QTest::keyClick(dialog->GetDlgItem(IDC_SLIDER_BLUE), Qt::Key_Home);
-        static_cast<QAbstractButton*>(dialog->GetDlgItem(IDOK_BUTTON))->click();
-    });
-    ASSERT_TRUE(frame()->routeCommand(ID_EDIT_PROPERTIES));
-    ASSERT_TRUE(seen);
+    ASSERT_TRUE(acceptRedThroughProperties(frame())) << "the dialog came and was accepted";
     ASSERT_EQ(target->m_red, 1.0);
     image = guitest::waitForScreen(view, [&](const QImage& i) { return countPixels(i, near, red) > 4; },
                                    kFramePatienceMs);

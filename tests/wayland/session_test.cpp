@@ -114,17 +114,7 @@ TEST_F(WaylandSession, AcceptedPropertiesShowTheNewColourAndASaveReopensIt) {
     QTest::mouseClick(view, Qt::LeftButton, {}, at);
     ASSERT_EQ(view->m_pSelected, target);
 
-    bool seen = false;
-    whenModalAppears([&](QWidget* w) {
-        auto* dialog = dynamic_cast<fw::Dialog*>(w);
-        ASSERT_NE(dialog, nullptr);
-        seen = true;
-        QTest::keyClick(dialog->GetDlgItem(IDC_SLIDER_RED), Qt::Key_End);
-        QTest::keyClick(dialog->GetDlgItem(IDC_SLIDER_BLUE), Qt::Key_Home);
-        static_cast<QAbstractButton*>(dialog->GetDlgItem(IDOK_BUTTON))->click();
-    });
-    ASSERT_TRUE(frame()->routeCommand(ID_EDIT_PROPERTIES));
-    ASSERT_TRUE(seen);
+    ASSERT_TRUE(acceptRedThroughProperties(frame())) << "the dialog came and was accepted";
     EXPECT_EQ(target->m_red, 1.0);
     EXPECT_EQ(target->m_blue, 0.0);
     EXPECT_TRUE(doc->IsModified());
