@@ -35,10 +35,14 @@ void MdiChild::setContent(DocTemplate& docTemplate, Document* doc, View* view) {
 
 void MdiChild::updateTitle(int windowNumber) {
     if (!document_) return;
-    QString title = document_->GetTitle();
-    if (windowNumber > 0) title += QStringLiteral(":%1").arg(windowNumber);
-    setWindowTitle(title + QStringLiteral("[*]"));
-    setWindowModified(document_->IsModified());
+    caption_ = document_->GetTitle();
+    if (windowNumber > 0) caption_ += QStringLiteral(":%1").arg(windowNumber);
+    // The mark is written into the title itself rather than through Qt's
+    // "[*]" placeholder: a screen reader reads a subwindow's name with the
+    // placeholder removed, mark and all.
+    const bool modified = document_->IsModified();
+    setWindowTitle(modified ? caption_ + QLatin1Char('*') : caption_);
+    setWindowModified(modified);
 }
 
 void MdiChild::closeEvent(QCloseEvent* event) {

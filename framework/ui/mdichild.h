@@ -37,6 +37,9 @@ public:
     /// Sets the caption from the document's title (with ":n" when the
     /// document has several windows) and its modified mark.
     void updateTitle(int windowNumber);
+    /// The caption without the modified mark, as the main window's title and
+    /// the Window menu show it.
+    QString caption() const { return caption_; }
 
 signals:
     /// The document's title or modified flag changed.
@@ -50,6 +53,7 @@ private:
     Document* document_ = nullptr;
     Notice::Subscription documentNotice_;
     View* view_ = nullptr;
+    QString caption_;
 };
 
 }  // namespace fw

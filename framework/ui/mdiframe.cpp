@@ -193,9 +193,7 @@ void MdiFrame::updateFrameTitle() {
     QString title = QString::fromUtf8(name ? name : "");
     if (style_ & fws::AddToTitle) {
         if (MdiChild* child = activeChild()) {
-            QString docTitle = child->windowTitle();
-            docTitle.remove(QStringLiteral("[*]"));
-            title += QStringLiteral(" - ") + docTitle;
+            title += QStringLiteral(" - ") + child->caption();
         }
     }
     setWindowTitle(title);

@@ -92,8 +92,7 @@ void MdiFrame::fillWindowList(QMenu* menu) {
     int number = 0;
     for (MdiChild* child : list) {
         ++number;
-        QString title = child->windowTitle();
-        title.remove(QStringLiteral("[*]"));
+        QString title = child->caption();
         title.replace(QLatin1Char('&'), QLatin1String("&&"));
         const QString text = number <= kWindowMnemonics ? QStringLiteral("&%1 %2").arg(number).arg(title)
                                                         : QStringLiteral("%1 %2").arg(number).arg(title);

@@ -56,8 +56,8 @@ TEST_F(Startup, TwoViewsOfOneDocumentKeepTheirOwnContextAndCamera) {
     CVeltraneDoc* doc = docOf(list[0]);
     CVeltraneView* first = viewOf(list[0]);
     CVeltraneView* second = viewOf(list[1]);
-    EXPECT_EQ(list[0]->windowTitle(), QStringLiteral("Veltrane1:1[*]"));
-    EXPECT_EQ(list[1]->windowTitle(), QStringLiteral("Veltrane1:2[*]"));
+    EXPECT_EQ(list[0]->windowTitle(), QStringLiteral("Veltrane1:1"));
+    EXPECT_EQ(list[1]->windowTitle(), QStringLiteral("Veltrane1:2"));
 
     picture(first);
     picture(second);
@@ -81,7 +81,7 @@ TEST_F(Startup, TwoViewsOfOneDocumentKeepTheirOwnContextAndCamera) {
     first->update();
     auto blueInTheMiddle = [](const QImage& i) { return countPixels(i, around({i.width() / 2, i.height() / 2}, 40), isBlue); };
     EXPECT_GT(blueInTheMiddle(guitest::waitForScreen(first, [&](const QImage& i) { return blueInTheMiddle(i) > 50; })), 50);
-    EXPECT_EQ(children().front()->windowTitle(), QStringLiteral("Veltrane1[*]"));
+    EXPECT_EQ(children().front()->windowTitle(), QStringLiteral("Veltrane1"));
 }
 
 // The view's pixel format: 8 bits per colour, no alpha, an 8-bit stencil,

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QFile>
 #include <QShortcut>
 #include <QTemporaryDir>
@@ -186,6 +187,42 @@ TEST_F(MenuBehaviour, WindowMenuListsTheWindowsChecksTheActiveOneAndActivatesThe
     closePopups();
 }
 
+// A changed document's windows carry the mark in their captions, where a
+// screen reader hears it too; the main window's title and the Window menu
+// name the windows without it.
+TEST_F(MenuBehaviour, TheModifiedMarkIsInEachCaptionAndItsAccessibleNameOnly) {
+    startFresh();
+    frame()->routeCommand(ID_WINDOW_NEW);
+    settle();
+    fw::Document* doc = frame()->activeDocument();
+    ASSERT_NE(doc, nullptr);
+    QMenu* window = popupTitled("&Window");
+    ASSERT_NE(window, nullptr);
+    for (const bool modified : {true, false}) {
+        SCOPED_TRACE(modified ? "modified" : "saved");
+        doc->SetModifiedFlag(modified);
+        settle();
+        const auto list = children();
+        ASSERT_EQ(list.size(), 2u);
+        const char* captions[] = {"Veltrane1:1", "Veltrane1:2"};
+        for (int i = 0; i < 2; ++i) {
+            const QString marked = QString::fromUtf8(captions[i]) + (modified ? "*" : "");
+            EXPECT_EQ(list[i]->caption(), captions[i]);
+            EXPECT_EQ(list[i]->windowTitle(), marked);
+            QAccessibleInterface* named = QAccessible::queryAccessibleInterface(list[i]);
+            ASSERT_NE(named, nullptr);
+            EXPECT_EQ(named->text(QAccessible::Name), marked);
+        }
+        EXPECT_EQ(frame()->windowTitle(), "Veltrane - " + frame()->activeChild()->caption());
+        openPopup(window);
+        const auto items = entries(window);
+        ASSERT_EQ(items.size(), 4u + 1u + 2u);
+        EXPECT_EQ(items[5]->text(), "&1 Veltrane1:1");
+        EXPECT_EQ(items[6]->text(), "&2 Veltrane1:2");
+        closePopups();
+    }
+}
+
 TEST_F(MenuBehaviour, ArrangeIconsLinesUpTheMinimisedWindowsAlongTheBottom) {
     startFresh();
     frame()->routeCommand(ID_WINDOW_NEW);
@@ -290,7 +327,7 @@ TEST_F(MenuBehaviour, AnotherListenerTakesNothingFromTheCaptionsOrTheRecentFiles
     QStringList captions;
     for (fw::MdiChild* child : children()) {
         EXPECT_FALSE(child->isWindowModified());
-        captions << child->windowTitle().remove(QStringLiteral("[*]"));
+        captions << child->windowTitle();
     }
     captions.sort();
     EXPECT_EQ(captions.join(" | ").toStdString(), "listened.vlt:1 | listened.vlt:2");

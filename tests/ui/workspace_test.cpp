@@ -213,8 +213,7 @@ TEST_F(WorkspaceApp, CascadeInASmallMainWindowKeepsEveryTitleBarAndItsNameInSigh
             EXPECT_TRUE(uncovered(w, titleBarPart(w, QStyle::SC_None))) << qPrintable(w->windowTitle());
             // The name is drawn whole inside the label's part of the bar.
             const QRect label = titleBarPart(w, QStyle::SC_TitleBarLabel);
-            QString name = w->windowTitle();
-            name.remove("[*]");
+            const QString name = w->windowTitle();
             EXPECT_LE(w->fontMetrics().horizontalAdvance(name), label.width()) << qPrintable(name);
             EXPECT_GE(w->height(), ws.height() / 2) << qPrintable(name);
             EXPECT_GE(w->width(), ws.width() / 4) << qPrintable(name);

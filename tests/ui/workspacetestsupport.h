@@ -103,8 +103,7 @@ protected:
         QMenu* window = popupTitled("&Window");
         ASSERT_NE(window, nullptr);
         openPopup(window);
-        QString title = w->windowTitle();
-        title.remove("[*]");
+        const QString title = w->windowTitle();
         for (QAction* a : entries(window)) {
             if (a->text().endsWith(" " + title)) {
                 QTest::mouseClick(window, Qt::LeftButton, {}, window->actionGeometry(a).center());
