@@ -26,6 +26,18 @@ bool needsLabel(const QWidget* widget) {
            !qobject_cast<const QAbstractButton*>(widget) && widget->accessibleName().isEmpty();
 }
 
+// The label's words with its mnemonic marks taken out, so that a twin of it
+// claims no key: "&Red:" gives "Red:", "R&&D" stays as it is.
+QString withoutMnemonics(const QString& text) {
+    QString plain;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size() && text[i + 1] != QLatin1Char('&')) continue;
+        plain += text[i];
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size()) plain += text[++i];
+    }
+    return plain;
+}
+
 bool overlap(int a1, int a2, int b1, int b2) { return a1 < b2 && b1 < a2; }
 
 // The label beside the control on its row (ending before the control
@@ -73,7 +85,16 @@ void nameControlsByLabels(const std::vector<QWidget*>& controls) {
         control->setAccessibleName(nameFromLabel(label->text()));
         // The first control in template order that a label names is its buddy:
         // the one its mnemonic would reach.
-        if (!label->buddy()) label->setBuddy(control);
+        if (!label->buddy()) {
+            label->setBuddy(control);
+        } else {
+            // A label buddies one control; any other it names is labelled by
+            // a hidden twin, which a screen reader follows to the same words.
+            auto* twin = new QLabel(withoutMnemonics(label->text()), control->parentWidget());
+            twin->setGeometry(label->geometry());
+            twin->hide();
+            twin->setBuddy(control);
+        }
     }
 }
 

@@ -130,7 +130,7 @@ TEST_F(DialogAccess, EachControlIsNamedByTheLabelOnItsRow) {
             const char* label;  // the label that says it labels the control, if any
         } cases[] = {
             {IDC_SLIDER_RED, "Red", "Red:"},   {IDC_SLIDER_GREEN, "Green", "Green:"}, {IDC_SLIDER_BLUE, "Blue", "Blue:"},
-            {IDC_EDIT_RED, "Red", nullptr},    {IDC_EDIT_GREEN, "Green", nullptr},    {IDC_EDIT_BLUE, "Blue", nullptr},
+            {IDC_EDIT_RED, "Red", "Red:"},     {IDC_EDIT_GREEN, "Green", "Green:"},   {IDC_EDIT_BLUE, "Blue", "Blue:"},
             {IDC_RADIUS, "Radius", "Radius:"}, {IDOK_BUTTON, "OK", nullptr},          {IDCANCEL_BUTTON, "Cancel", nullptr},
         };
         for (const auto& c : cases) {
@@ -184,6 +184,11 @@ TEST(ControlLabels, PairByRowThenByColumnNearestFirst) {
     auto* firstAbove = static_cast<QLabel*>(make(new QLabel("Upper:"), {800, 680, 40, 10}));
     make(new QLabel("Upper too:"), {830, 680, 40, 10});
     QWidget* tiedBelow = make(new QLineEdit, {820, 700, 60, 12});
+    // One label, two controls on its row: the first is its buddy, the second
+    // is labelled by a hidden twin that claims no mnemonic.
+    auto* shared = static_cast<QLabel*>(make(new QLabel("&Size:"), {0, 800, 40, 10}));
+    QWidget* firstOnRow = make(new QSlider(Qt::Horizontal), {50, 800, 50, 12});
+    QWidget* secondOnRow = make(new QLineEdit, {110, 800, 50, 12});
     std::vector<QWidget*> all = {left, nearer, besideBoth, above, belowIt, after, beforeIt, alone, hidden};
     for (QObject* o : parent.children())
         if (auto* w = qobject_cast<QWidget*>(o); std::find(all.begin(), all.end(), w) == all.end()) all.push_back(w);
@@ -212,6 +217,16 @@ TEST(ControlLabels, PairByRowThenByColumnNearestFirst) {
     EXPECT_EQ(hidden->accessibleName(), "");
     EXPECT_EQ(fw::nameFromLabel("Save &as:"), "Save as");
     EXPECT_EQ(fw::nameFromLabel("R&&D: "), "R&D");
+    EXPECT_EQ(shared->buddy(), firstOnRow);
+    EXPECT_EQ(secondOnRow->accessibleName(), "Size");
+    const auto twins = QAccessible::queryAccessibleInterface(secondOnRow)->relations(QAccessible::Label);
+    ASSERT_EQ(twins.size(), 1);
+    auto* twin = qobject_cast<QLabel*>(twins.front().first->object());
+    ASSERT_NE(twin, nullptr);
+    EXPECT_NE(twin, shared);
+    EXPECT_EQ(twin->text(), "Size:");
+    EXPECT_TRUE(twin->isHidden());
+    EXPECT_EQ(twin->buddy(), secondOnRow);
 }
 
 // Opened with the mouse or not, the first control shows that it has the

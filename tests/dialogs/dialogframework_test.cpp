@@ -166,7 +166,8 @@ TEST_F(DialogFrameworkTest, StyleBitsShapeTheControls) {
         ASSERT_EQ(groups.size(), 1);
         EXPECT_TRUE(groups[0]->testAttribute(Qt::WA_TransparentForMouseEvents));
         QStringList labels;
-        for (const QLabel* label : dlg.findChildren<QLabel*>()) labels << label->text();
+        for (const QLabel* label : dlg.findChildren<QLabel*>())
+            if (!label->isHidden()) labels << label->text();
         labels.sort();
         EXPECT_EQ(labels, (QStringList{"Blue:", "Green:", "Radius:", "Red:"}));
         clickButton(dlg, IDCANCEL_BUTTON);

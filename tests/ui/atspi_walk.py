@@ -177,10 +177,11 @@ def run(veltrane):
     for role, name in [h or ("?", "?") for h in heard]:
         print(f"  {role:12} {name}")
     check(heard == expected, "the dialog's controls, in tab order, are heard with their names")
-    red = find(dialog, role="slider", name="Red")
-    labels = [t.name for r in red.getRelationSet() if r.getRelationType() == pyatspi.RELATION_LABELLED_BY
-              for t in [r.getTarget(j) for j in range(r.getNTargets())]] if red else []
-    check(labels == ["Red:"], f"the red slider is labelled by \"Red:\" ({labels})")
+    for role, name in [("slider", "Red"), ("text", "Green"), ("text", "Blue")]:
+        control = find(dialog, role=role, name=name)
+        labels = [t.name for r in control.getRelationSet() if r.getRelationType() == pyatspi.RELATION_LABELLED_BY
+                  for t in [r.getTarget(j) for j in range(r.getNTargets())]] if control else []
+        check(labels == [name + ":"], f"the {name.lower()} {role} is labelled by \"{name}:\" ({labels})")
     radius_label = find(dialog, role="label", name="Radius:")
     check(radius_label is not None and any(r.getRelationType() == pyatspi.RELATION_LABEL_FOR
                                            for r in radius_label.getRelationSet()),
