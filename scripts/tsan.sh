@@ -8,14 +8,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/tsan"
 supp="$root/tools/sanitizers"
-if [[ ! -f "$build/build.ninja" ]]; then
-  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-    -DVELTRANE_TSAN=ON -DVELTRANE_BENCH=OFF >/dev/null
-fi
+source "$root/scripts/clang-build.sh"
+configure_clang_build "$build" VELTRANE_TSAN
 tests=(render_frame_renderer_test render_default_scene_test render_paint_loop_test)
 cmake --build "$build" --target "${tests[@]}" -- -j"$(nproc)" >&2
-symbolizer=$(command -v llvm-symbolizer || echo /usr/lib/llvm-14/bin/llvm-symbolizer)
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:external_symbolizer_path=$symbolizer:suppressions=$supp/tsan.supp"
 cd "$build"
 ctest --output-on-failure --timeout 1800 -R "^($(IFS='|'; echo "${tests[*]}"))\$" "$@"

@@ -302,6 +302,15 @@ TEST(GltfScene, EmptySceneIsItsCameraAlone) {
 
 // glTF holds finite numbers only: such a scene is refused, naming the value.
 TEST(GltfScene, RefusesValuesThatAreNotFiniteNumbers) {
+    const auto expectRefused = [](const CVeltraneDoc& doc, const char* named) {
+        try {
+            SceneToGltf(doc, {});
+            ADD_FAILURE() << "exported";
+        } catch (const GltfSceneError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      std::string(named) + " is not a finite number, and glTF holds only finite numbers");
+        }
+    };
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     struct Case {
         std::array<double, 7> sphere;   // x, y, z, red, green, blue, radius
@@ -323,13 +332,7 @@ TEST(GltfScene, RefusesValuesThatAreNotFiniteNumbers) {
         s.add(0, 0, 0, 0, 0, 1, 1);
         const auto& v = c.sphere;
         s.add(v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
-        try {
-            SceneToGltf(s.doc, {});
-            ADD_FAILURE() << "exported";
-        } catch (const GltfSceneError& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      std::string(c.named) + " is not a finite number, and glTF holds only finite numbers");
-        }
+        expectRefused(s.doc, c.named);
     }
     // Each of the camera's values.
     const float fnan = std::numeric_limits<float>::quiet_NaN();
@@ -348,13 +351,7 @@ TEST(GltfScene, RefusesValuesThatAreNotFiniteNumbers) {
         SCOPED_TRACE(c.named);
         ScopedDoc s;
         s.doc.*c.value = fnan;
-        try {
-            SceneToGltf(s.doc, {});
-            ADD_FAILURE() << "exported";
-        } catch (const GltfSceneError& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      std::string(c.named) + " is not a finite number, and glTF holds only finite numbers");
-        }
+        expectRefused(s.doc, c.named);
     }
     // A double beyond a float's range fits a node but not an instance.
     ScopedDoc s;
