@@ -185,8 +185,9 @@ TEST(ControlLabels, PairByRowThenByColumnNearestFirst) {
     make(new QLabel("Upper too:"), {830, 680, 40, 10});
     QWidget* tiedBelow = make(new QLineEdit, {820, 700, 60, 12});
     // One label, two controls on its row: the first is its buddy, the second
-    // is labelled by a hidden twin that claims no mnemonic.
-    auto* shared = static_cast<QLabel*>(make(new QLabel("&Size:"), {0, 800, 40, 10}));
+    // is labelled by a hidden twin that claims no mnemonic (a closing "&"
+    // marks nothing, and stays).
+    auto* shared = static_cast<QLabel*>(make(new QLabel("&Size&"), {0, 800, 40, 10}));
     QWidget* firstOnRow = make(new QSlider(Qt::Horizontal), {50, 800, 50, 12});
     QWidget* secondOnRow = make(new QLineEdit, {110, 800, 50, 12});
     std::vector<QWidget*> all = {left, nearer, besideBoth, above, belowIt, after, beforeIt, alone, hidden};
@@ -218,13 +219,13 @@ TEST(ControlLabels, PairByRowThenByColumnNearestFirst) {
     EXPECT_EQ(fw::nameFromLabel("Save &as:"), "Save as");
     EXPECT_EQ(fw::nameFromLabel("R&&D: "), "R&D");
     EXPECT_EQ(shared->buddy(), firstOnRow);
-    EXPECT_EQ(secondOnRow->accessibleName(), "Size");
+    EXPECT_EQ(secondOnRow->accessibleName(), "Size&");
     const auto twins = QAccessible::queryAccessibleInterface(secondOnRow)->relations(QAccessible::Label);
     ASSERT_EQ(twins.size(), 1);
     auto* twin = qobject_cast<QLabel*>(twins.front().first->object());
     ASSERT_NE(twin, nullptr);
     EXPECT_NE(twin, shared);
-    EXPECT_EQ(twin->text(), "Size:");
+    EXPECT_EQ(twin->text(), "Size&");
     EXPECT_TRUE(twin->isHidden());
     EXPECT_EQ(twin->buddy(), secondOnRow);
 }
