@@ -64,18 +64,27 @@ public:
     /// the widget is deleted, while the derived view still exists.
     void notifyDestroy();
     bool contextCreated() const { return contextCreated_; }
+    /// True once OnCreate abandoned the window: it paints black and hears no
+    /// size from then on.
+    bool creationFailed() const { return creationFailed_; }
     /// True while a mouse button pressed in the view is held: a drag may be
     /// under way. Every mouse event brings it up to date.
     bool mouseButtonHeld() const { return heldButtons_ != Qt::NoButton; }
     /// A GL widget has no size of its own; cascading uses this one.
     QSize sizeHint() const override { return kPreferredSize; }
 
+signals:
+    /// OnCreate abandoned the window.
+    void windowAbandoned();
+
 protected:
     // Handlers in the view's own terms; points in device pixels.
+    /// Runs once the window's GL context exists, as the window is made: -1
+    /// abandons the window (windowAbandoned, and its frame closes), any other
+    /// result goes on.
     virtual int OnCreate() { return 0; }
     virtual void OnSize(int type, int cx, int cy) { (void)type, (void)cx, (void)cy; }
     virtual void OnPaint() {}
-    virtual int OnEraseBkgnd() { return 1; }
     virtual void OnLButtonDown(unsigned flags, ClientPoint point) { (void)flags, (void)point; }
     virtual void OnLButtonUp(unsigned flags, ClientPoint point) { (void)flags, (void)point; }
     virtual void OnLButtonDblClk(unsigned flags, ClientPoint point) { (void)flags, (void)point; }
@@ -103,6 +112,7 @@ private:
 
     Document* document_ = nullptr;
     bool contextCreated_ = false;
+    bool creationFailed_ = false;
     bool initialUpdateDone_ = false;
     bool destroyed_ = false;
     Qt::MouseButtons heldButtons_ = Qt::NoButton;
