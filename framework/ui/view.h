@@ -64,9 +64,6 @@ public:
     /// the widget is deleted, while the derived view still exists.
     void notifyDestroy();
     bool contextCreated() const { return contextCreated_; }
-    /// True once OnCreate abandoned the window: it paints black and hears no
-    /// size from then on.
-    bool creationFailed() const { return creationFailed_; }
     /// True while a mouse button pressed in the view is held: a drag may be
     /// under way. Every mouse event brings it up to date.
     bool mouseButtonHeld() const { return heldButtons_ != Qt::NoButton; }
@@ -112,7 +109,7 @@ private:
 
     Document* document_ = nullptr;
     bool contextCreated_ = false;
-    bool creationFailed_ = false;
+    bool creationFailed_ = false;   // OnCreate abandoned the window: black, and no size reaches it
     bool initialUpdateDone_ = false;
     bool destroyed_ = false;
     Qt::MouseButtons heldButtons_ = Qt::NoButton;
