@@ -2,4 +2,4 @@
 
 FW_IMPLEMENT_DYNCREATE(CChildFrame, fw::MdiChild)
 
-bool CChildFrame::PreCreateWindow(std::uint32_t& style) { return fw::MdiChild::PreCreateWindow(style) ? true : false; }
+bool CChildFrame::PreCreateWindow(std::uint32_t& style) { return fw::MdiChild::PreCreateWindow(style); }

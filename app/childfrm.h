@@ -10,5 +10,6 @@ public:
     CChildFrame() = default;
     ~CChildFrame() override = default;
 
+    /// Kept: the child frame's own pre-create step, which changes nothing.
     bool PreCreateWindow(std::uint32_t& style) override;
 };

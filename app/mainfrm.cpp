@@ -21,7 +21,7 @@ constexpr QMargins kToolBarBorders(0, 0, 0, 0);
 constexpr int kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
 }  // namespace
 
-bool CMainFrame::PreCreateWindow(std::uint32_t& style) { return fw::MdiFrame::PreCreateWindow(style) ? true : false; }
+bool CMainFrame::PreCreateWindow(std::uint32_t& style) { return fw::MdiFrame::PreCreateWindow(style); }
 
 int CMainFrame::OnCreate() {
     if (fw::MdiFrame::OnCreate() == -1) return -1;

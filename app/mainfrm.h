@@ -13,6 +13,7 @@ public:
     explicit CMainFrame(fw::AppServices& services) : fw::MdiFrame(services) {}
     ~CMainFrame() override = default;
 
+    /// Kept: the main frame's own pre-create step, which changes nothing.
     bool PreCreateWindow(std::uint32_t& style) override;
 
 protected:

@@ -38,6 +38,8 @@ CVeltraneApp::CVeltraneApp() {
 bool CVeltraneApp::InitInstance() {
     initVeltraneResources();
     const fw::CommandLineInfo cmdInfo = ParseCommandLine();
+    const fw::FileArgument fileArgument{QString::fromUtf8(fw::findString(IDS_FILE_ARGUMENT)),
+                                        QString::fromUtf8(fw::findString(IDS_FILE_ARGUMENT_HELP))};
     if (cmdInfo.action == fw::CommandLineInfo::PrintVersion) {
         if (const fw::VersionResource* version = fw::resources().version)
             std::fputs(qPrintable(fw::versionText(*version)), stdout);
@@ -46,14 +48,15 @@ bool CVeltraneApp::InitInstance() {
     }
     if (cmdInfo.action == fw::CommandLineInfo::PrintHelp) {
         const fw::VersionResource* version = fw::resources().version;
-        std::fputs(qPrintable(fw::CommandLineInfo::helpText(kProgramName, version ? version->fileDescription : "")),
-                   stdout);
+        const QString help =
+            fw::CommandLineInfo::helpText(kProgramName, version ? version->fileDescription : "", fileArgument);
+        std::fputs(qPrintable(help), stdout);
         setStartUpExitStatus(0);
         return false;
     }
     if (cmdInfo.action == fw::CommandLineInfo::Invalid) {
         std::fprintf(stderr, "%s: %s\n%s", kProgramName, qPrintable(cmdInfo.error),
-                     qPrintable(fw::CommandLineInfo::usageText(kProgramName)));
+                     qPrintable(fw::CommandLineInfo::usageText(kProgramName, fileArgument)));
         setStartUpExitStatus(fw::CommandLineInfo::kUsageErrorStatus);
         return false;
     }

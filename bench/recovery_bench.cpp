@@ -30,7 +30,7 @@ bool measure(int spheres, int repeats) {
     QTemporaryDir dir;
     CVeltraneDoc doc;
     bench::makeGridScene(doc, spheres);
-    fw::RecoveryStore store(dir.filePath("state/veltrane/recovery"));
+    fw::RecoveryStore store(dir.filePath("state/veltrane/recovery"), ".vlt");
     const QString saved = dir.filePath("saved.vlt");
     bool ok = true;
     QString error;

@@ -51,6 +51,7 @@ protected:
     void DoDataExchange(fw::DataExchange& dx) override;
     int OnInitDialog() override;
     void OnPaint() override;
+    /// Kept: the dialog's erase handler, which erases as every dialog does.
     int OnEraseBkgnd(fw::DialogPaintContext& dc) override;
     void OnHScroll(fw::ScrollCode code, int position, QAbstractSlider* control) override;
 

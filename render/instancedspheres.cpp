@@ -74,9 +74,9 @@ GLuint buildProgram() {
 
 }  // namespace
 
-std::unique_ptr<InstancedSpheres> InstancedSpheres::create() {
+std::unique_ptr<InstancedSpheres> InstancedSpheres::create(std::size_t drawnFrom) {
     if (!contextOffersInstancing()) return nullptr;
-    return std::unique_ptr<InstancedSpheres>(new InstancedSpheres);
+    return std::unique_ptr<InstancedSpheres>(new InstancedSpheres(drawnFrom));
 }
 
 bool InstancedSpheres::build() {

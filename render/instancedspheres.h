@@ -18,15 +18,15 @@
 /// a context tens of kilobytes that the driver keeps after it is gone).
 class InstancedSpheres {
 public:
-    /// The instanced draw for the current context, or null where the context
-    /// offers no OpenGL 3.3. Its GL objects are made on first use.
-    static std::unique_ptr<InstancedSpheres> create();
     /// Scenes of at least this many spheres are drawn instanced.
     static constexpr std::size_t kWorthwhileFrom = 1000;
+    /// The instanced draw for the current context, or null where the context
+    /// offers no OpenGL 3.3; it draws scenes of `drawnFrom` spheres or more
+    /// (1: every scene, as the tool's forced path does). Its GL objects are
+    /// made on first use.
+    static std::unique_ptr<InstancedSpheres> create(std::size_t drawnFrom = kWorthwhileFrom);
     /// Whether a scene of `count` spheres is drawn instanced.
     bool wants(std::size_t count) const { return count >= minimum_; }
-    /// Draws every scene instanced, however small (for tests and tools).
-    void drawEveryScene() { minimum_ = 1; }
     /// Whether its shader and buffers are made: it has drawn, or can.
     bool built() const { return built_; }
     ~InstancedSpheres() = default;
@@ -49,10 +49,10 @@ public:
     void draw(const float* spheres, std::size_t first, std::size_t count) const;
 
 private:
-    InstancedSpheres() = default;
+    explicit InstancedSpheres(std::size_t drawnFrom) : minimum_(drawnFrom) {}
     bool built_ = false;
     bool broken_ = false;   // the shader did not build: never tried again
-    std::size_t minimum_ = kWorthwhileFrom;
+    std::size_t minimum_;
     GLuint program_ = 0;
     GLuint mesh_ = 0;
     GLsizei meshVertices_ = 0;

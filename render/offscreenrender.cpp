@@ -17,8 +17,9 @@ bool OffscreenRenderer::create(int width, int height, std::string* error, Sphere
     if (!gl_.create(width, height, error)) return false;
     glscene::InitState();
     glscene::SetProjection(width, height);
-    if (path != SpherePath::DisplayList) instanced_ = InstancedSpheres::create();
-    if (instanced_ && path == SpherePath::Instanced) instanced_->drawEveryScene();
+    // The forced instanced path draws every scene so, however small.
+    if (path == SpherePath::Instanced) instanced_ = InstancedSpheres::create(1);
+    else if (path != SpherePath::DisplayList) instanced_ = InstancedSpheres::create();
     return true;
 }
 

@@ -25,7 +25,10 @@ inline constexpr int IDS_RECOVERY_LATER = fw::cmd::RecoveryLaterButtonString;
 inline constexpr int IDS_RECOVERY_DAMAGED = fw::cmd::RecoveryDamagedString;
 inline constexpr int IDS_RECOVERY_DAMAGED_LINE = fw::cmd::RecoveryDamagedLineString;
 inline constexpr int IDS_RECOVERY_WRITE_FAILED = fw::cmd::RecoveryWriteFailedString;
+inline constexpr int IDS_RECOVERY_NO_RECORD = fw::cmd::RecoveryNoRecordString;
 inline constexpr int IDS_DOCUMENT_TYPE_COMMENT = fw::cmd::DocumentTypeCommentString;
+inline constexpr int IDS_FILE_ARGUMENT = fw::cmd::FileArgumentString;
+inline constexpr int IDS_FILE_ARGUMENT_HELP = fw::cmd::FileArgumentHelpString;
 // What a screen reader hears of a scene view
 inline constexpr int IDS_VIEW_NAME = 150;
 inline constexpr int IDS_VIEW_DESCRIPTION = 151;

@@ -34,6 +34,10 @@ const fw::StringResource kStrings[] = {
     {IDS_RECOVERY_DAMAGED, "These recovery copies could not be read and were set aside in %1:\n\n%2"},
     {IDS_RECOVERY_DAMAGED_LINE, "%1: %2"},   // title, reason
     {IDS_RECOVERY_WRITE_FAILED, "The recovery copy of %1 could not be written: %2"},
+    {IDS_RECOVERY_NO_RECORD, "its record of the scene's title and path is missing or unreadable"},
+    // The file argument of the command line, in the help
+    {IDS_FILE_ARGUMENT, "FILE.vlt"},
+    {IDS_FILE_ARGUMENT_HELP, "The scene to open; without it the program starts with a new one."},
 
     // Command prompts
     {ID_FILE_NEW, "Create a new document\nNew"},

@@ -48,7 +48,6 @@ SlotPool::Block* SlotPool::newBlock() {
     if (!raw) throw std::bad_alloc();
     // Large pages where the system offers them: a block costs one page fault.
     madvise(raw, kBlockBytes, MADV_HUGEPAGE);
-    ++blocks_;
     return new (raw) Block;
 }
 
@@ -96,7 +95,6 @@ void SlotPool::release(void* slot) noexcept {
             spare_ = b;
         } else {
             std::free(b);
-            --blocks_;
         }
         return;
     }

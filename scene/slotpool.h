@@ -27,9 +27,6 @@ public:
     /// Bytes of every block, and the alignment of each block's address.
     static constexpr std::size_t kBlockBytes = std::size_t{2} << 20;
 
-    /// Blocks mapped now, the spare one included (for tests).
-    std::size_t blockCount() const { return blocks_; }
-
 private:
     struct Block;
     Block* newBlock();
@@ -44,5 +41,4 @@ private:
     Block* partial_ = nullptr;   // blocks with a free slot, most recently used first
     Block* spare_ = nullptr;     // one emptied block kept back, so that a scene of
                                  // one sphere made and deleted over and over maps nothing
-    std::size_t blocks_ = 0;
 };

@@ -22,8 +22,10 @@ public:
 
     bool OnNewDocument() override;
     void DeleteContents() override;
+    /// Kept: the scene's own open step, which adds nothing to the document's.
     bool OnOpenDocument(const QString& path) override;
     void Serialize(fw::Archive& ar) override;
+    /// Kept: the scene's validity check, which is the document's.
     void AssertValid() const override;
     QString FileKindName() const override;
     /// A file that cannot be a scene at all: it ends before the camera and
@@ -63,6 +65,8 @@ public:
     double m_defGreen = 0.0;
     double m_defBlue = 0.0;
     double m_defRadius = 0.0;
+    /// Kept: the sphere being made or projected, a scratch pointer that
+    /// nothing reads.
     CSphere* m_pCurSphere = nullptr;
     fw::TypedPtrList<CSphere> m_sphereList;
     std::int32_t m_nSpheres = 0;

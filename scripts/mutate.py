@@ -73,9 +73,13 @@ DEFAULT_TESTS = {
         "app_startup_test", "quality_hostile_app_test:OddFiles.*:OpeningOddFiles.*", "ui_shell_test",
         "quality_leak_test:Leaks.*"],
     "framework/core/fileattributes.cpp": ["core_documentio_test:SaveKeeps.*"],
-    "framework/core/recoverystore.cpp": ["core_recoverystore_test", "app_recovery_test"],
+    "framework/core/recoverystore.cpp": ["core_recoverystore_test", "ui_second_document_type_test", "app_recovery_test"],
     "framework/ui/windowarranger.cpp": ["ui_workspace_test", "app_startup_test:Startup.*"],
-    "framework/ui/recoverycopies.cpp": ["app_recovery_test"],
+    "framework/ui/recoverycopies.cpp": ["ui_second_document_type_test", "app_recovery_test"],
+    "framework/ui/commandline.cpp": ["app_commandline_test", "ui_second_document_type_test"],
+    "framework/ui/view.cpp": [
+        "ui_second_document_type_test", "view_navigation_test", "view_picking_test", "view_keyboard_test",
+        "app_startup_test"],
     "framework/ui/recentfiles.cpp": [
         "ui_recentfiles_test", "app_startup_test:Files.Recent*", "quality_hostile_app_test:OddFiles.*",
         "ui_shell_test:MenuBehaviour.Recent*"],

@@ -129,6 +129,7 @@ int CVeltraneView::InitRenderContext() {
 }
 
 int CVeltraneView::OnCreate() {
+    if (fw::View::OnCreate() == -1) return -1;
     if (!InitPixelFormat()) return 0;
     if (!InitRenderContext()) return 0;
     glscene::InitState();

@@ -39,7 +39,10 @@ public:
     void OnInitialUpdate() override;
     void OnActivateView(bool activate, fw::View* activated, fw::View* deactivated) override;
     void OnDestroy() override;
+    /// Kept: the view's draw step, which only checks the document; OnPaint
+    /// draws, and nothing calls it.
     void OnDraw();
+    /// Kept: the view's validity check, which is the framework view's.
     void AssertValid() const override;
 
     void LoadCameraFromDocument();
@@ -61,7 +64,10 @@ public:
     int OnCreate() override;
     void OnSize(int type, int cx, int cy) override;
     void OnPaint() override;
-    int OnEraseBkgnd() override;
+    /// Kept: the view's erase handler, which paints nothing and says the
+    /// background is erased; a GL view has no erase step to call it, since
+    /// the GL clear of each paint covers every pixel.
+    int OnEraseBkgnd();
 
     /// The surface the view asks for: double-buffered RGBA 8/8/8, depth 32, stencil 8.
     static fw::PixelFormatRequest pixelFormatRequest();

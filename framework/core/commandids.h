@@ -52,6 +52,11 @@ inline constexpr int RecoveryLaterButtonString = 57381;
 inline constexpr int RecoveryDamagedString = 57382;
 inline constexpr int RecoveryDamagedLineString = 57383;
 inline constexpr int RecoveryWriteFailedString = 57384;
+// Why a left-over copy cannot be offered: its record is missing or unreadable.
+inline constexpr int RecoveryNoRecordString = 57386;
 // The readable name of the document type that file managers show.
 inline constexpr int DocumentTypeCommentString = 57385;
+// The command line's file argument in the help: its placeholder and what it is.
+inline constexpr int FileArgumentString = 57387;
+inline constexpr int FileArgumentHelpString = 57388;
 }  // namespace fw::cmd

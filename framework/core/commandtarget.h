@@ -16,7 +16,7 @@ struct CommandState {
 class CommandTarget;
 
 /// A target's table of command handlers, by command id:
-///   commands.on(ID_EDIT_PROPERTIES, &CVeltraneView::OnEditProperties);
+///   commands.on(ID_EDIT_FIND, &NotesView::OnEditFind);
 class CommandMap {
 public:
     explicit CommandMap(CommandTarget* owner) : owner_(owner) {}

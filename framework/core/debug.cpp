@@ -10,7 +10,7 @@ void reportAssertion(const char* expression, const char* file, int line) {
     std::fprintf(stderr, "%s(%d): assertion failed: %s\n", file, line, expression);
     std::fflush(stderr);
     // Tests may ask for a report without the abort.
-    if (!std::getenv("VELTRANE_ASSERT_CONTINUE")) std::abort();
+    if (!std::getenv("FW_ASSERT_CONTINUE")) std::abort();
 }
 
 void traceLine(const char* file, int line, const char* text) {

@@ -8,7 +8,7 @@ void reportAssertion(const char* expression, const char* file, int line);
 void traceLine(const char* file, int line, const char* text);
 }  // namespace fw
 
-#ifdef VELTRANE_DEBUG
+#ifdef FW_DEBUG
 #define FW_ASSERT(expr) ((expr) ? (void)0 : ::fw::reportAssertion(#expr, __FILE__, __LINE__))
 #define FW_TRACE(text) ::fw::traceLine(__FILE__, __LINE__, text)
 #else

@@ -45,7 +45,7 @@ public:
 
     const QString& LastError() const { return lastError_; }
 
-    /// What this document's files are called in a report ("Veltrane scene").
+    /// What this document's files are called in a report ("Notebook file", say).
     virtual QString FileKindName() const { return {}; }
     /// Whether a file that failed to load so is no file of this kind at all,
     /// rather than a damaged one: its report then says what it is not.

@@ -51,7 +51,6 @@ public:
     /// (or whose notice ends) is not called; one that comes meanwhile hears
     /// the next notice.
     void notify() const;
-    std::size_t listenerCount() const { return listeners_->size(); }
 
 private:
     std::shared_ptr<Listeners> listeners_ = std::make_shared<Listeners>();

@@ -16,7 +16,6 @@ namespace fw {
 
 namespace {
 const char* const kLockName = "lock";
-const char* const kCopySuffix = ".vlt";
 const char* const kRecordSuffix = ".json";
 const char* const kTitleKey = "title";
 const char* const kPathKey = "path";
@@ -25,7 +24,6 @@ constexpr int kMostSessionsAtOnce = 1000;
 const char* const kCannotMake = "the folder \"%1\" could not be made";
 const char* const kCannotLock = "the folder \"%1\" could not be locked: %2";
 const char* const kCannotWriteRecord = "the record \"%1\" could not be written: %2";
-const char* const kNoRecord = "its record of the scene's title and path is missing or unreadable";
 
 constexpr QFileDevice::Permissions kUserOnlyFolder =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
@@ -37,10 +35,6 @@ QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 bool makeUserFolder(const QString& path) {
     if (!QDir().mkpath(path)) return false;
     return QFile::setPermissions(path, kUserOnlyFolder);
-}
-
-QString recordPathOf(const QString& copyPath) {
-    return copyPath.left(copyPath.size() - int(std::strlen(kCopySuffix))) + kRecordSuffix;
 }
 }  // namespace
 
@@ -73,7 +67,8 @@ private:
     int fd_ = -1;
 };
 
-RecoveryStore::RecoveryStore(QString root) : root_(std::move(root)) {}
+RecoveryStore::RecoveryStore(QString root, QString copySuffix)
+    : root_(std::move(root)), copySuffix_(std::move(copySuffix)) {}
 
 RecoveryStore::~RecoveryStore() { releaseClaimed(); }
 
@@ -84,7 +79,11 @@ QString RecoveryStore::defaultRoot(const QString& program) {
     return state + QLatin1Char('/') + program + QStringLiteral("/recovery");
 }
 
-QString RecoveryStore::copyFileName(int key) { return QString::number(key) + kCopySuffix; }
+QString RecoveryStore::copyFileName(int key) const { return QString::number(key) + copySuffix_; }
+
+QString RecoveryStore::recordPathOf(const QString& copyPath) const {
+    return copyPath.left(copyPath.size() - copySuffix_.size()) + kRecordSuffix;
+}
 
 QString RecoveryStore::recordFileName(int key) { return QString::number(key) + kRecordSuffix; }
 
@@ -187,7 +186,7 @@ std::vector<RecoveryCopy> RecoveryStore::claimLeftOvers() {
         auto lock = std::make_unique<SessionLock>();
         if (!lock->acquire(folder + QLatin1Char('/') + kLockName)) continue;   // its owner still runs
         const QDir dir(folder);
-        for (const QString& copyName : dir.entryList({QStringLiteral("*") + kCopySuffix}, QDir::Files, QDir::Name)) {
+        for (const QString& copyName : dir.entryList({QStringLiteral("*") + copySuffix_}, QDir::Files, QDir::Name)) {
             RecoveryCopy copy;
             copy.copyPath = dir.filePath(copyName);
             copy.copiedAt = QFileInfo(copy.copyPath).lastModified();
@@ -200,7 +199,7 @@ std::vector<RecoveryCopy> RecoveryStore::claimLeftOvers() {
                 copy.title = record.object().value(kTitleKey).toString();
                 copy.documentPath = record.object().value(kPathKey).toString();
             } else {
-                copy.problem = kNoRecord;
+                copy.recordMissing = true;
             }
             found.push_back(copy);
         }
@@ -220,7 +219,7 @@ QString RecoveryStore::setAside(const RecoveryCopy& copy) {
     // The session's name keeps the names of copies from different runs apart.
     const QFileInfo info(copy.copyPath);
     const QString stem = info.dir().dirName() + QLatin1Char('-') + info.completeBaseName();
-    QString target = damaged + QLatin1Char('/') + stem + kCopySuffix;
+    QString target = damaged + QLatin1Char('/') + stem + copySuffix_;
     if (!QFile::rename(copy.copyPath, target)) return {};
     QFile::rename(recordPathOf(copy.copyPath), damaged + QLatin1Char('/') + stem + kRecordSuffix);
     return target;
@@ -247,7 +246,7 @@ bool RecoveryStore::adopt(const RecoveryCopy& copy, int key) {
 void RecoveryStore::releaseClaimed() {
     for (auto& [folder, lock] : claimed_) {
         const QDir dir(folder);
-        if (dir.entryList({QStringLiteral("*") + kCopySuffix}, QDir::Files).isEmpty()) removeSessionFolder(folder, lock);
+        if (dir.entryList({QStringLiteral("*") + copySuffix_}, QDir::Files).isEmpty()) removeSessionFolder(folder, lock);
     }
     claimed_.clear();
 }

@@ -19,7 +19,7 @@ struct RecoveryCopy {
     QString title;         ///< the document's title when it was copied
     QString documentPath;  ///< its file; empty for a document never saved
     QDateTime copiedAt;    ///< when the copy was last written
-    QString problem;       ///< why it cannot be offered; empty when it can
+    bool recordMissing = false;   ///< its record is missing or unreadable: it cannot be offered
 };
 
 /// The folder of recovery copies. Each run keeps its copies in a session
@@ -27,12 +27,14 @@ struct RecoveryCopy {
 /// owner is gone is left over, and its copies can be claimed by a later run.
 /// The lock is a file holding the owner's process id, locked with flock():
 /// the kernel lets go of it when the owner dies, however it dies.
-/// Each copy `N.vlt` has a record `N.json` beside it with the document's title
-/// and path. Folders are the user's only (0700), and so are files (0600).
+/// Each copy `N` plus the document type's extension (`3.txt`) has a record
+/// `N.json` beside it with the document's title and path. Folders are the
+/// user's only (0700), and so are files (0600).
 class RecoveryStore {
 public:
-    /// `root` is the folder of every session (see defaultRoot).
-    explicit RecoveryStore(QString root);
+    /// `root` is the folder of every session (see defaultRoot); the copies'
+    /// names end in `copySuffix`, the extension of the documents' files.
+    RecoveryStore(QString root, QString copySuffix);
     ~RecoveryStore();
     RecoveryStore(const RecoveryStore&) = delete;
     RecoveryStore& operator=(const RecoveryStore&) = delete;
@@ -59,7 +61,7 @@ public:
     void closeKeepingCopies();
 
     /// Claims every session whose owner is gone and lists its copies; a copy
-    /// without a readable record comes with a problem. Claimed sessions stay
+    /// without a readable record says so. Claimed sessions stay
     /// locked by this run until released.
     std::vector<RecoveryCopy> claimLeftOvers();
     /// Removes a left-over copy and its record.
@@ -73,16 +75,18 @@ public:
     /// start; empty ones are removed.
     void releaseClaimed();
 
-    static QString copyFileName(int key);
+    QString copyFileName(int key) const;
     static QString recordFileName(int key);
     static constexpr const char* kDamagedFolder = "damaged";
 
 private:
     class SessionLock;
+    QString recordPathOf(const QString& copyPath) const;
     bool writeRecord(int key, const QString& title, const QString& path, QString* error);
     void removeSessionFolder(const QString& folder, std::unique_ptr<SessionLock>& lock);
 
     QString root_;
+    QString copySuffix_;
     QString session_;
     std::unique_ptr<SessionLock> lock_;
     std::map<QString, std::unique_ptr<SessionLock>> claimed_;   // session folder -> its lock

@@ -19,8 +19,8 @@
 namespace fw {
 
 namespace {
-// Named after the final file, as "scene.vlt.Ab3xYz" (the new contents) and
-// "scene.vlt.old-Ab3xYz" (the old ones, during a save in place), so that a
+// Named after the final file, as "notes.nbk.Ab3xYz" (the new contents) and
+// "notes.nbk.old-Ab3xYz" (the old ones, during a save in place), so that a
 // leftover from a crash says what it was.
 constexpr int kTempSuffixLength = 6;
 constexpr int kTempNameTries = 100;

@@ -14,6 +14,7 @@
 #include "core/resourcetypes.h"
 #include "displaycheck.h"
 #include "doctemplate.h"
+#include "filenameprompt.h"
 #include "mdichild.h"
 #include "mdiframe.h"
 #include "messagebox.h"
@@ -274,7 +275,7 @@ void Application::reportError(const QString& text) {
 }
 
 QString Application::askFileName(bool save, const QString& suggestion) {
-    if (promptFileName) return promptFileName(save, suggestion);
+    if (fileNamePrompt_) return fileNamePrompt_->askFileName(save, suggestion);
     const QString filter = templates_.empty() ? QString() : templates_.front()->fileDialogFilter();
     const QString ext = templates_.empty() ? QString() : templates_.front()->GetDocString(DocTemplate::FilterExt);
     QFileDialog dialog(mainFrame_, save ? QStringLiteral("Save As") : QStringLiteral("Open"));

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,6 +16,7 @@ namespace fw {
 
 class DocTemplate;
 class Document;
+class FileNamePrompt;
 class MdiChild;
 class MdiFrame;
 class RecoveryCopies;
@@ -63,7 +63,7 @@ public:
     MdiFrame* mainFrame() const { return mainFrame_; }
     CommandLineInfo ParseCommandLine() const;
     /// Starts keeping recovery copies of modified documents and offers those
-    /// that a run which died left behind; returns the number of scenes
+    /// that a run which died left behind; returns the number of documents
     /// recovered. Call before the command line is acted on.
     int EnableRecovery();
     RecoveryCopies* recovery() const { return recovery_.get(); }
@@ -99,9 +99,9 @@ public:
     /// Shows an error to the user and writes it to standard error.
     void reportError(const QString& text);
 
-    /// Asks for a file name for opening (save false) or saving; empty when
-    /// the user cancels. Tests may replace it.
-    std::function<QString(bool save, const QString& suggestion)> promptFileName;
+    /// Where file names come from from now on: `prompt` (which must outlive
+    /// its use), or the file dialog again when it is null.
+    void setFileNamePrompt(FileNamePrompt* prompt) { fileNamePrompt_ = prompt; }
 
 private:
     QString askFileName(bool save, const QString& suggestion);
@@ -116,6 +116,7 @@ private:
     QStringList arguments_;
     int startUpExitStatus_ = 1;
     std::unique_ptr<RecoveryCopies> recovery_;
+    FileNamePrompt* fileNamePrompt_ = nullptr;
 };
 
 }  // namespace fw

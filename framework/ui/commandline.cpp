@@ -7,8 +7,6 @@ namespace fw {
 
 namespace {
 
-const char* const kFileArgument = "FILE.vlt";
-
 // Qt's own options, which the Qt application object takes out of the
 // arguments: with or without a value.
 constexpr std::array kQtValueOptions = {"platform", "platformpluginpath", "platformtheme", "plugin",
@@ -29,9 +27,10 @@ struct Parser {
         parser.addOption(version);
         for (const char* name : kQtValueOptions) addHidden(name, QStringLiteral("VALUE"));
         for (const char* name : kQtSwitches) addHidden(name, QString());
-        parser.addPositionalArgument(QString::fromLatin1(kFileArgument),
-                                     QStringLiteral("The scene to open; without it the program starts with a new one."),
-                                     QStringLiteral("[%1]").arg(QString::fromLatin1(kFileArgument)));
+    }
+    /// Only the help names the file argument: parsing takes any.
+    void nameFile(const FileArgument& file) {
+        parser.addPositionalArgument(file.name, file.description, QStringLiteral("[%1]").arg(file.name));
     }
     void addHidden(const char* name, const QString& valueName) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), valueName);
@@ -70,8 +69,9 @@ CommandLineInfo CommandLineInfo::parse(const QStringList& arguments) {
     return info;
 }
 
-QString CommandLineInfo::helpText(const QString& program, const QString& description) {
+QString CommandLineInfo::helpText(const QString& program, const QString& description, const FileArgument& file) {
     Parser p;
+    p.nameFile(file);
     p.parser.setApplicationDescription(description);
     // The parser names the program by the path it was started with, or not
     // at all before the Qt application exists: the usage line names it by
@@ -81,8 +81,8 @@ QString CommandLineInfo::helpText(const QString& program, const QString& descrip
     return QStringLiteral("Usage: ") + program + text.mid(usageEnd);
 }
 
-QString CommandLineInfo::usageText(const QString& program) {
-    const QString help = helpText(program, QString());
+QString CommandLineInfo::usageText(const QString& program, const FileArgument& file) {
+    const QString help = helpText(program, QString(), file);
     return help.left(help.indexOf(QLatin1Char('\n')) + 1) +
            QStringLiteral("Run '%1 --help' for its options.\n").arg(program);
 }

@@ -5,6 +5,13 @@
 
 namespace fw {
 
+/// How the help names the command line's one file argument: its
+/// placeholder ("FILE.nbk") and what it is for.
+struct FileArgument {
+    QString name;
+    QString description;
+};
+
 /// What the command line asks the program to do.
 struct CommandLineInfo {
     enum Action { FileNew, FileOpen, PrintVersion, PrintHelp, Invalid };
@@ -24,9 +31,9 @@ struct CommandLineInfo {
 
     /// The help: the usage line of `program`, its `description`, the options
     /// and the file argument.
-    static QString helpText(const QString& program, const QString& description);
+    static QString helpText(const QString& program, const QString& description, const FileArgument& file);
     /// The usage line alone, and where to find the rest, for a usage error.
-    static QString usageText(const QString& program);
+    static QString usageText(const QString& program, const FileArgument& file);
 };
 
 }  // namespace fw

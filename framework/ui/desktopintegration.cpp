@@ -83,7 +83,7 @@ DesktopRegistration registrationFor(const DocTemplate& docTemplate, const QStrin
     r.extension = docTemplate.GetDocString(DocTemplate::FilterExt);
     r.typeId = docTemplate.GetDocString(DocTemplate::RegFileTypeId);
     r.typeName = docTemplate.GetDocString(DocTemplate::RegFileTypeName);
-    // The registered name is an identifier ("Veltrane.Document"); people see the comment.
+    // The registered name is an identifier ("Notebook.Document"); people see the comment.
     if (const char* comment = findString(cmd::DocumentTypeCommentString)) r.comment = QString::fromUtf8(comment);
     r.desktopEntry = desktopEntryPath;
     r.iconRoot = iconRoot;

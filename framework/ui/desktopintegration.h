@@ -10,11 +10,11 @@ class DocTemplate;
 
 /// What the desktop needs to know of the program and its one document type.
 struct DesktopRegistration {
-    QString baseName;      // names the MIME package ("veltrane")
-    QString desktopId;     // names the desktop entry, in reverse-domain form ("io.github.veltrane.Veltrane")
+    QString baseName;      // names the MIME package ("notebook")
+    QString desktopId;     // names the desktop entry, in reverse-domain form ("org.example.Notebook")
     QString program;       // absolute path of the program that opens the documents
-    QString extension;     // ".vlt"
-    QString typeId;        // the document type's identifier ("Veltrane.Document")
+    QString extension;     // the files' extension (".nbk")
+    QString typeId;        // the document type's identifier ("Notebook.Document")
     QString typeName;      // its readable name
     QString comment;       // what file managers call it (the name above when empty)
     QString desktopEntry;  // resource path of the desktop entry; its Exec line is set to `program`
@@ -27,7 +27,7 @@ DesktopRegistration registrationFor(const DocTemplate& docTemplate, const QStrin
                                     const QString& iconRoot);
 
 /// The shared-mime-info type name of a document type identifier:
-/// "Veltrane.Document" is "application/x-veltrane-document".
+/// "Notebook.Document" is "application/x-notebook-document".
 QString mimeTypeFor(const QString& typeId);
 /// The MIME package that declares the type: its name, readable name, icon
 /// and file-name pattern.

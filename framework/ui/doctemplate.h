@@ -35,7 +35,8 @@ public:
 
     int resourceId() const { return resourceId_; }
     QString GetDocString(Field field) const;
-    /// "Veltrane Files (*.vlt)", for the file dialogs.
+    /// The filter name with its pattern, "Notebook Files (*.nbk)" say, for
+    /// the file dialogs.
     QString fileDialogFilter() const;
 
     /// A new document through its record, kept in the list; null if the record

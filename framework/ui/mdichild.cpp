@@ -31,6 +31,9 @@ void MdiChild::setContent(DocTemplate& docTemplate, Document* doc, View* view) {
     documentNotice_ = doc ? doc->stateChanged.listen([this] { emit documentStateChanged(); }) : Notice::Subscription();
     view_ = view;
     setWidget(view);
+    // A view whose window could not be made takes its frame with it, once
+    // the event that made it has been handled.
+    if (view) connect(view, &View::windowAbandoned, this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void MdiChild::updateTitle(int windowNumber) {

@@ -99,7 +99,8 @@ public:
     void DragAcceptFiles(bool accept = true);
 
 protected:
-    /// Runs while the window is made; 0 to go on, -1 to abandon it.
+    /// Runs while the window is made: -1 abandons it (LoadFrame fails), any
+    /// other result goes on.
     virtual int OnCreate() { return 0; }
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;

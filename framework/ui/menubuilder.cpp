@@ -15,7 +15,7 @@ bool isWindowCommand(int id) {
     return id == cmd::WindowNew || id == cmd::WindowArrange || id == cmd::WindowCascade || id == cmd::WindowTileHorz;
 }
 
-/// "&1 /home/me/scene.vlt": a mnemonic for the first nine, ampersands in the
+/// "&1 /home/me/notes.nbk": a mnemonic for the first nine, ampersands in the
 /// path kept as they are.
 QString recentFileText(int index, const QString& path) {
     QString shown = QDir::toNativeSeparators(path);

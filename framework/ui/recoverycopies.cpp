@@ -36,11 +36,16 @@ QString text(int id) {
     return QString::fromUtf8(s ? s : "");
 }
 
+/// The copies are files of the type the first template opens them with.
+QString copySuffixOf(const Application& app) {
+    return app.docTemplates().empty() ? QString() : app.docTemplates().front()->GetDocString(DocTemplate::FilterExt);
+}
+
 QString copiedAt(const RecoveryCopy& copy) { return QLocale().toString(copy.copiedAt, QLocale::ShortFormat); }
 }  // namespace
 
 RecoveryCopies::RecoveryCopies(Application& app, const QString& root)
-    : app_(app), store_(root), intervalSeconds_(app.settings() ? intervalSetting(*app.settings()) : kDefaultIntervalSeconds) {
+    : app_(app), store_(root, copySuffixOf(app)), intervalSeconds_(app.settings() ? intervalSetting(*app.settings()) : kDefaultIntervalSeconds) {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &RecoveryCopies::tick);
     if (intervalSeconds_ > 0) timer_.start(intervalSeconds_ * 1000);
@@ -139,7 +144,7 @@ int RecoveryCopies::offerLeftOvers() {
     std::vector<Document*> documents;
     QStringList damaged;
     for (const RecoveryCopy& copy : found) {
-        QString problem = copy.problem;
+        QString problem = copy.recordMissing ? text(cmd::RecoveryNoRecordString) : QString();
         Document* doc = nullptr;
         if (problem.isEmpty()) {
             doc = t->CreateNewDocument();

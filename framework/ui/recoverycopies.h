@@ -25,7 +25,8 @@ class RecoveryCopies : public QObject {
     Q_OBJECT
 public:
     /// The interval comes from the setting Recovery/IntervalSeconds (0 turns
-    /// the copies off); `root` is the folder of the copies.
+    /// the copies off); `root` is the folder of the copies, which are files
+    /// of the application's first document type.
     RecoveryCopies(Application& app, const QString& root);
     /// A clean end: this run's copies go.
     ~RecoveryCopies() override;
@@ -36,7 +37,7 @@ public:
 
     /// Offers the copies left by runs that died in one question (recover all,
     /// discard all, or later) and opens those recovered; damaged copies are
-    /// reported and set aside first. Returns the number of scenes opened.
+    /// reported and set aside first. Returns the number of documents opened.
     int offerLeftOvers();
     /// Writes the copy of each document changed since its last copy.
     void copyChanged();

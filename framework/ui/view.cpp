@@ -47,12 +47,18 @@ void View::notifyDestroy() {
 }
 
 void View::initializeGL() {
+    // A window abandoned once stays so, whatever context Qt makes it later.
+    if (creationFailed_) return;
     contextCreated_ = true;
-    OnCreate();
+    if (OnCreate() == -1) {
+        creationFailed_ = true;
+        emit windowAbandoned();
+    }
 }
 
 void View::resizeGL(int w, int h) {
     // Qt hands logical pixels; the viewport and the hit rectangles use device pixels.
+    if (creationFailed_) return;
     const qreal ratio = devicePixelRatioF();
     OnSize(0, static_cast<int>(std::lround(w * ratio)), static_cast<int>(std::lround(h * ratio)));
 }
@@ -60,8 +66,9 @@ void View::resizeGL(int w, int h) {
 void View::paintGL() {
     // Qt may paint a GL widget as soon as it meets a visible window, before
     // the view's initial update: such a paint would hand the view's unset
-    // state to the document. Until then the view shows black.
-    if (!initialUpdateDone_) {
+    // state to the document. Until then the view shows black, as does one
+    // whose creation failed.
+    if (!initialUpdateDone_ || creationFailed_) {
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         return;

@@ -70,12 +70,18 @@ public:
     /// A GL widget has no size of its own; cascading uses this one.
     QSize sizeHint() const override { return kPreferredSize; }
 
+signals:
+    /// OnCreate abandoned the window.
+    void windowAbandoned();
+
 protected:
     // Handlers in the view's own terms; points in device pixels.
+    /// Runs once the window's GL context exists, as the window is made: -1
+    /// abandons the window (windowAbandoned, and its frame closes), any other
+    /// result goes on.
     virtual int OnCreate() { return 0; }
     virtual void OnSize(int type, int cx, int cy) { (void)type, (void)cx, (void)cy; }
     virtual void OnPaint() {}
-    virtual int OnEraseBkgnd() { return 1; }
     virtual void OnLButtonDown(unsigned flags, ClientPoint point) { (void)flags, (void)point; }
     virtual void OnLButtonUp(unsigned flags, ClientPoint point) { (void)flags, (void)point; }
     virtual void OnLButtonDblClk(unsigned flags, ClientPoint point) { (void)flags, (void)point; }
@@ -103,6 +109,7 @@ private:
 
     Document* document_ = nullptr;
     bool contextCreated_ = false;
+    bool creationFailed_ = false;   // OnCreate abandoned the window: black, and no size reaches it
     bool initialUpdateDone_ = false;
     bool destroyed_ = false;
     Qt::MouseButtons heldButtons_ = Qt::NoButton;

@@ -10,6 +10,7 @@
 
 #include "apptestsupport.h"
 #include "faultinjection.h"
+#include "filenameanswers.h"
 #include "testsupport.h"
 #include "core/documentio.h"
 #include "resources/resource.h"
@@ -39,7 +40,7 @@ QString writeScene(const QString& path, float transX = 0.5f) {
 class Files : public RunningApp {
 protected:
     void TearDown() override {
-        theApp.promptFileName = nullptr;
+        guitest::answerFileNames(theApp, nullptr);
         RunningApp::TearDown();
     }
     QString path(const QString& name) const { return dir.path() + "/" + name; }
@@ -221,11 +222,11 @@ TEST_F(Files, AFailedSaveSaysWhyKeepsTheOldFileAndTheModifiedMark) {
         if (!c.goneFolder.isEmpty()) {
             QDir().mkpath(c.goneFolder);
             target = c.goneFolder + "/scene.vlt";
-            theApp.promptFileName = [&](bool save, const QString&) {
+            guitest::answerFileNames(theApp, [&](bool save, const QString&) {
                 EXPECT_TRUE(save);
                 QDir(c.goneFolder).removeRecursively();
                 return target;
-            };
+            });
             ASSERT_TRUE(frame()->routeCommand(ID_FILE_SAVE_AS));
         } else {
             std::optional<testsupport::FileSizeLimit> limit;
@@ -253,7 +254,7 @@ TEST_F(Files, AFailedSaveSaysWhyKeepsTheOldFileAndTheModifiedMark) {
             EXPECT_FALSE(QFileInfo::exists(c.goneFolder));
         }
 
-        theApp.promptFileName = nullptr;
+        guitest::answerFileNames(theApp, nullptr);
         doc->SetModifiedFlag(false);
         frame()->routeCommand(ID_FILE_CLOSE);
         settle();
@@ -309,7 +310,7 @@ TEST_F(Files, AFileThatIsNoSceneIsReportedAsNoneAndADamagedOneAsDamaged) {
                           "expected at byte 107.").arg(damaged)},
     };
     for (const auto& c : cases) {
-        theApp.promptFileName = [&c](bool, const QString&) { return c.file; };
+        guitest::answerFileNames(theApp, [&c](bool, const QString&) { return c.file; });
         QString report;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         answerMessageBox(QMessageBox::Ok, &report, &icon);
@@ -320,7 +321,7 @@ TEST_F(Files, AFileThatIsNoSceneIsReportedAsNoneAndADamagedOneAsDamaged) {
         EXPECT_EQ(icon, QMessageBox::Critical);
         EXPECT_EQ(children().size(), 1u);
     }
-    theApp.promptFileName = nullptr;
+    guitest::answerFileNames(theApp, nullptr);
 }
 
 TEST_F(Files, RecentFilesKeepTheNewestFourAndDropAMissingOne) {
@@ -411,7 +412,7 @@ TEST_F(Files, ClosingAModifiedDocumentHonoursTheAnswer) {
         fw::Document* doc = frame()->activeDocument();
         doc->SetModifiedFlag(true);
         const QString target = path(QStringLiteral("closed-%1.vlt").arg(int(c.answer)));
-        theApp.promptFileName = [target](bool, const QString&) { return target; };
+        guitest::answerFileNames(theApp, [target](bool, const QString&) { return target; });
         answerMessageBox(c.answer);
         frame()->routeCommand(ID_FILE_CLOSE);
         settle();
@@ -438,7 +439,7 @@ TEST_F(Files, TheSaveQuestionAnswersToItsKeys) {
         settle();
         frame()->activeDocument()->SetModifiedFlag(true);
         const QString target = path(QStringLiteral("keyed-%1.vlt").arg(int(c.key)));
-        theApp.promptFileName = [target](bool, const QString&) { return target; };
+        guitest::answerFileNames(theApp, [target](bool, const QString&) { return target; });
         QStringList buttons;
         whenModalAppears([&](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
@@ -460,7 +461,7 @@ TEST_F(Files, TheSaveQuestionAnswersToItsKeys) {
         EXPECT_EQ(children().empty(), c.closed);
         EXPECT_EQ(QFile::exists(target), c.saved);
     }
-    theApp.promptFileName = nullptr;
+    guitest::answerFileNames(theApp, nullptr);
 }
 
 // Answered Save, closing ends the document only once it is saved: a
@@ -481,10 +482,10 @@ TEST_F(Files, ClosingKeepsTheDocumentWhenTheSaveDoesNotHappen) {
         fw::Document* doc = frame()->activeDocument();
         doc->SetModifiedFlag(true);
         QString report;
-        theApp.promptFileName = [&](bool, const QString&) {
+        guitest::answerFileNames(theApp, [&](bool, const QString&) {
             answerMessageBox(QMessageBox::Ok, &report);  // the report of a failed save, if one comes
             return c.target;
-        };
+        });
         answerMessageBox(QMessageBox::Save);
         frame()->routeCommand(ID_FILE_CLOSE);
         settle();
@@ -507,10 +508,10 @@ TEST_F(Files, ClosingAModifiedFileSavesItWhereItCameFrom) {
     doc->m_sphereList.GetHead()->m_radius = 42.0;
     doc->SetModifiedFlag(true);
     int dialogs = 0;
-    theApp.promptFileName = [&](bool, const QString&) {
+    guitest::answerFileNames(theApp, [&](bool, const QString&) {
         ++dialogs;
         return QString();
-    };
+    });
     answerMessageBox(QMessageBox::Save);
     theApp.closeDocument(doc);
     settle();

@@ -17,6 +17,7 @@
 
 #include "apptestsupport.h"
 #include "childprocess.h"
+#include "filenameanswers.h"
 #include "testsupport.h"
 #include "core/documentio.h"
 #include "core/recoverystore.h"
@@ -173,7 +174,7 @@ protected:
         setInterval("1");
     }
     void TearDown() override {
-        theApp.promptFileName = nullptr;
+        guitest::answerFileNames(theApp, nullptr);
         RunningApp::TearDown();
         if (editor) {
             testsupport::killChild(*editor);
@@ -351,7 +352,7 @@ TEST_F(Recovery, DiscardRemovesTheCopiesAndLaterKeepsThemForTheNextStart) {
         EXPECT_EQ(documentCount(), 1u) << "the scene read for the question is gone";
         EXPECT_FALSE(children().front()->document()->IsModified());
         EXPECT_EQ(copiesUnder(state), left) << "later: the copies stay";
-        EXPECT_TRUE(fw::RecoveryStore(state + "/veltrane/recovery").claimLeftOvers().empty())
+        EXPECT_TRUE(fw::RecoveryStore(state + "/veltrane/recovery", ".vlt").claimLeftOvers().empty())
             << "no other start is offered them while this one runs";
         theApp.shutdown();
         EXPECT_EQ(copiesUnder(state), left);
@@ -404,10 +405,10 @@ TEST_F(Recovery, TwoScenesOneNeverSavedComeBackAndEachCopyGoesWithItsSaveOrClose
     // The never-saved scene asks for a name, as any does.
     const QString named = dir.path() + "/named.vlt";
     QString suggested;
-    theApp.promptFileName = [&](bool, const QString& suggestion) {
+    guitest::answerFileNames(theApp, [&](bool, const QString& suggestion) {
         suggested = suggestion;
         return named;
-    };
+    });
     frame()->showChild(untitled);
     pressSave(viewOf(untitled));
     ASSERT_TRUE(waitFor([&] { return !untitled->document()->IsModified(); }));
@@ -641,7 +642,7 @@ TEST_F(Recovery, ACopyThatCannotBeWrittenIsSaidOnceAndChangesNothingElse) {
 
     // Editing and saving go on as ever.
     const QString target = dir.path() + "/saved.vlt";
-    theApp.promptFileName = [&](bool, const QString&) { return target; };
+    guitest::answerFileNames(theApp, [&](bool, const QString&) { return target; });
     pressSave(activeView());
     ASSERT_TRUE(waitFor([&] { return !doc->IsModified(); }));
     EXPECT_TRUE(QFileInfo::exists(target));

@@ -19,16 +19,18 @@ TEST(Notice, EveryListenerHearsInTheOrderTheyCame) {
     notice.notify();
     notice.notify();
     EXPECT_EQ(heard, (std::vector<int>{1, 2, 1, 2}));
-    EXPECT_EQ(notice.listenerCount(), 2u);
 }
 
+// An ended listener is gone from the notice, not merely silent: what its
+// function holds is let go (each listener below holds `held` once).
 TEST(Notice, AListenerHearsUntilItsSubscriptionEnds) {
     fw::Notice notice;
+    const auto held = std::make_shared<int>(0);
     int kept = 0, ended = 0, reset = 0;
-    fw::Notice::Subscription keep = notice.listen([&] { ++kept; });
-    fw::Notice::Subscription resetOne = notice.listen([&] { ++reset; });
+    fw::Notice::Subscription keep = notice.listen([&, held] { ++kept; });
+    fw::Notice::Subscription resetOne = notice.listen([&, held] { ++reset; });
     {
-        fw::Notice::Subscription scoped = notice.listen([&] { ++ended; });
+        fw::Notice::Subscription scoped = notice.listen([&, held] { ++ended; });
         notice.notify();
     }
     resetOne.reset();
@@ -37,7 +39,7 @@ TEST(Notice, AListenerHearsUntilItsSubscriptionEnds) {
     EXPECT_EQ(kept, 2);
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(reset, 1);
-    EXPECT_EQ(notice.listenerCount(), 1u);
+    EXPECT_EQ(held.use_count(), 2) << "only the kept listener still holds it";
 }
 
 // A listener's function, and what it holds, goes with its subscription,
@@ -55,15 +57,17 @@ TEST(Notice, AnEndedSubscriptionLetsGoOfItsListener) {
 
 TEST(Notice, AMovedOrReplacedSubscriptionKeepsOneListenerEach) {
     fw::Notice notice;
+    const auto oldHeld = std::make_shared<int>(0);
     int a = 0, b = 0;
-    fw::Notice::Subscription first = notice.listen([&] { ++a; });
+    fw::Notice::Subscription first = notice.listen([&, oldHeld] { ++a; });
     fw::Notice::Subscription moved = std::move(first);
     notice.notify();
+    EXPECT_EQ(oldHeld.use_count(), 2) << "a move makes no second listener";
     moved = notice.listen([&] { ++b; });   // the old listener ends with the assignment
     notice.notify();
     EXPECT_EQ(a, 1);
     EXPECT_EQ(b, 1);
-    EXPECT_EQ(notice.listenerCount(), 1u);
+    EXPECT_EQ(oldHeld.use_count(), 1) << "the replaced listener is gone";
 }
 
 TEST(Notice, AListenerEndedDuringANoticeIsNotCalled) {

@@ -27,6 +27,9 @@ namespace {
 
 using testsupport::readAll;
 
+// The extension of the copies, which the program gives the store.
+const QString kCopySuffix = QStringLiteral(".vlt");
+
 QString freshFolder(const QString& name) {
     const QString path = testsupport::tempDir() + "/" + name;
     QDir(path).removeRecursively();
@@ -91,7 +94,7 @@ void signalReady(int fd) {
 
 TEST(RecoveryStore, CopiesAreWrittenInTheFileFormatWithTheirRecordAndForTheUserOnly) {
     const QString root = freshFolder("state") + "/veltrane/recovery";
-    fw::RecoveryStore store(root);
+    fw::RecoveryStore store(root, kCopySuffix);
     QString error;
     ASSERT_TRUE(store.open(&error)) << error.toStdString();
     TestItemDoc doc;
@@ -160,7 +163,7 @@ TEST(RecoveryStore, WithItsFoldersOpenedOtherUsersStillReadNoCopyOrRecord) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can start a process as another user";
     QTemporaryDir shared(QDir::tempPath() + "/veltrane-recovery-XXXXXX");
     const QString root = shared.path() + "/veltrane/recovery";
-    fw::RecoveryStore store(root);
+    fw::RecoveryStore store(root, kCopySuffix);
     QString error;
     ASSERT_TRUE(store.open(&error)) << error.toStdString();
     for (const QString& folder : {shared.path(), QFileInfo(root).absolutePath(), root, store.sessionFolder()})
@@ -209,7 +212,7 @@ TEST(RecoveryStore, ALockOnDescriptorZeroHoldsAndIsClosedAtTheEnd) {
     bool zeroFreeAfter = false;
     QString error;
     {
-        fw::RecoveryStore store(root);
+        fw::RecoveryStore store(root, kCopySuffix);
         opened = store.open(&error);
         char link[256] = {};
         const ssize_t n = ::readlink("/proc/self/fd/0", link, sizeof link - 1);
@@ -235,7 +238,7 @@ TEST(RecoveryStore, AFileInThePlaceOfItsFolderIsLeftAsItWas) {
         f.write("not a folder");
     }
     ASSERT_EQ(::chmod(QFile::encodeName(blocker).constData(), 0644), 0);
-    fw::RecoveryStore store(blocker + "/recovery");
+    fw::RecoveryStore store(blocker + "/recovery", kCopySuffix);
     QString error;
     EXPECT_FALSE(store.open(&error));
     EXPECT_EQ(error, QString("the folder \"%1/recovery\" could not be made").arg(blocker));
@@ -247,7 +250,7 @@ TEST(RecoveryStore, AFileInThePlaceOfItsFolderIsLeftAsItWas) {
     TestItemDoc doc;
     doc.fill(2);
     {
-        fw::RecoveryStore ending(root);
+        fw::RecoveryStore ending(root, kCopySuffix);
         ASSERT_TRUE(ending.writeCopy(1, doc, "a.vlt", "/x/a.vlt", &error)) << error.toStdString();
         QFile::remove(ending.sessionFolder() + "/1.json");  // a copy without its record is damaged
         ending.closeKeepingCopies();
@@ -258,7 +261,7 @@ TEST(RecoveryStore, AFileInThePlaceOfItsFolderIsLeftAsItWas) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     ASSERT_EQ(::chmod(QFile::encodeName(damaged).constData(), 0644), 0);
-    fw::RecoveryStore next(root);
+    fw::RecoveryStore next(root, kCopySuffix);
     const std::vector<fw::RecoveryCopy> copies = next.claimLeftOvers();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(next.setAside(copies[0]), QString());
@@ -284,7 +287,7 @@ TEST(RecoveryStore, OnlyTheCopiesOfAKilledOwnerAreLeftOver) {
     doc.fill(5);
     const QByteArray expected = savedBytes(doc, "killed-normal.vlt");
     Child owner([&](int ready) {
-        fw::RecoveryStore store(root);
+        fw::RecoveryStore store(root, kCopySuffix);
         QString error;
         if (store.open(&error) && store.writeCopy(1, doc, "Veltrane1", "", &error) &&
             store.writeCopy(2, doc, "red.vlt", "/tmp/red.vlt", &error)) {
@@ -295,11 +298,11 @@ TEST(RecoveryStore, OnlyTheCopiesOfAKilledOwnerAreLeftOver) {
     ASSERT_TRUE(owner.waitReady());
 
     // Our own live session is never a left-over either.
-    fw::RecoveryStore mine(root);
+    fw::RecoveryStore mine(root, kCopySuffix);
     QString error;
     ASSERT_TRUE(mine.open(&error));
     ASSERT_TRUE(mine.writeCopy(1, doc, "mine", "", &error));
-    fw::RecoveryStore other(root);
+    fw::RecoveryStore other(root, kCopySuffix);
     EXPECT_TRUE(other.claimLeftOvers().empty()) << "both owners still run";
 
     owner.end();
@@ -310,12 +313,12 @@ TEST(RecoveryStore, OnlyTheCopiesOfAKilledOwnerAreLeftOver) {
     EXPECT_EQ(copies[1].title, "red.vlt");
     EXPECT_EQ(copies[1].documentPath, "/tmp/red.vlt");
     for (const fw::RecoveryCopy& c : copies) {
-        EXPECT_TRUE(c.problem.isEmpty());
+        EXPECT_FALSE(c.recordMissing);
         EXPECT_EQ(readAll(c.copyPath), expected);
         EXPECT_LE(qAbs(c.copiedAt.secsTo(QDateTime::currentDateTime())), 60);
     }
     // Claimed by one start, they are no other start's.
-    fw::RecoveryStore third(root);
+    fw::RecoveryStore third(root, kCopySuffix);
     EXPECT_TRUE(third.claimLeftOvers().empty());
 
     // Left for later: released (here by the end of the run that claimed
@@ -333,7 +336,7 @@ TEST(RecoveryStore, OnlyTheCopiesOfAKilledOwnerAreLeftOver) {
     }
     third.releaseClaimed();
     EXPECT_FALSE(QFileInfo::exists(session));
-    EXPECT_TRUE(fw::RecoveryStore(root).claimLeftOvers().empty());
+    EXPECT_TRUE(fw::RecoveryStore(root, kCopySuffix).claimLeftOvers().empty());
     EXPECT_TRUE(mine.hasCopy(1)) << "the live session's copy is untouched";
 }
 
@@ -344,13 +347,13 @@ TEST(RecoveryStore, AKeptSessionIsLeftOverAndItsCopyCanBeAdopted) {
     QString error;
     QString keptSession;
     {
-        fw::RecoveryStore ending(root);
+        fw::RecoveryStore ending(root, kCopySuffix);
         ASSERT_TRUE(ending.writeCopy(7, doc, "a.vlt", "/x/a.vlt", &error)) << error.toStdString();
         ASSERT_TRUE(ending.writeCopy(7, doc, "b.vlt", "/x/b.vlt", &error)) << error.toStdString();
         keptSession = ending.sessionFolder();
         ending.closeKeepingCopies();
     }
-    fw::RecoveryStore next(root);
+    fw::RecoveryStore next(root, kCopySuffix);
     ASSERT_TRUE(next.open(&error));
     const std::vector<fw::RecoveryCopy> copies = next.claimLeftOvers();
     ASSERT_EQ(copies.size(), 1u);
@@ -376,7 +379,7 @@ TEST(RecoveryStore, ACopyWithoutItsRecordIsSetAsideNeverDeleted) {
     doc.fill(3);
     QString error;
     {
-        fw::RecoveryStore ending(root);
+        fw::RecoveryStore ending(root, kCopySuffix);
         ASSERT_TRUE(ending.writeCopy(1, doc, "good.vlt", "/x/good.vlt", &error));
         ASSERT_TRUE(ending.writeCopy(2, doc, "bad.vlt", "/x/bad.vlt", &error));
         QFile record(ending.sessionFolder() + "/2.json");
@@ -388,12 +391,12 @@ TEST(RecoveryStore, ACopyWithoutItsRecordIsSetAsideNeverDeleted) {
         noPath.write("{\"title\": \"nopath.vlt\"}");
         ending.closeKeepingCopies();
     }
-    fw::RecoveryStore next(root);
+    fw::RecoveryStore next(root, kCopySuffix);
     std::vector<fw::RecoveryCopy> copies = next.claimLeftOvers();
     ASSERT_EQ(copies.size(), 3u);
-    EXPECT_TRUE(copies[0].problem.isEmpty());
-    EXPECT_FALSE(copies[1].problem.isEmpty());
-    EXPECT_FALSE(copies[2].problem.isEmpty()) << "a record without the path";
+    EXPECT_FALSE(copies[0].recordMissing);
+    EXPECT_TRUE(copies[1].recordMissing);
+    EXPECT_TRUE(copies[2].recordMissing) << "a record without the path";
     // Without its record a copy cannot be adopted, and stays where it is.
     QFile::remove(copies[2].copyPath.chopped(4) + ".json");
     EXPECT_FALSE(next.adopt(copies[2], 6));
@@ -408,7 +411,7 @@ TEST(RecoveryStore, ACopyWithoutItsRecordIsSetAsideNeverDeleted) {
     EXPECT_TRUE(QFileInfo::exists(QFileInfo(aside).absolutePath() + "/" + QFileInfo(aside).completeBaseName() + ".json"));
     next.releaseClaimed();
     // The damaged folder is no session; the good copy waits for a later start.
-    copies = fw::RecoveryStore(root).claimLeftOvers();
+    copies = fw::RecoveryStore(root, kCopySuffix).claimLeftOvers();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0].title, "good.vlt");
 }
@@ -420,14 +423,14 @@ TEST(RecoveryStore, ASessionWhoseLockCannotBeOpenedIsLeftAlone) {
     QString error;
     QString session;
     {
-        fw::RecoveryStore ending(root);
+        fw::RecoveryStore ending(root, kCopySuffix);
         ASSERT_TRUE(ending.writeCopy(1, doc, "a.vlt", "/x/a.vlt", &error));
         session = ending.sessionFolder();
         ending.closeKeepingCopies();
     }
     ASSERT_TRUE(QFile::remove(session + "/lock"));
     ASSERT_TRUE(QDir().mkdir(session + "/lock"));   // a folder where the lock file goes
-    fw::RecoveryStore next(root);
+    fw::RecoveryStore next(root, kCopySuffix);
     EXPECT_TRUE(next.claimLeftOvers().empty());
     EXPECT_TRUE(QFileInfo::exists(session + "/1.vlt"));
 }
@@ -438,7 +441,7 @@ TEST(RecoveryStore, AKillDuringTheCopysOwnWriteLeavesThePreviousCopyWhole) {
     first.fill(1000);
     const QByteArray firstBytes = savedBytes(first, "midwrite-first.vlt");
     Child writer([&](int ready) {
-        fw::RecoveryStore store(root);
+        fw::RecoveryStore store(root, kCopySuffix);
         QString error;
         if (!store.writeCopy(1, first, "scene.vlt", "/x/scene.vlt", &error)) return;
         TestItemDoc second;
@@ -458,7 +461,7 @@ TEST(RecoveryStore, AKillDuringTheCopysOwnWriteLeavesThePreviousCopyWhole) {
     ASSERT_TRUE(writer.waitReady());
     writer.end();
 
-    fw::RecoveryStore next(root);
+    fw::RecoveryStore next(root, kCopySuffix);
     const std::vector<fw::RecoveryCopy> copies = next.claimLeftOvers();
     ASSERT_EQ(copies.size(), 1u) << "the half-written temporary file is no copy";
     EXPECT_EQ(readAll(copies[0].copyPath), firstBytes);
@@ -474,7 +477,7 @@ TEST(RecoveryStore, AKillDuringTheCopysOwnWriteLeavesThePreviousCopyWhole) {
 
 TEST(RecoveryStore, AFailedWriteSaysWhyAndLeavesThePreviousCopy) {
     const QString root = freshFolder("failing");
-    fw::RecoveryStore store(root);
+    fw::RecoveryStore store(root, kCopySuffix);
     TestItemDoc doc;
     doc.fill(3);
     QString error;
@@ -502,7 +505,7 @@ TEST(RecoveryStore, AFailedWriteSaysWhyAndLeavesThePreviousCopy) {
     QFile file(blocker);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    fw::RecoveryStore nowhere(blocker + "/recovery");
+    fw::RecoveryStore nowhere(blocker + "/recovery", kCopySuffix);
     error.clear();
     EXPECT_FALSE(nowhere.writeCopy(1, doc, "s.vlt", "", &error));
     EXPECT_TRUE(error.contains(blocker)) << error.toStdString();

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "apptestsupport.h"
+#include "filenameanswers.h"
 #include "testsupport.h"
 #include "core/documentio.h"
 #include "faultinjection.h"
@@ -52,7 +53,7 @@ class OddFiles : public RunningApp {
 protected:
     void SetUp() override { QFile::remove(settingsPath()); }
     void TearDown() override {
-        theApp.promptFileName = nullptr;
+        guitest::answerFileNames(theApp, nullptr);
         RunningApp::TearDown();
         QFile::remove(settingsPath());
     }
@@ -159,11 +160,11 @@ protected:
     }
 
     void expectRefused(const QString& file, const char* reason, const std::function<void()>& beforeTheOpen = {}) {
-        theApp.promptFileName = [&](bool save, const QString&) {
+        guitest::answerFileNames(theApp, [&](bool save, const QString&) {
             EXPECT_FALSE(save);
             if (beforeTheOpen) beforeTheOpen();
             return file;
-        };
+        });
         QString report;
         answerMessageBox(QMessageBox::Ok, &report);
         ASSERT_TRUE(frame()->routeCommand(ID_FILE_OPEN));
@@ -245,10 +246,10 @@ TEST_F(OddFiles, SavingIntoAFolderThatIsGoneKeepsTheChanges) {
     EXPECT_FALSE(QFileInfo::exists(path("project")));
 
     // Save As into another folder that is not there either.
-    theApp.promptFileName = [&](bool save, const QString&) {
+    guitest::answerFileNames(theApp, [&](bool save, const QString&) {
         EXPECT_TRUE(save);
         return path("elsewhere/scene.vlt");
-    };
+    });
     report.clear();
     answerMessageBox(QMessageBox::Ok, &report);
     frame()->routeCommand(ID_FILE_SAVE_AS);
@@ -257,7 +258,7 @@ TEST_F(OddFiles, SavingIntoAFolderThatIsGoneKeepsTheChanges) {
     EXPECT_TRUE(doc->IsModified());
 
     // And into one that is: the change is kept.
-    theApp.promptFileName = [&](bool, const QString&) { return path("rescued.vlt"); };
+    guitest::answerFileNames(theApp, [&](bool, const QString&) { return path("rescued.vlt"); });
     ASSERT_TRUE(frame()->routeCommand(ID_FILE_SAVE_AS));
     EXPECT_FALSE(doc->IsModified());
     CVeltraneDoc reopened;

@@ -46,9 +46,8 @@ protected:
         ASSERT_TRUE(gl.create(kWidth, kHeight, &error)) << error;
         glscene::InitState();
         glscene::SetProjection(kWidth, kHeight);
-        instanced = InstancedSpheres::create();
+        instanced = InstancedSpheres::create(1);   // this small scene drawn instanced too
         ASSERT_NE(instanced, nullptr) << "Mesa offers OpenGL 3.3";
-        instanced->drawEveryScene();
         makeNested(s.doc);
         scene = SceneSnapshot::of(s.doc);
         squares = SelectionSquaresOf(s.doc);

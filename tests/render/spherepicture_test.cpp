@@ -218,6 +218,26 @@ INSTANTIATE_TEST_SUITE_P(Scenes, SpherePicture,
                              return name + (std::get<1>(info.param) == Path::Instanced ? "_instanced" : "_list");
                          });
 
+// An empty scene is black on either path, and even the forced instanced
+// path builds no shader for it: a context that never draws a sphere keeps
+// the shader's cost.
+TEST(SpherePictureOfNoSpheres, IsBlackAndBuildsNoShader) {
+    for (const Path path : {Path::DisplayList, Path::Instanced}) {
+        SCOPED_TRACE(path == Path::Instanced ? "instanced" : "display list");
+        OffscreenRenderer renderer;
+        std::string error;
+        ASSERT_TRUE(renderer.create(kWidth, kHeight, &error, path)) << error;
+        ScopedDoc s;
+        s.doc.SetDefaults();
+        renderer.drawFrame(s.doc);
+        const std::vector<std::uint8_t> px = renderer.pixels();
+        std::size_t lit = 0;
+        for (std::size_t i = 0; i < px.size(); i += 4) lit += px[i] || px[i + 1] || px[i + 2];
+        EXPECT_EQ(lit, 0u);
+        EXPECT_FALSE(renderer.instancedDrawBuilt());
+    }
+}
+
 // A sphere of no radius or of a negative one adds nothing to the picture:
 // exactly the picture of the ordinary spheres alone, which is not empty.
 TEST(SpherePictureOfNoRadius, AddsNothingToThePicture) {

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "core/addresssanitizer.h"
+#include "heapusage.h"
 #include "scene/slotpool.h"
 #include "scene/veltranedoc.h"
 
@@ -19,6 +21,9 @@ constexpr std::size_t kAlignment = 64;
 constexpr std::size_t kSlotStride = 128;   // 100 bytes rounded up to the alignment
 
 std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+// Blocks are aligned to their size: a slot's block is its address rounded down.
+std::uintptr_t blockOf(const void* p) { return address(p) & ~std::uintptr_t{SlotPool::kBlockBytes - 1}; }
+std::size_t distance(std::size_t a, std::size_t b) { return a > b ? a - b : b - a; }
 
 // Marks a slot with its number in every byte it owns, and checks the mark.
 void mark(void* slot, std::size_t n) { std::memset(slot, static_cast<int>(n & 0xFF), kSlotBytes); }
@@ -37,36 +42,49 @@ TEST(SlotPool, SlotsMadeOneAfterAnotherLieSideBySide) {
             ASSERT_EQ(address(taken[i]) - address(taken[i - 1]), kSlotStride) << i;
         }
     }
-    EXPECT_EQ(pool.blockCount(), 1u);
     for (void* s : taken) pool.release(s);
 }
 
-// Several blocks' worth of taken, freed and made again in a shuffled order:
-// no slot ever overlaps another still in use, freed taken are used again
-// before new blocks are taken, and emptied blocks go back but one.
+// Several blocks' worth of slots, freed and made again in a shuffled order:
+// no slot ever overlaps another still in use, freed slots are used again
+// before new blocks are taken, and emptied blocks go back to the heap but one.
 TEST(SlotPool, ReusesFreedSlotsAndGivesEmptyBlocksBack) {
-    SlotPool pool(kSlotBytes, kAlignment);
     const std::size_t perBlock = (SlotPool::kBlockBytes - kAlignment) / kSlotStride;
     const std::size_t count = 3 * perBlock + 7;
     std::vector<void*> taken(count);
+    std::vector<std::size_t> order(count);
+    const std::size_t empty = heapBytesInUse();
+    SlotPool pool(kSlotBytes, kAlignment);
     for (std::size_t i = 0; i < count; ++i) mark(taken[i] = pool.allocate(), i);
-    const std::size_t blocks = pool.blockCount();
-    EXPECT_EQ(blocks, 4u);
+    std::set<std::uintptr_t> blocks;
+    for (void* slot : taken) blocks.insert(blockOf(slot));
+    ASSERT_EQ(blocks.size(), 4u);
+    const std::size_t full = heapBytesInUse();
+    // What one block costs the heap, its alignment's slack included.
+    const std::size_t blockCost = (full - empty) / 4;
+    ASSERT_GE(blockCost, SlotPool::kBlockBytes);
 
     std::mt19937 random(7);
-    std::vector<std::size_t> order(count);
     for (std::size_t i = 0; i < count; ++i) order[i] = i;
     std::shuffle(order.begin(), order.end(), random);
     const std::size_t half = count / 2;
-    for (std::size_t k = 0; k < half; ++k) pool.release(taken[order[k]]);
-    for (std::size_t k = 0; k < half; ++k) mark(taken[order[k]] = pool.allocate(), order[k]);
-    EXPECT_EQ(pool.blockCount(), blocks) << "freed taken come first";
+    std::set<void*> freed;
+    for (std::size_t k = 0; k < half; ++k) {
+        freed.insert(taken[order[k]]);
+        pool.release(taken[order[k]]);
+    }
+    for (std::size_t k = 0; k < half; ++k) {
+        mark(taken[order[k]] = pool.allocate(), order[k]);
+        ASSERT_EQ(freed.count(taken[order[k]]), 1u) << "freed slots come first";
+    }
+    EXPECT_LT(distance(heapBytesInUse(), full), blockCost / 2) << "no block taken or given back";
     for (std::size_t i = 0; i < count; ++i) ASSERT_TRUE(marked(taken[i], i)) << "slot " << i << " was overwritten";
 
     for (void* s : taken) pool.release(s);
-    EXPECT_EQ(pool.blockCount(), 1u) << "one emptied block is kept back";
+    EXPECT_LT(distance(heapBytesInUse(), empty + blockCost), blockCost / 2) << "one emptied block is kept back";
     void* again = pool.allocate();
-    EXPECT_EQ(pool.blockCount(), 1u);
+    EXPECT_EQ(blocks.count(blockOf(again)), 1u) << "the block kept back is used";
+    EXPECT_LT(distance(heapBytesInUse(), empty + blockCost), blockCost / 2);
     pool.release(again);
 }
 

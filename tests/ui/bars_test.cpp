@@ -484,7 +484,7 @@ TEST_P(BarFailure, EndsStartUpWithoutTheMainWindow) {
     EXPECT_FALSE(started);
     EXPECT_EQ(theApp.mainFrame(), nullptr);
     for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<fw::MdiFrame*>(w), nullptr);
-#ifdef VELTRANE_DEBUG
+#ifdef FW_DEBUG
     // Debug builds say why, with the source file and line.
     EXPECT_NE(trace.find("mainfrm.cpp("), std::string::npos) << trace;
     EXPECT_NE(trace.find(c.trace), std::string::npos) << trace;

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include "filenameanswers.h"
 #include "resources/resources.h"
 #include "ui/desktopintegration.h"
 #include "ui/doctemplate.h"
@@ -66,9 +67,9 @@ protected:
     /// Saves the active document under `name` in the test's folder and closes its window.
     QString saveScene(const QString& name) {
         const QString path = files_.filePath(name);
-        theApp.promptFileName = [path](bool, const QString&) { return path; };
+        guitest::answerFileNames(theApp, [path](bool, const QString&) { return path; });
         frame()->routeCommand(ID_FILE_SAVE_AS);
-        theApp.promptFileName = nullptr;
+        guitest::answerFileNames(theApp, nullptr);
         closeAllWindows();
         return path;
     }

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "dialogs/spherepropdlg.h"
+#include "filenameanswers.h"
 #include "ui/messagebox.h"
 #include "workspacetestsupport.h"
 
@@ -169,10 +170,10 @@ TEST_P(DialogPlacement, OpensCentredOnTheMainWindowAndWhollyOnTheScreen) {
     }
     case Opening::ErrorReportOfAFailedOpen: {
         const QString missing = dir.filePath("missing.vlt");
-        theApp.promptFileName = [missing](bool, const QString&) { return missing; };
+        guitest::answerFileNames(theApp, [missing](bool, const QString&) { return missing; });
         QMenu* file = popupTitled("&File");
         choose(file, itemOf(file, ID_FILE_OPEN));
-        theApp.promptFileName = nullptr;
+        guitest::answerFileNames(theApp, nullptr);
         break;
     }
     case Opening::SaveChangesBox: {

@@ -5,6 +5,7 @@
 
 #include "core/notice.h"
 #include "core/resourcetypes.h"
+#include "filenameanswers.h"
 #include "resources/resources.h"
 #include "ui/doctemplate.h"
 #include "ui/messagebox.h"
@@ -252,14 +253,14 @@ TEST_F(MenuBehaviour, RecentFilesReplaceThePlaceHolderUpToFourAndItComesBackWhen
     startFresh();
     QTemporaryDir dir;
     QString answer;
-    theApp.promptFileName = [&answer](bool, const QString&) { return answer; };
+    guitest::answerFileNames(theApp, [&answer](bool, const QString&) { return answer; });
     QStringList saved;
     for (int i = 1; i <= 5; ++i) {
         answer = dir.filePath(QStringLiteral("scene&%1.vlt").arg(i));
         ASSERT_TRUE(frame()->routeCommand(ID_FILE_SAVE_AS));
         saved.prepend(answer);
     }
-    theApp.promptFileName = nullptr;
+    guitest::answerFileNames(theApp, nullptr);
     QMenu* file = popupTitled("&File");
     openPopup(file);
     auto items = entries(file);
@@ -318,9 +319,9 @@ TEST_F(MenuBehaviour, AnotherListenerTakesNothingFromTheCaptionsOrTheRecentFiles
 
     QTemporaryDir dir;
     const QString saved = dir.filePath(QStringLiteral("listened.vlt"));
-    theApp.promptFileName = [&saved](bool, const QString&) { return saved; };
+    guitest::answerFileNames(theApp, [&saved](bool, const QString&) { return saved; });
     ASSERT_TRUE(frame()->routeCommand(ID_FILE_SAVE_AS));
-    theApp.promptFileName = nullptr;
+    guitest::answerFileNames(theApp, nullptr);
     settle();
     EXPECT_EQ(recentNotices, 1);
     EXPECT_EQ(documentNotices, 3) << "the modified flag, then the title";
@@ -398,20 +399,20 @@ protected:
         QTemporaryDir dir;
         const QString existing = dir.filePath("existing.vlt");
         const QString target = dir.filePath("target.vlt");
-        theApp.promptFileName = [&](bool, const QString&) { return existing; };
+        guitest::answerFileNames(theApp, [&](bool, const QString&) { return existing; });
         frame()->routeCommand(ID_FILE_SAVE_AS);
         closeAllWindows();
         frame()->routeCommand(ID_FILE_NEW);
         settle();
 
         Outcome outcome;
-        theApp.promptFileName = [&](bool save, const QString&) {
+        guitest::answerFileNames(theApp, [&](bool save, const QString&) {
             outcome.asked << (save ? "save" : "open");
             return save ? target : existing;
-        };
+        });
         how();
         settle();
-        theApp.promptFileName = nullptr;
+        guitest::answerFileNames(theApp, nullptr);
         outcome.documents = theApp.docTemplates().front()->documents().size();
         outcome.written = QFile::exists(target);
         theApp.shutdown();

@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "filenameanswers.h"
 #include "workspacetestsupport.h"
 
 namespace {
@@ -57,10 +58,10 @@ TEST_F(WorkspaceApp, TenNewWindowsInASmallMainWindowOpenWhollyInsideItAtTheNextC
     for (int i = 0; i < 10; ++i) {
         const auto before = children();
         if (i == 4) {
-            theApp.promptFileName = [&opened](bool, const QString&) { return opened; };
+            guitest::answerFileNames(theApp, [&opened](bool, const QString&) { return opened; });
             QMenu* file = popupTitled("&File");
             choose(file, itemOf(file, ID_FILE_OPEN));
-            theApp.promptFileName = nullptr;
+            guitest::answerFileNames(theApp, nullptr);
         } else if (i == 7) {
             // The file opened before is first in the list now.
             QMenu* file = popupTitled("&File");
@@ -125,9 +126,9 @@ TEST_F(WorkspaceApp, AWindowShownAgainKeepsItsPlace) {
     QTemporaryDir dir;
     const QString file = dir.filePath("scene.vlt");
     start();
-    theApp.promptFileName = [&file](bool, const QString&) { return file; };
+    guitest::answerFileNames(theApp, [&file](bool, const QString&) { return file; });
     ASSERT_TRUE(frame()->routeCommand(ID_FILE_SAVE_AS));
-    theApp.promptFileName = nullptr;
+    guitest::answerFileNames(theApp, nullptr);
     fw::MdiChild* w = children().front();
     w->move(37, 41);
     frame()->hide();

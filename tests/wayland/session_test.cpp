@@ -9,6 +9,7 @@
 
 #include "apptestsupport.h"
 #include "compositorscreen.h"
+#include "filenameanswers.h"
 #include "resources/resource.h"
 #include "render/offscreenrender.h"
 #include "ui/dialog.h"
@@ -29,7 +30,7 @@ protected:
         shown();
     }
     void TearDown() override {
-        theApp.promptFileName = nullptr;
+        guitest::answerFileNames(theApp, nullptr);
         RunningApp::TearDown();
     }
 
@@ -124,7 +125,7 @@ TEST_F(WaylandSession, AcceptedPropertiesShowTheNewColourAndASaveReopensIt) {
 
     QTemporaryDir dir;
     const QString file = dir.filePath("red.vlt");
-    theApp.promptFileName = [file](bool, const QString&) { return file; };
+    guitest::answerFileNames(theApp, [file](bool, const QString&) { return file; });
     ASSERT_TRUE(frame()->routeCommand(ID_FILE_SAVE_AS));
     EXPECT_FALSE(doc->IsModified());
     ASSERT_TRUE(QFile::exists(file));
