@@ -3,11 +3,13 @@
 // (its help, its messages, its recovery copies and their records) comes from
 // the notebook's own words, none from the program the framework grew up in;
 // and a window whose creation fails is not made.
+#include <QCloseEvent>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -70,6 +72,8 @@ class NotebookView : public fw::View {
 public:
     static inline int createResult = 0;
     static inline int sizes = 0;
+    static inline int destroys = 0;         // OnDestroy calls made on a whole NotebookView
+    static inline bool refusesClose = false;
 
 protected:
     int OnCreate() override {
@@ -77,6 +81,14 @@ protected:
         return createResult;
     }
     void OnSize(int, int, int) override { ++sizes; }
+    // Runs while the view is still whole: the frame calls it before its
+    // children go.
+    void OnDestroy() override {
+        if (dynamic_cast<NotebookView*>(static_cast<QObject*>(this))) ++destroys;
+    }
+    void closeEvent(QCloseEvent* event) override {
+        if (refusesClose) event->ignore();
+    }
 };
 FW_IMPLEMENT_DYNCREATE(NotebookView, fw::View)
 
@@ -139,6 +151,8 @@ protected:
         });
         NotebookView::createResult = 0;
         NotebookView::sizes = 0;
+        NotebookView::destroys = 0;
+        NotebookView::refusesClose = false;
         NotebookMainFrame::createResult = 0;
     }
     void TearDown() override {
@@ -231,6 +245,40 @@ TEST_F(SecondDocumentType, AViewWhoseCreationFailsTakesItsWindowWithIt) {
     EXPECT_TRUE(guitest::becomes([&] { return app.docTemplates().front()->documents().size(); }, std::size_t{1}));
     EXPECT_EQ(NotebookView::sizes, 0);
     EXPECT_TRUE(messages.isEmpty()) << "a window not made says nothing";
+}
+
+// A closed window's view hears OnDestroy once, while it is still itself; a
+// view that refuses to close keeps its window and its document open.
+TEST_F(SecondDocumentType, AClosedWindowsViewHearsOnDestroyOnceAndARefusalKeepsItOpen) {
+    ASSERT_TRUE(app.start({}));
+    fw::MdiFrame* frame = app.mainFrame();
+    app.OnFileNew();
+    ASSERT_EQ(frame->children().size(), 1u);
+    fw::MdiChild* window = frame->children().front();
+    ASSERT_TRUE(guitest::waitUntil([&] { return window->view()->contextCreated(); }));
+
+    NotebookView::refusesClose = true;
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(frame->children().size(), 1u);
+    EXPECT_EQ(app.docTemplates().front()->documents().size(), 1u) << "the document stays with its window";
+    EXPECT_EQ(NotebookView::destroys, 0);
+
+    NotebookView::refusesClose = false;
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(guitest::becomes([&] { return frame->children().size(); }, std::size_t{0}));
+    EXPECT_TRUE(app.docTemplates().front()->documents().empty());
+    const QPointer<fw::MdiChild> gone(window);
+    EXPECT_TRUE(guitest::waitUntil([&] { return gone.isNull(); }));
+    EXPECT_EQ(NotebookView::destroys, 1);
+}
+
+// A frame that shows no document yet has no caption to take from one.
+TEST_F(SecondDocumentType, AFrameWithoutADocumentKeepsItsCaption) {
+    NotebookFrame window;
+    window.setWindowTitle(QStringLiteral("Untouched"));
+    window.updateTitle(2);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Untouched"));
+    EXPECT_EQ(window.caption(), QString());
 }
 
 TEST_F(SecondDocumentType, AMainFrameWhoseCreationFailsIsNotMade) {
