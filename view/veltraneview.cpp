@@ -52,7 +52,9 @@ float step(float value, std::int32_t pixels, float speed, double sign) {
 }
 }  // namespace
 
-CVeltraneView::CVeltraneView() : m_accessibility(new SceneAccessibility(*this)) {
+CVeltraneView::CVeltraneView()
+    : m_accessibility(new SceneAccessibility(
+          *this, [this] { return SceneAccessibility::Shown{GetDocument(), m_pSelected}; })) {
     // The surface format must be fixed before the widget makes its context.
     setFormat(fw::SurfaceFormatOf(fw::ChoosePixelFormat(pixelFormatRequest())));
     commands.on(ID_EDIT_PROPERTIES, &CVeltraneView::OnEditProperties);

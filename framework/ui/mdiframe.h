@@ -5,6 +5,8 @@
 #include <map>
 #include <vector>
 
+#include "childwindowhost.h"
+#include "commandrouter.h"
 #include "core/commandtarget.h"
 #include "core/notice.h"
 #include "core/object.h"
@@ -32,7 +34,7 @@ class WindowArranger;
 /// its frame, itself and the application, and answers the window commands.
 /// It is made with the application's services, which it passes the file
 /// commands and the closing of documents to.
-class MdiFrame : public QMainWindow, public Object, public CommandTarget {
+class MdiFrame : public QMainWindow, public Object, public CommandTarget, public CommandRouter, public ChildWindowHost {
     Q_OBJECT
 public:
     static const RuntimeClass classRecord;
@@ -49,9 +51,8 @@ public:
     // The command route, in order: view, document, document commands, child
     // frame, this frame, the application.
     std::vector<CommandTarget*> commandRoute();
-    bool routeCommand(int id);
-    /// The state of a command: enabled only while some target answers it.
-    CommandState commandState(int id);
+    bool routeCommand(int id) override;
+    CommandState commandState(int id) override;
 
     QMdiArea* mdiArea() const { return mdiArea_; }
     MdiChild* activeChild() const;
@@ -62,8 +63,8 @@ public:
 
     /// Takes in a new document window (made by its template); its caption
     /// follows its document from now on.
-    void addChild(MdiChild* child);
-    void showChild(MdiChild* child);
+    void addChild(MdiChild* child) override;
+    void showChild(MdiChild* child) override;
     /// Captions of a document's windows and of this frame.
     void updateTitles(const Document* doc);
     void updateFrameTitle();
