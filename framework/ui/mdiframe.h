@@ -10,6 +10,7 @@
 #include "core/commandtarget.h"
 #include "core/notice.h"
 #include "core/object.h"
+#include "toolbarhost.h"
 
 class QAction;
 class QDragEnterEvent;
@@ -34,7 +35,12 @@ class WindowArranger;
 /// its frame, itself and the application, and answers the window commands.
 /// It is made with the application's services, which it passes the file
 /// commands and the closing of documents to.
-class MdiFrame : public QMainWindow, public Object, public CommandTarget, public CommandRouter, public ChildWindowHost {
+class MdiFrame : public QMainWindow,
+                 public Object,
+                 public CommandTarget,
+                 public CommandRouter,
+                 public ChildWindowHost,
+                 public ToolBarHost {
     Q_OBJECT
 public:
     static const RuntimeClass classRecord;
@@ -80,8 +86,8 @@ public:
     void OnWindowArrange();
 
     // Menus, keys, bars and the desktop.
-    /// The actions of the menus, keys and toolbar buttons.
-    CommandActions* commandActions() const { return commandActions_; }
+    CommandActions* commandActions() const override { return commandActions_; }
+    QMainWindow* barWindow() override { return this; }
     /// Brings every menu item's and button's enabled and checked state up to
     /// date with the command route.
     void updateCommandStates();
