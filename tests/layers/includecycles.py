@@ -97,14 +97,16 @@ def main():
     parser.add_argument('floors', nargs='+', metavar='ROOT=FOLDER')
     args = parser.parse_args()
     allowed = allowed_cycles(args.allowed)
-    found = set()
+    found, graphs = set(), {}
     for floor in args.floors:
         root, _, folder = floor.partition('=')
-        for cycle in cycles(uses(root, units_of(folder))):
+        graphs[root] = uses(root, units_of(folder))
+        for cycle in cycles(graphs[root]):
             found.add((root, cycle))
     failed = False
     for root, cycle in sorted(found - allowed):
-        print(f"include cycle in {root}/: {' <-> '.join(cycle)} include each other's headers", file=sys.stderr)
+        steps = ', '.join(f'{unit} -> {other}' for unit in cycle for other in sorted(graphs[root][unit]) if other in cycle)
+        print(f"include cycle in {root}/ among {', '.join(cycle)}: {steps}", file=sys.stderr)
         failed = True
     for root, cycle in sorted(allowed - found):
         print(f"allowed cycle {root}: {' '.join(cycle)} is gone: take it off {args.allowed}", file=sys.stderr)
