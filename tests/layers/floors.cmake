@@ -8,67 +8,34 @@
 # the floors its headers show (`uses`, linked PUBLIC) and those only its
 # sources see (`inside`, linked PRIVATE). The folder of each floor is its
 # target's source folder.
-set(floors core styles scene render resources ui view dialogs app tools)
+# floor(name target source header uses inside): "-" for none; uses and
+# inside are lists of floor names separated by blanks.
+function(floor name target source header uses inside)
+  set(floors ${floors} ${name} PARENT_SCOPE)
+  set(${name}_target ${target} PARENT_SCOPE)
+  set(${name}_header ${header} PARENT_SCOPE)
+  foreach(field source uses inside)
+    set(value "${${field}}")
+    if(value STREQUAL "-")
+      set(value "")
+    endif()
+    separate_arguments(value UNIX_COMMAND "${value}")
+    set(${name}_${field} "${value}" PARENT_SCOPE)
+  endforeach()
+endfunction()
 
-set(core_target fw_core)
-set(core_source framework/core/archive.cpp)
-set(core_header core/document.h)
-set(core_uses)
-set(core_inside)
-
-set(styles_target fw_styles)
-set(styles_source)
-set(styles_header styles/windowstyles.h)
-set(styles_uses)
-set(styles_inside)
-
-set(scene_target veltrane_scene)
-set(scene_source scene/sphere.cpp)
-set(scene_header scene/veltranedoc.h)
-set(scene_uses core)
-set(scene_inside)
-
-set(render_target veltrane_render)
-set(render_source render/scenedrawing.cpp)
-set(render_header render/framerenderer.h)
-set(render_uses scene)
-set(render_inside)
-
-set(resources_target veltrane_resources)
-set(resources_source resources/resources.cpp)
-set(resources_header resources/resource.h)
-set(resources_uses core)
-set(resources_inside styles)
-
-set(ui_target fw_ui)
-set(ui_source framework/ui/view.cpp)
-set(ui_header ui/view.h)
-set(ui_uses core)
-set(ui_inside styles)
-
-set(view_target veltrane_view)
-set(view_source view/veltraneview.cpp)
-set(view_header view/veltraneview.h)
-set(view_uses ui scene)
-set(view_inside render dialogs resources)
-
-set(dialogs_target veltrane_dialogs)
-set(dialogs_source dialogs/spherepropdlg.cpp)
-set(dialogs_header dialogs/spherepropdlg.h)
-set(dialogs_uses ui)
-set(dialogs_inside resources)
-
-set(app_target veltrane_app)
-set(app_source app/veltrane.cpp)
-set(app_header app/veltrane.h)
-set(app_uses view dialogs ui scene resources)
-set(app_inside)
-
-set(tools_target veltrane_scene_tool)
-set(tools_source tools/scenejson.cpp)
-set(tools_header tools/scenejson.h)
-set(tools_uses scene)
-set(tools_inside render)
+set(floors)
+#     name       target               source                      header                   uses                               inside
+floor(core       fw_core              framework/core/archive.cpp  core/document.h          -                                  -)
+floor(styles     fw_styles            -                           styles/windowstyles.h    -                                  -)
+floor(scene      veltrane_scene       scene/sphere.cpp            scene/veltranedoc.h      core                               -)
+floor(render     veltrane_render      render/scenedrawing.cpp     render/framerenderer.h   scene                              -)
+floor(resources  veltrane_resources   resources/resources.cpp     resources/resource.h     core                               styles)
+floor(ui         fw_ui                framework/ui/view.cpp       ui/view.h                core                               styles)
+floor(view       veltrane_view        view/veltraneview.cpp       view/veltraneview.h      "ui scene"                         "render dialogs resources")
+floor(dialogs    veltrane_dialogs     dialogs/spherepropdlg.cpp   dialogs/spherepropdlg.h  ui                                 resources)
+floor(app        veltrane_app         app/veltrane.cpp            app/veltrane.h           "view dialogs ui scene resources"  -)
+floor(tools      veltrane_scene_tool  tools/scenejson.cpp         tools/scenejson.h        scene                              render)
 
 # Floors that build with no display and no GL: their headers bring no GL in
 # and their targets link none of it.
