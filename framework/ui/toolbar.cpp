@@ -18,6 +18,7 @@
 #include "controlbarstyles.h"
 #include "core/resourcetypes.h"
 #include "styles/windowstyles.h"
+#include "toolbarhost.h"
 
 namespace fw {
 

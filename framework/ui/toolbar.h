@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "toolbarhost.h"
-
 namespace fw {
+
+class ToolBarHost;
 
 /// The frame's dockable toolbar, filled from a toolbar resource: its buttons
 /// carry commands through the frame's command actions, their images cut from
