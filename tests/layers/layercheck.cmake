@@ -4,7 +4,7 @@
 # the flags the build uses for one of that floor's own sources: it must fail
 # because the header is not found. One that includes a header of a floor it
 # may reach must compile. Then each floor's target must link exactly the
-# floors its arrows name.
+# floors its arrows name and export its own include root alone.
 #
 #   cmake -DBUILD_DIR=<build> -DWORK_DIR=<scratch> -DLINKS_DIR=<links> -P layercheck.cmake
 #
@@ -28,6 +28,8 @@ endfunction()
 
 # What a floor's own sources may include: the floors it links, public or
 # private, and what their headers bring along; every other floor is forbidden.
+# The floors with sources are probed.
+set(layers)
 foreach(floor ${floors})
   set(reach)
   foreach(used ${${floor}_uses} ${${floor}_inside})
@@ -35,7 +37,6 @@ foreach(floor ${floors})
     list(APPEND reach ${used} ${below})
   endforeach()
   list(REMOVE_DUPLICATES reach)
-  set(${floor}_reach "${reach}")
   set(${floor}_allowed)
   set(${floor}_forbidden)
   foreach(other ${floors})
