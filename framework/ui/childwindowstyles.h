@@ -4,8 +4,9 @@
 
 // The window style bits that the program's own windows name when they are
 // made: a view's clipping in its PreCreateWindow, a bar's child window in
-// its Create. They are the values of the resources' style table, which only
-// the resources and the framework see; the framework checks that they agree.
+// its Create. They are values of the style table (styles/windowstyles.h),
+// which only the resources and the framework see; toolbar.cpp checks that
+// they agree.
 namespace fw::childws {
 inline constexpr std::uint32_t Child = 0x40000000;
 inline constexpr std::uint32_t Visible = 0x10000000;
