@@ -2,8 +2,8 @@
 
 #include "core/debug.h"
 #include "core/resourcetypes.h"
-#include "styles/windowstyles.h"
 #include "resources/resource.h"
+#include "ui/childwindowstyles.h"
 #include "ui/controlbarstyles.h"
 
 FW_IMPLEMENT_CLASS(CMainFrame, fw::MdiFrame)
@@ -11,10 +11,11 @@ FW_IMPLEMENT_CLASS(CMainFrame, fw::MdiFrame)
 namespace {
 // The bars' styles, bit by bit.
 constexpr std::uint32_t kToolBarControlStyle = fw::tbstyle::Flat;
-constexpr std::uint32_t kToolBarStyle = fw::ws::Child | fw::ws::Visible | fw::cbrs::Gripper | fw::cbrs::AlignTop |
-                                        fw::cbrs::BorderBottom | fw::cbrs::FlyBy | fw::cbrs::Tooltips |
-                                        fw::cbrs::SizeDynamic;
-constexpr std::uint32_t kStatusBarStyle = fw::ws::Child | fw::ws::Visible | fw::cbrs::AlignBottom | fw::cbrs::BorderTop;
+constexpr std::uint32_t kToolBarStyle = fw::childws::Child | fw::childws::Visible | fw::cbrs::Gripper |
+                                        fw::cbrs::AlignTop | fw::cbrs::BorderBottom | fw::cbrs::FlyBy |
+                                        fw::cbrs::Tooltips | fw::cbrs::SizeDynamic;
+constexpr std::uint32_t kStatusBarStyle =
+    fw::childws::Child | fw::childws::Visible | fw::cbrs::AlignBottom | fw::cbrs::BorderTop;
 constexpr QMargins kToolBarBorders(0, 0, 0, 0);
 
 // The status bar's panes: the message pane, then the lock-key indicators.

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "benchsupport.h"
-#include "gltfscene.h"
-#include "gltfwriter.h"
 #include "scene/veltranedoc.h"
+#include "tools/gltfscene.h"
+#include "tools/gltfwriter.h"
 
 namespace {
 

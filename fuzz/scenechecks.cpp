@@ -6,9 +6,9 @@
 #include <bit>
 #include <string_view>
 
-#include "jsonreader.h"
 #include "scene/veltranedoc.h"
-#include "scenejson.h"
+#include "tools/jsonreader.h"
+#include "tools/scenejson.h"
 
 namespace scenefuzz {
 

@@ -7,7 +7,7 @@
 
 #include "core/archive.h"
 #include "scene/veltranedoc.h"
-#include "scenejson.h"
+#include "tools/scenejson.h"
 
 namespace scenefuzz {
 

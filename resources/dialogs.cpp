@@ -2,6 +2,9 @@
 #include "resources.h"
 #include "styles/windowstyles.h"
 
+// The main frame's style, as the style table names it.
+static_assert(MAINFRAME_STYLE == (fw::ws::OverlappedWindow | fw::fws::AddToTitle));
+
 namespace {
 
 using fw::ControlKind;

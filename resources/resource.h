@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/commandids.h"
-#include "styles/windowstyles.h"
 
 // Resource and command numbers of Veltrane, named once.
 
@@ -85,9 +84,9 @@ inline constexpr int IDC_SPIN_RED = 1017;
 inline constexpr int IDC_SPIN_GREEN = 1018;
 inline constexpr int IDC_SPIN_BLUE = 1019;
 
-// Styles handed to the framework
-inline constexpr unsigned MAINFRAME_STYLE = fw::ws::OverlappedWindow | fw::fws::AddToTitle;   // 0x00CF8000
-inline constexpr unsigned FRAME_ADD_TO_TITLE = fw::fws::AddToTitle;
+// Styles handed to the framework: the main frame's is an overlapped window
+// that adds the document's title to its own (dialogs.cpp checks the bits).
+inline constexpr unsigned MAINFRAME_STYLE = 0x00CF8000;
 
 // Commands that only the string table names: no menu item, key or button carries them
 inline constexpr int ID_EDIT_CLEAR = 57632;

@@ -21,15 +21,15 @@
 
 #include "core/archive.h"
 #include "core/safesavefile.h"
-#include "exactnumber.h"
-#include "gltfscene.h"
-#include "gltfwriter.h"
-#include "jsonreader.h"
 #include "render/offscreenrender.h"
 #include "scene/veltranedoc.h"
-#include "scenegrid.h"
-#include "scenejson.h"
-#include "toolargs.h"
+#include "tools/exactnumber.h"
+#include "tools/gltfscene.h"
+#include "tools/gltfwriter.h"
+#include "tools/jsonreader.h"
+#include "tools/scenegrid.h"
+#include "tools/scenejson.h"
+#include "tools/toolargs.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
 #include "sceneaccessibility.h"
 
 #include <QEvent>
+#include <QWidget>
+#include <utility>
 
 #include "core/resourcetypes.h"
 #include "resources/resource.h"
 #include "scene/int32math.h"
 #include "scene/veltranedoc.h"
-#include "veltraneview.h"
 
 namespace {
 
@@ -20,7 +21,8 @@ QString component(double value) { return QString::number(truncateToInt32(value *
 
 }  // namespace
 
-SceneAccessibility::SceneAccessibility(CVeltraneView& view) : QObject(&view), view_(view) {
+SceneAccessibility::SceneAccessibility(QWidget& view, std::function<Shown()> shown)
+    : QObject(&view), view_(view), shown_(std::move(shown)) {
     view.setAccessibleName(text(IDS_VIEW_NAME));
     view.installEventFilter(this);
 }
@@ -37,9 +39,8 @@ QString SceneAccessibility::Describe(const CVeltraneDoc* doc, const CSphere* sel
 }
 
 void SceneAccessibility::Refresh() {
-    const CVeltraneDoc* doc = view_.GetDocument();
+    const auto [doc, pick] = shown_();
     if (!doc) return;
-    const CSphere* pick = view_.m_pSelected;
     // The pick's number: one walk of the list, only while there is a pick.
     std::size_t index = 0;
     for (auto it = doc->m_sphereList.begin(); pick && it != doc->m_sphereList.end() && *it != pick; ++it) ++index;

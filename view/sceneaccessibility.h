@@ -3,10 +3,11 @@
 #include <QObject>
 #include <QString>
 #include <cstddef>
+#include <functional>
 
 class CSphere;
 class CVeltraneDoc;
-class CVeltraneView;
+class QWidget;
 
 /// What a screen reader hears of a scene view: its name, and a description
 /// of the scene (how many spheres) and of the view's pick (its number in the
@@ -15,7 +16,13 @@ class CVeltraneView;
 /// set only when its words change.
 class SceneAccessibility : public QObject {
 public:
-    explicit SceneAccessibility(CVeltraneView& view);
+    /// What the view shows: its document (null: none) and its pick (null: none).
+    struct Shown {
+        const CVeltraneDoc* doc = nullptr;
+        const CSphere* pick = nullptr;
+    };
+    /// Names `view` and follows it; `shown` says what it shows at each look.
+    SceneAccessibility(QWidget& view, std::function<Shown()> shown);
 
     /// The words for a scene and a pick (null: none), as the view says them.
     static QString Describe(const CVeltraneDoc* doc, const CSphere* selected, std::size_t selectedIndex);
@@ -26,5 +33,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    CVeltraneView& view_;
+    QWidget& view_;
+    std::function<Shown()> shown_;
 };

@@ -10,7 +10,6 @@
 
 #include "core/debug.h"
 #include "core/resourcetypes.h"
-#include "styles/windowstyles.h"
 #include "dialogs/spherepropdlg.h"
 #include "resources/resource.h"
 #include "render/framerenderer.h"
@@ -23,6 +22,7 @@
 #include "scene/veltranedoc.h"
 #include "sceneaccessibility.h"
 #include "spherekeyselection.h"
+#include "ui/childwindowstyles.h"
 #include "ui/glformat.h"
 #include "ui/dialogids.h"
 #include "ui/messagebox.h"
@@ -32,7 +32,7 @@ FW_IMPLEMENT_DYNCREATE(CVeltraneView, fw::View)
 
 namespace {
 const char* const kSelectSphere = "Select sphere!";
-constexpr std::uint32_t kClipStyles = fw::ws::ClipSiblings | fw::ws::ClipChildren;
+constexpr std::uint32_t kClipStyles = fw::childws::ClipSiblings | fw::childws::ClipChildren;
 
 // How many GL contexts draw one large frame (0: chosen from the cores).
 const char* const kRenderThreadsKey = "Render/Threads";
@@ -52,7 +52,9 @@ float step(float value, std::int32_t pixels, float speed, double sign) {
 }
 }  // namespace
 
-CVeltraneView::CVeltraneView() : m_accessibility(new SceneAccessibility(*this)) {
+CVeltraneView::CVeltraneView()
+    : m_accessibility(new SceneAccessibility(
+          *this, [this] { return SceneAccessibility::Shown{GetDocument(), m_pSelected}; })) {
     // The surface format must be fixed before the widget makes its context.
     setFormat(fw::SurfaceFormatOf(fw::ChoosePixelFormat(pixelFormatRequest())));
     commands.on(ID_EDIT_PROPERTIES, &CVeltraneView::OnEditProperties);

@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 
-#include "archive.h"
 #include "documentio.h"
 
 namespace fw {
@@ -15,16 +14,10 @@ bool Document::OnNewDocument() {
     return true;
 }
 
-bool Document::IsOtherKindOfFile(const ArchiveError&) const { return false; }
-
-QString Document::OtherKindReason(const ArchiveError& error) const {
-    return QStringLiteral("Nothing in it can be read as one from byte %1 on.").arg(error.offset());
-}
-
 bool Document::OnOpenDocument(const QString& path) {
     QString error;
     DeleteContents();
-    if (!loadDocumentFile(*this, path, &error)) {
+    if (!loadDocumentFile(*this, *this, path, &error)) {
         DeleteContents();
         setLastError(error);
         return false;

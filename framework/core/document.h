@@ -4,16 +4,16 @@
 #include <cstdint>
 
 #include "commandtarget.h"
+#include "filekind.h"
 #include "notice.h"
 #include "object.h"
 
 namespace fw {
 
-class ArchiveError;
-
 /// The base of every document: its modified flag, file path and title, and
-/// the hooks the framework calls to fill, empty, load and store it.
-class Document : public Object, public CommandTarget {
+/// the hooks the framework calls to fill, empty, load and store it, and how
+/// its kind of file is named in a report (FileKind).
+class Document : public Object, public CommandTarget, public FileKind {
 public:
     static const RuntimeClass classRecord;
     const RuntimeClass* GetRuntimeClass() const override { return &classRecord; }
@@ -44,15 +44,6 @@ public:
     void SetTitle(const QString& title);
 
     const QString& LastError() const { return lastError_; }
-
-    /// What this document's files are called in a report ("Notebook file", say).
-    virtual QString FileKindName() const { return {}; }
-    /// Whether a file that failed to load so is no file of this kind at all,
-    /// rather than a damaged one: its report then says what it is not.
-    virtual bool IsOtherKindOfFile(const ArchiveError& error) const;
-    /// Why such a file is no file of this kind, in a user's words: a sentence
-    /// without the names or numbers that only the file format knows.
-    virtual QString OtherKindReason(const ArchiveError& error) const;
 
     /// Told whenever the title or the modified flag changes (window captions).
     Notice stateChanged;

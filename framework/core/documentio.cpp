@@ -11,7 +11,8 @@
 #include <new>
 
 #include "archive.h"
-#include "document.h"
+#include "filekind.h"
+#include "object.h"
 #include "safesavefile.h"
 
 namespace fw {
@@ -33,7 +34,7 @@ QString cannotSave(const QString& path, const QString& reason) { return QString(
 
 }  // namespace
 
-bool loadDocumentFile(Document& doc, const QString& path, QString* error) {
+bool loadDocumentFile(Object& doc, const FileKind& kind, const QString& path, QString* error) {
     const QFileInfo info(path);
     if (!info.exists()) {
         *error = cannotOpen(path, kMissingFile);
@@ -64,9 +65,9 @@ bool loadDocumentFile(Document& doc, const QString& path, QString* error) {
         doc.Serialize(ar);
     } catch (const ArchiveError& e) {
         const QString reason = QString::fromStdString(e.what());
-        const QString kind = doc.FileKindName();
-        *error = !kind.isEmpty() && doc.IsOtherKindOfFile(e)
-                     ? QString(kNotOfKind).arg(path, kind, doc.OtherKindReason(e))
+        const QString kindName = kind.FileKindName();
+        *error = !kindName.isEmpty() && kind.IsOtherKindOfFile(e)
+                     ? QString(kNotOfKind).arg(path, kindName, kind.OtherKindReason(e))
                      : cannotOpen(path, reason);
         return false;
     } catch (const std::bad_alloc&) {
@@ -76,11 +77,11 @@ bool loadDocumentFile(Document& doc, const QString& path, QString* error) {
     return true;
 }
 
-bool saveDocumentFile(Document& doc, const QString& path, QString* error) {
+bool saveDocumentFile(Object& doc, const QString& path, QString* error) {
     return saveDocumentFile(doc, path, error, SaveCalls::system());
 }
 
-bool saveDocumentFile(Document& doc, const QString& path, QString* error, const SaveCalls& calls, mode_t newFileMode) {
+bool saveDocumentFile(Object& doc, const QString& path, QString* error, const SaveCalls& calls, mode_t newFileMode) {
     const QFileInfo info(path);
     if (info.isDir()) {
         *error = cannotSave(path, kIsFolder);

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "document.h"
+
 namespace fw {
 
 namespace {

@@ -9,6 +9,7 @@
 #include "core/commandtarget.h"
 #include "core/notice.h"
 #include "recentfiles.h"
+#include "recoveryhost.h"
 
 class QSettings;
 
@@ -27,7 +28,7 @@ class RecoveryCopies;
 /// list and the document templates, and answers the file commands. Its
 /// frame, templates and windows reach it as AppServices, handed to them
 /// when they are made.
-class Application : public CommandTarget, public AppServices {
+class Application : public CommandTarget, public AppServices, public RecoveryHost {
 public:
     Application();
     ~Application() override;
@@ -46,7 +47,7 @@ public:
     void shutdown();
 
     /// The application's name, from the title string.
-    QString appName() const;
+    QString appName() const override;
     /// The program's exit status when start-up ends it (1 unless start-up
     /// sets it, as for a printed version or a file handed to another instance).
     void setStartUpExitStatus(int status) { startUpExitStatus_ = status; }
@@ -60,7 +61,7 @@ public:
     /// The main window, made with this application's services; the
     /// templates put their windows into it.
     void setMainFrame(MdiFrame* frame);
-    MdiFrame* mainFrame() const { return mainFrame_; }
+    MdiFrame* mainFrame() const override { return mainFrame_; }
     CommandLineInfo ParseCommandLine() const;
     /// Starts keeping recovery copies of modified documents and offers those
     /// that a run which died left behind; returns the number of documents
@@ -93,11 +94,11 @@ public:
     /// Offers to save a modified document; false when the user cancels.
     bool saveModified(Document* doc);
 
-    QSettings* settings() const { return settings_.get(); }
-    const std::vector<DocTemplate*>& docTemplates() const { return templates_; }
+    QSettings* settings() const override { return settings_.get(); }
+    const std::vector<DocTemplate*>& docTemplates() const override { return templates_; }
 
     /// Shows an error to the user and writes it to standard error.
-    void reportError(const QString& text);
+    void reportError(const QString& text) override;
 
     /// Where file names come from from now on: `prompt` (which must outlive
     /// its use), or the file dialog again when it is null.

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "mdiframe.h"
-
 namespace fw {
 
 namespace {
@@ -22,7 +20,7 @@ QString stringPart(int id, int part) {
 }
 }  // namespace
 
-CommandActions::CommandActions(MdiFrame* frame) : QObject(frame), frame_(frame) {}
+CommandActions::CommandActions(CommandRouter& router, QObject* parent) : QObject(parent), router_(router) {}
 
 QAction* CommandActions::add(int id, const QString& text, QObject* owner) {
     auto* action = new QAction(text, owner);
@@ -49,7 +47,7 @@ void CommandActions::updateStates() {
     for (QAction* action : actions_) {
         const int id = commandOf(action);
         auto it = states.find(id);
-        if (it == states.end()) it = states.emplace(id, frame_->commandState(id)).first;
+        if (it == states.end()) it = states.emplace(id, router_.commandState(id)).first;
         const CommandState& state = it->second;
         action->setEnabled(state.enabled);
         action->setCheckable(state.checkable);
@@ -58,8 +56,8 @@ void CommandActions::updateStates() {
 }
 
 bool CommandActions::dispatch(int id) {
-    if (!frame_->commandState(id).enabled) return false;
-    const bool ran = frame_->routeCommand(id);
+    if (!router_.commandState(id).enabled) return false;
+    const bool ran = router_.routeCommand(id);
     updateStates();
     return ran;
 }

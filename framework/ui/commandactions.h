@@ -4,14 +4,13 @@
 #include <QString>
 #include <vector>
 
+#include "commandrouter.h"
 #include "core/resourcetypes.h"
 
 class QAction;
 class QWidget;
 
 namespace fw {
-
-class MdiFrame;
 
 /// Every Qt action that carries a command of the frame (menu items, toolbar
 /// buttons, keys): triggering one routes its command through the frame, and
@@ -20,7 +19,8 @@ class MdiFrame;
 class CommandActions : public QObject {
     Q_OBJECT
 public:
-    explicit CommandActions(MdiFrame* frame);
+    /// The actions run their commands through `router`; `parent` owns this.
+    CommandActions(CommandRouter& router, QObject* parent);
 
     /// A new action for command `id`, owned by `owner`; its status tip is the
     /// command's prompt.
@@ -46,7 +46,7 @@ public:
     const std::vector<QAction*>& actions() const { return actions_; }
 
 private:
-    MdiFrame* frame_;
+    CommandRouter& router_;
     std::vector<QAction*> actions_;
 };
 

@@ -8,8 +8,6 @@
 #include <string>
 #include <system_error>
 
-#include "dialog.h"
-
 namespace fw {
 
 namespace {

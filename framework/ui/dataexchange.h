@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "core/debug.h"
+#include "dialogwindow.h"
 
 namespace fw {
-
-class Dialog;
 
 /// One exchange of data between a dialog's members and its controls, in one
 /// direction: writing members into the controls, or reading them back with
@@ -20,10 +19,10 @@ class Dialog;
 /// values back, and the dialog shows the one report.
 class DataExchange {
 public:
-    DataExchange(Dialog& dialog, bool saveAndValidate) : dialog_(dialog), saveAndValidate_(saveAndValidate) {}
+    DataExchange(DialogWindow& dialog, bool saveAndValidate) : dialog_(dialog), saveAndValidate_(saveAndValidate) {}
 
     bool saveAndValidate() const { return saveAndValidate_; }
-    Dialog& dialog() const { return dialog_; }
+    DialogWindow& dialog() const { return dialog_; }
 
     /// Attaches a control handle (slider, up-down ...) to the control of the
     /// id; a handle already attached is left as it is.
@@ -52,7 +51,7 @@ private:
     QWidget* control(int id) const;
     void fail(const QString& report);
 
-    Dialog& dialog_;
+    DialogWindow& dialog_;
     bool saveAndValidate_ = false;
     QPointer<QWidget> lastEdit_;
     QPointer<QWidget> failedControl_;

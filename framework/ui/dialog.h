@@ -7,6 +7,7 @@
 #include "core/object.h"
 #include "dialogids.h"
 #include "dialogrect.h"
+#include "dialogwindow.h"
 
 class QAbstractSlider;
 
@@ -32,7 +33,7 @@ enum class ScrollCode {
 /// makes the window and its controls, calls OnInitDialog and runs the dialog
 /// until OK or Cancel ends it; the window is gone when it returns. Members
 /// travel to and from the controls through DoDataExchange.
-class Dialog : public QDialog, public Object {
+class Dialog : public QDialog, public Object, public DialogWindow {
     Q_OBJECT
 public:
     static const RuntimeClass classRecord;
@@ -53,8 +54,7 @@ public:
     /// Inside painting or a slider movement the report is left out.
     bool UpdateData(bool saveAndValidate = true);
 
-    /// The control of an id, or null (also for -1 and before the run).
-    QWidget* GetDlgItem(int id) const;
+    QWidget* GetDlgItem(int id) const override;
     int templateId() const { return templateId_; }
 
     /// The client area: (0, 0) to its size.
@@ -64,9 +64,9 @@ public:
     /// A rectangle in screen pixels as client pixels of the dialog.
     DialogRect ScreenToClient(const DialogRect& screen) const;
 
-    /// Inside the dialog's paint event, and the part being painted.
-    bool isPainting() const { return paintEvent_ != nullptr; }
-    QRect paintRect() const;
+    bool isPainting() const override { return paintEvent_ != nullptr; }
+    QRect paintRect() const override;
+    QWidget* paintTarget() override { return this; }
 
     // A modal run ends through OnOK and OnCancel whatever asks for it.
     void accept() override;

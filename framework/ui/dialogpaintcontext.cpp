@@ -1,7 +1,8 @@
 #include "dialogpaintcontext.h"
 
+#include <QWidget>
+
 #include "core/debug.h"
-#include "dialog.h"
 
 namespace fw {
 
@@ -11,11 +12,11 @@ QColor toQColor(ColorValue value) {
                   static_cast<int>((value >> BlueShift) & ComponentMask));
 }
 
-DialogPaintContext::DialogPaintContext(Dialog& dialog) {
+DialogPaintContext::DialogPaintContext(DialogWindow& dialog) {
     FW_ASSERT(dialog.isPainting());
     if (!dialog.isPainting()) return;
     paintRect_ = dialog.paintRect();
-    painter_.begin(&dialog);
+    painter_.begin(dialog.paintTarget());
 }
 
 void DialogPaintContext::fillSolidRect(const DialogRect& rect, ColorValue color) {

@@ -5,10 +5,9 @@
 #include <cstdint>
 
 #include "dialogrect.h"
+#include "dialogwindow.h"
 
 namespace fw {
-
-class Dialog;
 
 /// A colour as the program computes with it: red in the low byte, then
 /// green, then blue.
@@ -37,7 +36,7 @@ QColor toQColor(ColorValue value);
 /// made at any other time paints nothing.
 class DialogPaintContext {
 public:
-    explicit DialogPaintContext(Dialog& dialog);
+    explicit DialogPaintContext(DialogWindow& dialog);
     DialogPaintContext(const DialogPaintContext&) = delete;
     DialogPaintContext& operator=(const DialogPaintContext&) = delete;
 

@@ -5,8 +5,8 @@
 #include "core/debug.h"
 #include "core/document.h"
 #include "core/resourcetypes.h"
+#include "childwindowhost.h"
 #include "mdichild.h"
-#include "mdiframe.h"
 #include "view.h"
 
 namespace fw {
@@ -18,7 +18,7 @@ DocTemplate::DocTemplate(int resourceId, const RuntimeClass* docClass, const Run
     fields_ = QString::fromUtf8(text ? text : "").split(QLatin1Char('\n'));
 }
 
-void DocTemplate::attach(AppServices& services, MdiFrame* mainFrame) {
+void DocTemplate::attach(AppServices& services, ChildWindowHost* mainFrame) {
     services_ = &services;
     mainFrame_ = mainFrame;
 }
@@ -60,7 +60,7 @@ MdiChild* DocTemplate::CreateNewFrame(Document* doc) {
         return nullptr;
     }
     view->attachDocument(doc);
-    frame->setContent(*this, doc, view);
+    frame->setContent(*this, services_, doc, view);
     mainFrame_->addChild(frame);
     return frame;
 }

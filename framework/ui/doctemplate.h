@@ -9,9 +9,9 @@
 namespace fw {
 
 class AppServices;
+class ChildWindowHost;
 class Document;
 class MdiChild;
-class MdiFrame;
 class View;
 
 /// A document type: its strings (from the resource of its id) and the
@@ -29,9 +29,8 @@ public:
 
     /// Called by the application that keeps the template; `mainFrame` may be
     /// null until the main window is made.
-    void attach(AppServices& services, MdiFrame* mainFrame);
+    void attach(AppServices& services, ChildWindowHost* mainFrame);
     AppServices* services() const { return services_; }
-    MdiFrame* mainFrame() const { return mainFrame_; }
 
     int resourceId() const { return resourceId_; }
     QString GetDocString(Field field) const;
@@ -65,7 +64,7 @@ private:
     const RuntimeClass* frameClass_;
     const RuntimeClass* viewClass_;
     AppServices* services_ = nullptr;
-    MdiFrame* mainFrame_ = nullptr;
+    ChildWindowHost* mainFrame_ = nullptr;
     QStringList fields_;
     std::vector<Document*> documents_;
     int untitledCount_ = 0;

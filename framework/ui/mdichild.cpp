@@ -4,7 +4,6 @@
 
 #include "appservices.h"
 #include "core/document.h"
-#include "doctemplate.h"
 #include "view.h"
 #include "windowmenuprompts.h"
 
@@ -25,8 +24,9 @@ MdiChild::~MdiChild() {
 
 bool MdiChild::PreCreateWindow(std::uint32_t&) { return true; }
 
-void MdiChild::setContent(DocTemplate& docTemplate, Document* doc, View* view) {
+void MdiChild::setContent(DocTemplate& docTemplate, AppServices* services, Document* doc, View* view) {
     docTemplate_ = &docTemplate;
+    services_ = services;
     document_ = doc;
     documentNotice_ = doc ? doc->stateChanged.listen([this] { emit documentStateChanged(); }) : Notice::Subscription();
     view_ = view;
@@ -49,13 +49,12 @@ void MdiChild::updateTitle(int windowNumber) {
 }
 
 void MdiChild::closeEvent(QCloseEvent* event) {
-    AppServices* services = docTemplate_ ? docTemplate_->services() : nullptr;
-    if (services && !services->canCloseFrame(this)) {
+    if (services_ && !services_->canCloseFrame(this)) {
         event->ignore();
         return;
     }
     QMdiSubWindow::closeEvent(event);
-    if (event->isAccepted() && services) services->frameClosed(this);
+    if (event->isAccepted() && services_) services_->frameClosed(this);
 }
 
 }  // namespace fw

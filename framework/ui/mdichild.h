@@ -8,13 +8,14 @@
 
 namespace fw {
 
+class AppServices;
 class DocTemplate;
 class Document;
 class View;
 
 /// The frame of one document window inside the main window; its view fills
-/// it. It knows the template that made it, and through it the application's
-/// services, which decide whether it may close.
+/// it. It knows the template that made it and the application's services,
+/// which decide whether it may close.
 class MdiChild : public QMdiSubWindow, public Object, public CommandTarget {
     Q_OBJECT
 public:
@@ -27,9 +28,10 @@ public:
     /// May adjust the window style before the window is made; false abandons it.
     virtual bool PreCreateWindow(std::uint32_t& style);
 
-    /// The window's template, document and view; from now on it passes on
-    /// the document's change notices as documentStateChanged.
-    void setContent(DocTemplate& docTemplate, Document* doc, View* view);
+    /// The window's template, the services that decide its closing (null:
+    /// none), its document and view; from now on it passes on the document's
+    /// change notices as documentStateChanged.
+    void setContent(DocTemplate& docTemplate, AppServices* services, Document* doc, View* view);
     DocTemplate* docTemplate() const { return docTemplate_; }
     Document* document() const { return document_; }
     View* view() const { return view_; }
@@ -50,6 +52,7 @@ protected:
 
 private:
     DocTemplate* docTemplate_ = nullptr;
+    AppServices* services_ = nullptr;
     Document* document_ = nullptr;
     Notice::Subscription documentNotice_;
     View* view_ = nullptr;

@@ -5,9 +5,12 @@
 #include <map>
 #include <vector>
 
+#include "childwindowhost.h"
+#include "commandrouter.h"
 #include "core/commandtarget.h"
 #include "core/notice.h"
 #include "core/object.h"
+#include "toolbarhost.h"
 
 class QAction;
 class QDragEnterEvent;
@@ -32,7 +35,12 @@ class WindowArranger;
 /// its frame, itself and the application, and answers the window commands.
 /// It is made with the application's services, which it passes the file
 /// commands and the closing of documents to.
-class MdiFrame : public QMainWindow, public Object, public CommandTarget {
+class MdiFrame : public QMainWindow,
+                 public Object,
+                 public CommandTarget,
+                 public CommandRouter,
+                 public ChildWindowHost,
+                 public ToolBarHost {
     Q_OBJECT
 public:
     static const RuntimeClass classRecord;
@@ -49,9 +57,8 @@ public:
     // The command route, in order: view, document, document commands, child
     // frame, this frame, the application.
     std::vector<CommandTarget*> commandRoute();
-    bool routeCommand(int id);
-    /// The state of a command: enabled only while some target answers it.
-    CommandState commandState(int id);
+    bool routeCommand(int id) override;
+    CommandState commandState(int id) override;
 
     QMdiArea* mdiArea() const { return mdiArea_; }
     MdiChild* activeChild() const;
@@ -62,8 +69,8 @@ public:
 
     /// Takes in a new document window (made by its template); its caption
     /// follows its document from now on.
-    void addChild(MdiChild* child);
-    void showChild(MdiChild* child);
+    void addChild(MdiChild* child) override;
+    void showChild(MdiChild* child) override;
     /// Captions of a document's windows and of this frame.
     void updateTitles(const Document* doc);
     void updateFrameTitle();
@@ -79,8 +86,8 @@ public:
     void OnWindowArrange();
 
     // Menus, keys, bars and the desktop.
-    /// The actions of the menus, keys and toolbar buttons.
-    CommandActions* commandActions() const { return commandActions_; }
+    CommandActions* commandActions() const override { return commandActions_; }
+    QMainWindow* barWindow() override { return this; }
     /// Brings every menu item's and button's enabled and checked state up to
     /// date with the command route.
     void updateCommandStates();

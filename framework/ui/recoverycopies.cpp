@@ -10,13 +10,13 @@
 #include <climits>
 #include <cstdio>
 
-#include "application.h"
 #include "core/commandids.h"
 #include "core/document.h"
 #include "core/resourcetypes.h"
 #include "doctemplate.h"
 #include "mdichild.h"
 #include "mdiframe.h"
+#include "recoveryhost.h"
 #include "statusbar.h"
 #include "view.h"
 
@@ -37,14 +37,14 @@ QString text(int id) {
 }
 
 /// The copies are files of the type the first template opens them with.
-QString copySuffixOf(const Application& app) {
+QString copySuffixOf(const RecoveryHost& app) {
     return app.docTemplates().empty() ? QString() : app.docTemplates().front()->GetDocString(DocTemplate::FilterExt);
 }
 
 QString copiedAt(const RecoveryCopy& copy) { return QLocale().toString(copy.copiedAt, QLocale::ShortFormat); }
 }  // namespace
 
-RecoveryCopies::RecoveryCopies(Application& app, const QString& root)
+RecoveryCopies::RecoveryCopies(RecoveryHost& app, const QString& root)
     : app_(app), store_(root, copySuffixOf(app)), intervalSeconds_(app.settings() ? intervalSetting(*app.settings()) : kDefaultIntervalSeconds) {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &RecoveryCopies::tick);

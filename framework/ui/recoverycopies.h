@@ -12,8 +12,8 @@ class QSettings;
 
 namespace fw {
 
-class Application;
 class Document;
+class RecoveryHost;
 
 /// Keeps recovery copies of the modified documents while the program runs,
 /// and offers at start-up the copies that a run which died left behind. A
@@ -27,7 +27,7 @@ public:
     /// The interval comes from the setting Recovery/IntervalSeconds (0 turns
     /// the copies off); `root` is the folder of the copies, which are files
     /// of the application's first document type.
-    RecoveryCopies(Application& app, const QString& root);
+    RecoveryCopies(RecoveryHost& app, const QString& root);
     /// A clean end: this run's copies go.
     ~RecoveryCopies() override;
 
@@ -75,7 +75,7 @@ private:
     Tracked& track(Document* doc, std::uint64_t copiedChange);
     void showStatus(const QString& text);
 
-    Application& app_;
+    RecoveryHost& app_;
     RecoveryStore store_;
     int intervalSeconds_ = 0;
     QTimer timer_;

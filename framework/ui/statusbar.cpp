@@ -3,13 +3,13 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QMainWindow>
 
 #include "controlbarstyles.h"
 #include "core/commandids.h"
 #include "core/resourcetypes.h"
 #include "lockkeymonitor.h"
 #include "styles/windowstyles.h"
-#include "mdiframe.h"
 
 namespace fw {
 
@@ -27,7 +27,7 @@ StatusBar::StatusBar() = default;
 
 StatusBar::~StatusBar() = default;
 
-bool StatusBar::Create(MdiFrame* frame, std::uint32_t style, int id) {
+bool StatusBar::Create(QMainWindow* frame, std::uint32_t style, int id) {
     if (!frame) return false;
     setParent(frame);
     setProperty(ControlBarIdProperty, id);

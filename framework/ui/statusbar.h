@@ -7,11 +7,11 @@
 #include <vector>
 
 class QLabel;
+class QMainWindow;
 
 namespace fw {
 
 class LockKeyMonitor;
-class MdiFrame;
 
 /// The frame's status bar: a message pane that stretches over the free width
 /// (the idle text, or the prompt of the menu item or button under the mouse)
@@ -25,7 +25,7 @@ public:
 
     /// Makes the bar a child of `frame` with its style and child id; false
     /// when it cannot be made.
-    bool Create(MdiFrame* frame, std::uint32_t style, int id);
+    bool Create(QMainWindow* frame, std::uint32_t style, int id);
     /// The panes, by indicator id (0 is the message pane); false when the
     /// string of an indicator is missing.
     bool SetIndicators(std::span<const int> ids);

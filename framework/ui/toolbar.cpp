@@ -6,19 +6,25 @@
 #include <QEvent>
 #include <QImage>
 #include <QLayout>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QStyle>
 #include <QToolButton>
 #include <algorithm>
 
+#include "childwindowstyles.h"
 #include "commandactions.h"
 #include "controlbarstyles.h"
 #include "core/resourcetypes.h"
 #include "styles/windowstyles.h"
-#include "mdiframe.h"
+#include "toolbarhost.h"
 
 namespace fw {
+
+// The bits the program names through childwindowstyles.h are the style table's.
+static_assert(childws::Child == ws::Child && childws::Visible == ws::Visible &&
+              childws::ClipSiblings == ws::ClipSiblings && childws::ClipChildren == ws::ClipChildren);
 
 namespace {
 // How near the right edge of a floating bar a press takes hold of that edge.
@@ -48,11 +54,11 @@ Qt::ToolBarAreas toolBarAreas(std::uint32_t sides) {
     return areas;
 }
 
-bool ToolBar::CreateEx(MdiFrame* frame, std::uint32_t controlStyle, std::uint32_t style, QMargins borders, int id) {
+bool ToolBar::CreateEx(ToolBarHost* frame, std::uint32_t controlStyle, std::uint32_t style, QMargins borders, int id) {
     if (!frame) return false;
     frame_ = frame;
     style_ = style;
-    setParent(frame);
+    setParent(frame->barWindow());
     setProperty(ControlBarIdProperty, id);
     setObjectName(QStringLiteral("ToolBar%1").arg(id));
     controlStyle_ = controlStyle;
@@ -106,7 +112,8 @@ bool ToolBar::LoadToolBar(int resourceId) {
 bool ToolBar::event(QEvent* event) {
     // Floating, the bar is a window of its own and its buttons' prompts stop
     // here: they go on to the frame's message pane.
-    if (event->type() == QEvent::StatusTip && isWindow() && frame_) return QCoreApplication::sendEvent(frame_, event);
+    if (event->type() == QEvent::StatusTip && isWindow() && frame_)
+        return QCoreApplication::sendEvent(frame_->barWindow(), event);
     if (reshapeByEdge(event)) return true;
     const bool handled = QToolBar::event(event);
     // Qt's own layout lays a floating bar out in one line; the rows go on top.

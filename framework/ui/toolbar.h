@@ -10,7 +10,7 @@
 
 namespace fw {
 
-class MdiFrame;
+class ToolBarHost;
 
 /// The frame's dockable toolbar, filled from a toolbar resource: its buttons
 /// carry commands through the frame's command actions, their images cut from
@@ -24,7 +24,7 @@ public:
     /// Makes the bar a child of `frame` with the button style, the bar style
     /// (gripper, alignment, fly-by prompts, tooltips, dynamic size), the
     /// border insets and its child id; false when it cannot be made.
-    bool CreateEx(MdiFrame* frame, std::uint32_t controlStyle, std::uint32_t style, QMargins borders, int id);
+    bool CreateEx(ToolBarHost* frame, std::uint32_t controlStyle, std::uint32_t style, QMargins borders, int id);
     /// Loads the buttons and images of toolbar resource `resourceId`; false
     /// when the resource or its image strip is missing.
     bool LoadToolBar(int resourceId);
@@ -51,7 +51,7 @@ private:
     bool reshapeByEdge(QEvent* event);
     void startReshaping();
 
-    MdiFrame* frame_ = nullptr;
+    ToolBarHost* frame_ = nullptr;
     std::uint32_t controlStyle_ = 0;
     std::uint32_t style_ = 0;
     std::uint32_t dockingSides_ = 0;

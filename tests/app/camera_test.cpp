@@ -124,7 +124,7 @@ protected:
     Camera loaded() const {
         CVeltraneDoc doc;
         QString error;
-        EXPECT_TRUE(fw::loadDocumentFile(doc, file, &error)) << error.toStdString();
+        EXPECT_TRUE(fw::loadDocumentFile(doc, doc, file, &error)) << error.toStdString();
         doc.DeleteContents();
         return cameraOf(doc);
     }

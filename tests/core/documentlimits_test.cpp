@@ -33,7 +33,7 @@ TEST(DocumentMemory, RunningOutWhileReadingOrWritingFailsWithAMessageAndKeepsThe
 
     HugeDoc doc;
     QString error;
-    EXPECT_FALSE(fw::loadDocumentFile(doc, path, &error));
+    EXPECT_FALSE(fw::loadDocumentFile(doc, doc, path, &error));
     EXPECT_EQ(error, QString("The file \"%1\" could not be opened: there is not enough memory to hold it.").arg(path));
 
     error.clear();
@@ -65,7 +65,7 @@ TEST(DocumentFiles, AFileOpensOnDescriptorZeroWhenStandardInputIsClosed) {
     ::close(STDIN_FILENO);
     TestItemDoc doc;
     QString error;
-    const bool opened = fw::loadDocumentFile(doc, path, &error);
+    const bool opened = fw::loadDocumentFile(doc, doc, path, &error);
     ::dup2(input, STDIN_FILENO);
     ::close(input);
 

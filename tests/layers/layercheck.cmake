@@ -1,38 +1,55 @@
-# The layers, proved by the compiler. For each lower layer, a one-line
-# translation unit that includes a header of a layer above it (or beside it,
-# where it must not reach) is compiled with exactly the flags the build uses
-# for one of that layer's own sources: it must fail because the header is not
-# found. One that includes a header the layer may use must compile.
+# The layers, proved by the compiler. The floors and their arrows are listed
+# once, in floors.cmake. For each floor, a one-line translation unit that
+# includes a header of every floor it must not reach is compiled with exactly
+# the flags the build uses for one of that floor's own sources: it must fail
+# because the header is not found. One that includes a header of a floor it
+# may reach must compile. Then each floor's target must link exactly the
+# floors its arrows name and export its own include root alone.
 #
-#   cmake -DBUILD_DIR=<build> -DWORK_DIR=<scratch> -P layercheck.cmake
+#   cmake -DBUILD_DIR=<build> -DWORK_DIR=<scratch> -DLINKS_DIR=<links> -P layercheck.cmake
 #
 # The flags come from the build's compile_commands.json, so the check holds
 # in every configuration that builds the program (Debug, the sanitizer and
 # fuzzing builds).
 cmake_minimum_required(VERSION 3.25)
 
-# layer: one of its sources | headers it must not reach | headers it may use
-set(layers core scene render ui resources)
-set(core_source framework/core/archive.cpp)
-set(core_forbidden ui/view.h scene/veltranedoc.h resources/resource.h view/veltraneview.h
-    dialogs/spherepropdlg.h app/veltrane.h scenejson.h styles/windowstyles.h)
-set(core_allowed core/document.h)
-set(scene_source scene/sphere.cpp)
-set(scene_forbidden ui/view.h view/veltraneview.h dialogs/spherepropdlg.h app/veltrane.h styles/windowstyles.h
-    render/scenedrawing.h render/framerenderer.h)
-set(scene_allowed core/document.h)
-set(render_source render/scenedrawing.cpp)
-set(render_forbidden ui/view.h view/veltraneview.h dialogs/spherepropdlg.h app/veltrane.h resources/resource.h
-    styles/windowstyles.h scenejson.h)
-set(render_allowed scene/veltranedoc.h core/document.h)
-set(ui_source framework/ui/view.cpp)
-set(ui_forbidden scene/veltranedoc.h view/veltraneview.h dialogs/spherepropdlg.h app/veltrane.h resources/resource.h
-    render/framerenderer.h)
-set(ui_allowed core/document.h styles/windowstyles.h)
-set(resources_source resources/resources.cpp)
-set(resources_forbidden ui/view.h scene/veltranedoc.h view/veltraneview.h dialogs/spherepropdlg.h app/veltrane.h
-    render/framerenderer.h)
-set(resources_allowed core/resourcetypes.h styles/windowstyles.h)
+include(${CMAKE_CURRENT_LIST_DIR}/floors.cmake)
+
+# What a floor's headers bring along: the floors they use, and theirs in turn.
+function(shown_floors floor out)
+  set(found)
+  foreach(used ${${floor}_uses})
+    shown_floors(${used} below)
+    list(APPEND found ${used} ${below})
+  endforeach()
+  list(REMOVE_DUPLICATES found)
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+# What a floor's own sources may include: the floors it links, public or
+# private, and what their headers bring along; every other floor is forbidden.
+# The floors with sources are probed.
+set(layers)
+foreach(floor ${floors})
+  set(reach)
+  foreach(used ${${floor}_uses} ${${floor}_inside})
+    shown_floors(${used} below)
+    list(APPEND reach ${used} ${below})
+  endforeach()
+  list(REMOVE_DUPLICATES reach)
+  set(${floor}_allowed)
+  set(${floor}_forbidden)
+  foreach(other ${floors})
+    if(other IN_LIST reach)
+      list(APPEND ${floor}_allowed ${${other}_header})
+    elseif(NOT other STREQUAL floor)
+      list(APPEND ${floor}_forbidden ${${other}_header})
+    endif()
+  endforeach()
+  if(${floor}_source)
+    list(APPEND layers ${floor})
+  endif()
+endforeach()
 
 if(NOT EXISTS "${BUILD_DIR}/compile_commands.json")
   message(FATAL_ERROR "layers: no ${BUILD_DIR}/compile_commands.json (configure with CMAKE_EXPORT_COMPILE_COMMANDS)")
@@ -110,27 +127,62 @@ foreach(layer ${layers})
   endforeach()
 endforeach()
 
-# The scene builds with no GL: none of its headers brings GL in, and its
-# target links none.
-if(DEFINED scene_arguments)
-  set(probe "${WORK_DIR}/scene_without_gl.cpp")
-  file(WRITE "${probe}" "#include \"scene/veltranedoc.h\"\n#ifdef GL_VERSION_1_1\n#error GL\n#endif\n")
-  execute_process(COMMAND ${base_scene} -fsyntax-only "${probe}" WORKING_DIRECTORY "${scene_directory}"
+# Core and scene build with no GL: none of their headers brings GL in.
+foreach(floor ${floors_without_gl})
+  set(probe "${WORK_DIR}/${floor}_without_gl.cpp")
+  file(WRITE "${probe}" "#include \"${${floor}_header}\"\n#ifdef GL_VERSION_1_1\n#error GL\n#endif\n")
+  execute_process(COMMAND ${base_${floor}} -fsyntax-only "${probe}" WORKING_DIRECTORY "${${floor}_directory}"
                   RESULT_VARIABLE status ERROR_VARIABLE err)
   math(EXPR checked "${checked} + 1")
   if(NOT status EQUAL 0)
-    message(SEND_ERROR "layers: the scene's headers bring GL in:\n${err}")
+    message(SEND_ERROR "layers: the ${floor}'s headers bring GL in:\n${err}")
     math(EXPR failures "${failures} + 1")
   endif()
-endif()
-if(DEFINED SCENE_LINKS)
-  file(READ "${SCENE_LINKS}" links)
+endforeach()
+
+# What each floor's target links (LINKS_DIR/<floor>.txt, written by the
+# build): of the floors, exactly those it uses and those inside it; for the
+# floors without GL, no GL, Qt Gui or Widgets either. And what it exports to
+# its users' include paths (<floor>.roots.txt): its own include root only, a
+# folder that holds nothing but the link to the floor's folder.
+foreach(floor ${floors})
+  set(target ${${floor}_target})
+  string(REGEX REPLACE "/.*" "" name "${${floor}_header}")
+  set(root "${BUILD_DIR}/include/${target}")
+  file(READ "${LINKS_DIR}/${floor}.roots.txt" exported)
+  string(STRIP "${exported}" exported)
+  file(GLOB held RELATIVE "${root}" "${root}/*")
   math(EXPR checked "${checked} + 1")
-  if(links MATCHES "GL|GLU|EGL|Gui|Widgets")
-    message(SEND_ERROR "layers: the scene links more than the core: ${links}")
+  if(NOT "${exported}" STREQUAL "${root}" OR NOT "${held}" STREQUAL "${name}" OR NOT IS_SYMLINK "${root}/${name}")
+    message(SEND_ERROR "layers: ${target} must export its include root ${root} alone, holding only the link "
+                       "${name}; it exports [${exported}], the root holds [${held}]")
     math(EXPR failures "${failures} + 1")
   endif()
-endif()
+
+  file(READ "${LINKS_DIR}/${floor}.txt" links)
+  string(STRIP "${links}" links)
+  set(linked)
+  foreach(other ${floors})
+    if(${other}_target IN_LIST links)
+      list(APPEND linked ${other})
+    endif()
+  endforeach()
+  set(declared ${${floor}_uses} ${${floor}_inside})
+  list(SORT linked)
+  list(SORT declared)
+  math(EXPR checked "${checked} + 1")
+  if(NOT "${linked}" STREQUAL "${declared}")
+    message(SEND_ERROR "layers: ${${floor}_target} links the floors [${linked}], its arrows are [${declared}]")
+    math(EXPR failures "${failures} + 1")
+  endif()
+  if(floor IN_LIST floors_without_gl)
+    math(EXPR checked "${checked} + 1")
+    if(links MATCHES "GL|GLU|EGL|Gui|Widgets")
+      message(SEND_ERROR "layers: the ${floor} links more than Qt Core and the floors below it: ${links}")
+      math(EXPR failures "${failures} + 1")
+    endif()
+  endif()
+endforeach()
 
 if(failures GREATER 0)
   message(FATAL_ERROR "layers: ${failures} of ${checked} checks failed")

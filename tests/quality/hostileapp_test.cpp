@@ -237,7 +237,7 @@ fw::MdiChild* newWindowWithoutContext(fw::Document* doc) {
     std::uint32_t frameStyle = 0, viewStyle = 0;
     EXPECT_TRUE(child->PreCreateWindow(frameStyle) && view->PreCreateWindow(viewStyle));
     view->attachDocument(doc);
-    child->setContent(*theApp.docTemplates().front(), doc, view);
+    child->setContent(*theApp.docTemplates().front(), &theApp, doc, view);
     theApp.mainFrame()->addChild(child);
     theApp.docTemplates().front()->InitialUpdateFrame(child);
     return child;

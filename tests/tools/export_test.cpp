@@ -15,8 +15,8 @@
 
 #include "faultinjection.h"
 #include "scene/veltranedoc.h"
-#include "scenegrid.h"
 #include "testsupport.h"
+#include "tools/scenegrid.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // in the file's order, the geometry the view draws, a material per colour as
 // drawn, the camera that sees what the view sees, and the writes that leave
 // the files on disk as they were when they fail.
-#include "gltfscene.h"
+#include "tools/gltfscene.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -20,12 +20,12 @@
 #include <memory>
 
 #include "faultinjection.h"
-#include "gltfwriter.h"
 #include "render/spheremesh.h"
 #include "scene/veltranedoc.h"
-#include "scenegrid.h"
-#include "solidsphere.h"
 #include "testsupport.h"
+#include "tools/gltfwriter.h"
+#include "tools/scenegrid.h"
+#include "tools/solidsphere.h"
 
 namespace {
 

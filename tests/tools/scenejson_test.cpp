@@ -1,6 +1,6 @@
 // The scene's JSON form: exact numbers in both directions, a reader that
 // names what is wrong and where, and the grid of `make --spheres`.
-#include "scenejson.h"
+#include "tools/scenejson.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <limits>
 #include <random>
 
-#include "exactnumber.h"
-#include "jsonreader.h"
 #include "render/offscreenrender.h"
 #include "scene/veltranedoc.h"
-#include "scenegrid.h"
+#include "tools/exactnumber.h"
+#include "tools/jsonreader.h"
+#include "tools/scenegrid.h"
 
 namespace {
 

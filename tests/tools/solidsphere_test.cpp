@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "solidsphere.h"
+#include "tools/solidsphere.h"
 
 namespace {
 

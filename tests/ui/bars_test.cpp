@@ -9,6 +9,9 @@
 
 #include "resources/resources.h"
 #include "serverlockkeys.h"
+#include "ui/childwindowstyles.h"
+#include "ui/controlbarstyles.h"
+#include "ui/toolbar.h"
 #include "uitestsupport.h"
 
 namespace {
@@ -423,6 +426,17 @@ TEST_F(Bars, EachLockKeyPaneShowsItsOwnKeyOnly) {
         ASSERT_EQ(now->scrollLock, c.states.scrollLock);
         EXPECT_TRUE(guitest::becomes(panes, c.panes));
     }
+}
+
+// A toolbar is its frame's child from its making on: before it docks, it is
+// never a window of its own.
+TEST_F(Bars, AToolbarIsItsFramesChildFromItsMaking) {
+    startFresh();
+    fw::ToolBar bar;
+    ASSERT_TRUE(bar.CreateEx(frame(), fw::tbstyle::Flat, fw::childws::Child | fw::childws::Visible | fw::cbrs::AlignTop,
+                             QMargins(), ID_VIEW_TOOLBAR + 1));
+    EXPECT_EQ(bar.parentWidget(), frame());
+    EXPECT_FALSE(bar.isWindow());
 }
 
 TEST_F(Bars, WindowsCarryTheirIcons) {

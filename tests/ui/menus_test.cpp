@@ -155,6 +155,25 @@ TEST_F(MenuBehaviour, TheMenuFollowsTheActiveWindow) {
     EXPECT_NE(popupTitled("&Edit"), nullptr);
 }
 
+// An action's command runs only while the route enables it, and every
+// action's state follows at once: with no window, Cascade (which the frame
+// answers) runs nothing; the toolbar's command hides it and unchecks its item
+// before anything else looks.
+TEST_F(MenuBehaviour, ActionsRunOnlyEnabledCommandsAndRefreshTheStatesAfter) {
+    startFresh();
+    closeAllWindows();
+    fw::CommandActions& actions = *frame()->commandActions();
+    EXPECT_FALSE(actions.dispatch(ID_WINDOW_CASCADE));
+    QAction* toolbarItem = itemOf(popupTitled("&View"), ID_VIEW_TOOLBAR);
+    ASSERT_NE(toolbarItem, nullptr);
+    ASSERT_TRUE(toolbarItem->isChecked());
+    EXPECT_TRUE(actions.dispatch(ID_VIEW_TOOLBAR));
+    EXPECT_TRUE(toolBar()->isHidden());
+    EXPECT_FALSE(toolbarItem->isChecked());
+    EXPECT_TRUE(actions.dispatch(ID_FILE_NEW));
+    EXPECT_EQ(children().size(), 1u);
+}
+
 TEST_F(MenuBehaviour, WindowMenuListsTheWindowsChecksTheActiveOneAndActivatesTheChosen) {
     startFresh();
     frame()->routeCommand(ID_WINDOW_NEW);
