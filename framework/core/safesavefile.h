@@ -21,6 +21,16 @@ struct SaveCalls {
     std::function<int(const char* path, int flags, mode_t mode)> create;
     /// Gives the temporary file the old file's owner and group.
     std::function<int(int fd, uid_t owner, gid_t group)> chown;
+    /// Read and write at an offset (pread, pwrite): the copy of the old
+    /// contents aside before a save in place, and back when it fails.
+    std::function<ssize_t(int fd, void* data, std::size_t size, off_t offset)> readAt;
+    std::function<ssize_t(int fd, const void* data, std::size_t size, off_t offset)> writeAt;
+    /// Cuts a file saved in place to its new length, or to its old one when
+    /// the old contents go back.
+    std::function<int(int fd, off_t length)> truncate;
+    /// Syncs the copy of the old contents and its folder, and the file when
+    /// the old contents have gone back into it.
+    std::function<int(int fd)> syncCopy;
 
     /// The calls of the system itself.
     static SaveCalls system();
@@ -79,7 +89,6 @@ protected:
 
 private:
     void failWith(int error);
-    bool createTemporary(mode_t mode);
     bool openInPlace();
     bool copyAside();
     bool putOldBack();
@@ -97,7 +106,6 @@ private:
     int fd_ = -1;
     bool failed_ = false;
     bool inPlace_ = false;
-    bool committed_ = false;
     qint64 written_ = 0;
     qint64 oldSize_ = 0;
     mode_t oldMode_ = 0;

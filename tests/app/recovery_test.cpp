@@ -414,6 +414,7 @@ TEST_F(Recovery, TwoScenesOneNeverSavedComeBackAndEachCopyGoesWithItsSaveOrClose
     EXPECT_EQ(suggested, "Veltrane1");
     EXPECT_TRUE(QFileInfo::exists(named));
     EXPECT_EQ(copiesUnder(state).size(), 1);
+    EXPECT_EQ(theApp.recovery()->trackedDocuments(), 1u) << "a saved scene is no longer looked after";
 
     // Closed with Discard, the other's copy goes too.
     ModalAnswers discard;
@@ -421,6 +422,7 @@ TEST_F(Recovery, TwoScenesOneNeverSavedComeBackAndEachCopyGoesWithItsSaveOrClose
     saved->close();
     ASSERT_TRUE(waitFor([] { return children().size() == 1; }));
     EXPECT_TRUE(copiesUnder(state).isEmpty());
+    EXPECT_EQ(theApp.recovery()->trackedDocuments(), 0u);
 }
 
 TEST_F(Recovery, ADamagedCopyIsReportedAndSetAsideAndTheOthersAreRecovered) {
@@ -579,10 +581,13 @@ TEST_F(Recovery, NoCopyIsWrittenWhileADialogIsOpenOrAMouseButtonIsHeldInAView) {
 }
 
 TEST_F(Recovery, ACopyDueWhileADialogIsOpenIsWrittenSoonAfterItCloses) {
-    setInterval("3600");   // the regular look is an hour away
+    // The regular look is the longest interval away: weeks, to the second.
+    constexpr int kLongestMs = 2147483 * 1000;
+    const auto aWholeIntervalAway = [](int ms) { return ms <= kLongestMs && ms > kLongestMs - 600000; };
+    setInterval("2147483");
     start();
     fw::RecoveryCopies* recovery = theApp.recovery();
-    EXPECT_GT(recovery->msUntilNextLook(), 10000);
+    EXPECT_PRED1(aWholeIntervalAway, recovery->msUntilNextLook());
     int waitingFor = -1;
     qsizetype writtenMeanwhile = -1;
     whenModalAppears([&](QWidget* w) {
@@ -596,9 +601,9 @@ TEST_F(Recovery, ACopyDueWhileADialogIsOpenIsWrittenSoonAfterItCloses) {
     EXPECT_EQ(writtenMeanwhile, 0);
     EXPECT_GE(waitingFor, 0);
     // Shortly (a second, give or take the timer's slack), not in an hour.
-    EXPECT_LT(waitingFor, 10000) << "it looks again shortly, not in an hour";
+    EXPECT_LT(waitingFor, 10000) << "it looks again shortly, not in weeks";
     ASSERT_TRUE(waitFor([&] { return copiesUnder(state).size() == 1; }));
-    EXPECT_GT(recovery->msUntilNextLook(), 10000) << "then the regular interval again";
+    EXPECT_PRED1(aWholeIntervalAway, recovery->msUntilNextLook()) << "then the regular interval again";
 }
 
 // Off means off: a changed scene gets no copy, at no look and not at the

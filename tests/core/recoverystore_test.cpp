@@ -8,6 +8,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
+#include <cstring>
 #include <vector>
 
 #include "childprocess.h"
@@ -267,6 +270,59 @@ TEST(RecoveryStore, AFileInThePlaceOfItsFolderIsLeftAsItWas) {
     next.releaseClaimed();
 }
 
+// A session's name is the moment it starts and the process: one whose name
+// is taken already (the same process within the same millisecond) takes the
+// next number, from 2, and leaves the other folder alone.
+TEST(RecoveryStore, ASessionWhoseNameIsTakenTakesTheNextNumber) {
+    const QString root = freshFolder("same-moment");
+    ASSERT_TRUE(QDir().mkpath(root));
+    // Every name this process's session could have over the next seconds.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString pid = QString::number(qint64(::getpid()));
+    QSet<QString> taken;
+    for (int ms = -100; ms < 20000; ++ms) {
+        const QString name = now.addMSecs(ms).toString("yyyyMMdd-hhmmsszzz") + "-" + pid;
+        if (QDir().mkdir(root + "/" + name)) taken.insert(name);
+    }
+    fw::RecoveryStore store(root);
+    QString error;
+    ASSERT_TRUE(store.open(&error)) << error.toStdString();
+    const QString name = QFileInfo(store.sessionFolder()).fileName();
+    EXPECT_TRUE(name.endsWith("-2") && taken.contains(name.chopped(2))) << name.toStdString();
+    EXPECT_TRUE(QDir(root + "/" + name.chopped(2)).isEmpty()) << "the other folder is left as it was";
+    store.close();
+    EXPECT_FALSE(QFileInfo::exists(root + "/" + name));
+    QDir(root).removeRecursively();
+}
+
+// With no descriptor left for the lock file, no session is opened: the
+// store says why, and stays closed until a later open can lock.
+TEST(RecoveryStore, WithNoDescriptorLeftForItsLockTheStoreStaysClosed) {
+    const QString root = freshFolder("no-descriptor") + "/recovery";
+    fw::RecoveryStore store(root);
+    rlimit saved = {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);  // the descriptor the lock would get
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    rlimit none = saved;
+    none.rlim_cur = rlim_t(lowest);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    QString error;
+    const bool opened = store.open(&error);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(store.isOpen());
+    EXPECT_TRUE(error.contains(root) && error.endsWith(QString::fromLocal8Bit(std::strerror(EMFILE))))
+        << error.toStdString();
+    TestItemDoc doc;
+    doc.fill(2);
+    ASSERT_TRUE(store.writeCopy(1, doc, "a", "", &error)) << error.toStdString();
+    EXPECT_TRUE(store.hasCopy(1));
+    EXPECT_EQ(QFileInfo(store.sessionFolder()).absolutePath(), QDir(root).absolutePath());
+    store.close();
+}
+
 TEST(RecoveryStore, TheFolderIsUnderTheStateHomeOrItsDefault) {
     const QByteArray saved = qgetenv("XDG_STATE_HOME");
     qputenv("XDG_STATE_HOME", "/some/state");
@@ -368,6 +424,21 @@ TEST(RecoveryStore, AKeptSessionIsLeftOverAndItsCopyCanBeAdopted) {
     // The adopted copy is this session's: rewriting it with the same record works.
     ASSERT_TRUE(next.writeCopy(1, doc, "b.vlt", "/x/b.vlt", &error));
     EXPECT_TRUE(next.hasCopy(1));
+
+    // A copy gone before it is adopted (another program removed it): the
+    // adoption fails and leaves no record without its copy.
+    {
+        fw::RecoveryStore ending(root);
+        ASSERT_TRUE(ending.writeCopy(4, doc, "c.vlt", "/x/c.vlt", &error)) << error.toStdString();
+        ending.closeKeepingCopies();
+    }
+    const std::vector<fw::RecoveryCopy> gone = next.claimLeftOvers();
+    ASSERT_EQ(gone.size(), 1u);
+    ASSERT_TRUE(QFile::remove(gone[0].copyPath));
+    EXPECT_FALSE(next.adopt(gone[0], 2));
+    EXPECT_FALSE(next.hasCopy(2));
+    EXPECT_FALSE(QFileInfo::exists(next.sessionFolder() + "/" + fw::RecoveryStore::recordFileName(2)));
+    next.releaseClaimed();
 }
 
 TEST(RecoveryStore, ACopyWithoutItsRecordIsSetAsideNeverDeleted) {

@@ -437,6 +437,286 @@ TEST(SaveKeeps, OldBytesThatCannotGoBackStayInAPrivateCopyTheMessageNames) {
     }
 }
 
+// What the copy of the old bytes met: whether the save's own writes have
+// begun, and each file synced through the copy's sync before they did.
+struct CopyTrace {
+    QString folder;
+    bool writing = false;
+    int calls = 0;  // the calls a fault counts, for faults that come and go
+    std::vector<std::pair<bool, ino_t>> syncedBefore;  // (a folder, its inode)
+};
+
+// Every step of the copy of the old bytes meets a device's faults. Reads
+// and writes cut short or interrupted carry on to the end; a fault while the
+// copy is made refuses the save before the file is touched; a fault while the
+// bytes go back leaves them in the copy, which the message names. The copy and
+// its folder are synced before the file's first new byte is written.
+TEST(SaveKeeps, TheCopyOfTheOldBytesMeetsTheDevicesFaults) {
+    using Trace = std::shared_ptr<CopyTrace>;
+    const struct {
+        const char* name;
+        std::function<void(fw::SaveCalls& calls, Trace trace)> fault;
+        bool writeFails;  // the save's first write fails (EIO): the old bytes go back
+        bool saved;
+        const char* reason;
+        bool kept;                 // the old bytes stay in the copy
+        bool inputClosed = false;  // standard input closed: descriptor 0 is free
+    } cases[] = {
+        {"reads and writes cut short and interrupted, aside and back",
+         [](fw::SaveCalls& calls, Trace trace) {
+             const auto how = [trace] { return ++trace->calls % 3; };
+             calls.readAt = [how, real = calls.readAt](int fd, void* data, std::size_t size, off_t at) -> ssize_t {
+                 const int step = how();
+                 if (step == 0) {
+                     errno = EINTR;
+                     return -1;
+                 }
+                 return real(fd, data, std::min<std::size_t>(size, step == 1 ? 1 : 4097), at);
+             };
+             calls.writeAt = [how, real = calls.writeAt](int fd, const void* data, std::size_t size,
+                                                         off_t at) -> ssize_t {
+                 const int step = how();
+                 if (step == 0) {
+                     errno = EINTR;
+                     return -1;
+                 }
+                 return real(fd, data, std::min<std::size_t>(size, step == 1 ? 1 : 4097), at);
+             };
+         },
+         true, false, "Input/output error at byte 0", false},
+        {"the old file cannot be read",
+         [](fw::SaveCalls& calls, Trace) {
+             calls.readAt = [](int, void*, std::size_t, off_t) -> ssize_t {
+                 errno = EIO;
+                 return -1;
+             };
+         },
+         false, false, "Input/output error", false},
+        // errno as an interrupted call left it: no reason to try again.
+        {"the copy's device takes nothing and says nothing",
+         [](fw::SaveCalls& calls, Trace) {
+             calls.writeAt = [](int, const void*, std::size_t, off_t) -> ssize_t {
+                 errno = EINTR;
+                 return 0;
+             };
+         },
+         false, false, "No space left on device", false},
+        {"the copy may grow no more after its first bytes",
+         [](fw::SaveCalls& calls, Trace trace) {
+             calls.writeAt = [trace, real = calls.writeAt](int fd, const void* data, std::size_t size,
+                                                           off_t at) -> ssize_t {
+                 if (++trace->calls > 1) {
+                     errno = EFBIG;
+                     return -1;
+                 }
+                 return real(fd, data, std::min<std::size_t>(size, 1000), at);
+             };
+         },
+         false, false, "File too large", false},
+        {"the copy cannot be synced",
+         [](fw::SaveCalls& calls, Trace) {
+             calls.syncCopy = [](int) {
+                 errno = EIO;
+                 return -1;
+             };
+         },
+         false, false, "Input/output error", false},
+        {"the new length cannot be set",
+         [](fw::SaveCalls& calls, Trace trace) {
+             calls.truncate = [trace, real = calls.truncate](int fd, off_t length) {
+                 if (++trace->calls == 1) {
+                     errno = EIO;
+                     return -1;
+                 }
+                 return real(fd, length);
+             };
+         },
+         false, false, "Input/output error", false},
+        {"the old bytes cannot go back",
+         [](fw::SaveCalls& calls, Trace trace) {
+             calls.writeAt = [trace, real = calls.writeAt](int fd, const void* data, std::size_t size,
+                                                           off_t at) -> ssize_t {
+                 if (trace->writing) {
+                     errno = EIO;
+                     return -1;
+                 }
+                 return real(fd, data, size, at);
+             };
+         },
+         true, false, "Input/output error at byte 0", true},
+        {"the old length cannot be set back",
+         [](fw::SaveCalls& calls, Trace) {
+             calls.truncate = [](int, off_t) {
+                 errno = EIO;
+                 return -1;
+             };
+         },
+         true, false, "Input/output error at byte 0", true},
+        {"the old bytes cannot be synced back",
+         [](fw::SaveCalls& calls, Trace trace) {
+             calls.syncCopy = [trace, real = calls.syncCopy](int fd) {
+                 if (trace->writing) {
+                     errno = EIO;
+                     return -1;
+                 }
+                 return real(fd);
+             };
+         },
+         true, false, "Input/output error at byte 0", true},
+        // The file saved into had descriptor 0 and is closed first: the
+        // copy, not to be opened, leaves 0 to the file the bytes go back to.
+        {"the copy cannot be opened to go back, on descriptor zero",
+         [](fw::SaveCalls& calls, Trace trace) {
+             calls.write = [trace, real = calls.write](int fd, const void* data, std::size_t size) {
+                 for (const QString& name : QDir(trace->folder).entryList({"scene.vlt.old-*"}, QDir::Files))
+                     ::chmod(path8(trace->folder + "/" + name).constData(), 0);
+                 return real(fd, data, size);
+             };
+         },
+         true, false, "Input/output error at byte 0", true, true},
+        {"nothing fails", [](fw::SaveCalls&, Trace) {}, false, true, "", false},
+        {"nothing fails, on descriptor zero", [](fw::SaveCalls&, Trace) {}, false, true, "", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = testsupport::tempDir() + "/copy-faults";
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        const QString file = folder + "/scene.vlt";
+        ASSERT_EQ(saveAs(kRoot, file, kNewItems), QString());  // more than one read of the copy
+        ASSERT_EQ(::link(path8(file).constData(), path8(folder + "/second.vlt").constData()), 0);
+        const QByteArray old = readAll(file);
+
+        auto trace = std::make_shared<CopyTrace>();
+        trace->folder = folder;
+        fw::SaveCalls calls = fw::SaveCalls::system();
+        calls.write = [trace, fails = c.writeFails, real = calls.write](int fd, const void* data,
+                                                                        std::size_t size) -> ssize_t {
+            trace->writing = true;
+            if (fails) {
+                errno = EIO;
+                return -1;
+            }
+            return real(fd, data, size);
+        };
+        c.fault(calls, trace);
+        calls.syncCopy = [trace, sync = calls.syncCopy](int fd) {
+            struct stat st = {};
+            if (!trace->writing && ::fstat(fd, &st) == 0)
+                trace->syncedBefore.push_back({S_ISDIR(st.st_mode), st.st_ino});
+            return sync(fd);
+        };
+        const int input = c.inputClosed ? ::dup(STDIN_FILENO) : -1;
+        if (c.inputClosed) ::close(STDIN_FILENO);
+        QString error;
+        bool saved = false;
+        {
+            const testsupport::WithoutPermissionOverride unprivileged;
+            TestItemDoc doc;
+            doc.fill(kOldItems);
+            saved = fw::saveDocumentFile(doc, file, &error, calls);
+        }
+        const bool zeroFree = ::fcntl(STDIN_FILENO, F_GETFD) == -1;
+        if (input >= 0) {
+            ::dup2(input, STDIN_FILENO);
+            ::close(input);
+        }
+        EXPECT_EQ(saved, c.saved) << error.toStdString();
+        if (c.inputClosed) {
+            EXPECT_TRUE(zeroFree) << "a file of the save left open on descriptor 0";
+        }
+
+        const QStringList copies = QDir(folder).entryList({"scene.vlt.old-*"}, QDir::Files | QDir::Hidden);
+        EXPECT_EQ(copies.size(), c.kept ? 1 : 0);
+        EXPECT_EQ(leftInTemporaryFolder(), QStringList());
+        EXPECT_EQ(readAll(folder + "/second.vlt"), readAll(file)) << "one file under both names";
+        if (c.saved) {
+            EXPECT_EQ(itemsIn(file), kOldItems);
+        } else if (c.kept && !copies.isEmpty()) {
+            const QString copy = folder + "/" + copies.first();
+            EXPECT_EQ(error, QString("The file \"%1\" could not be saved: %2. Its old contents could not be put back "
+                                     "either: they are kept in \"%3\".")
+                                 .arg(file, c.reason, copy));
+            EXPECT_EQ(readAll(copy), old);
+        } else {
+            EXPECT_EQ(error, QString("The file \"%1\" could not be saved: %2. The file on disk was left as it was.")
+                                 .arg(file, c.reason));
+            EXPECT_EQ(readAll(file), old) << "byte for byte";
+        }
+        if (trace->writing) {
+            // Made and named for good before the file itself changes.
+            struct stat top = {};
+            ASSERT_EQ(::stat(path8(folder).constData(), &top), 0);
+            const auto& synced = trace->syncedBefore;
+            EXPECT_EQ(std::count(synced.begin(), synced.end(), std::make_pair(true, top.st_ino)), 1) << "its folder";
+            EXPECT_EQ(std::count_if(synced.begin(), synced.end(), [](const auto& s) { return !s.first; }), 1)
+                << "the copy";
+        }
+    }
+}
+
+// The new file is given the old one's owner and group only where they
+// differ: where they match, a chown the file system refuses must not send the
+// save into the file itself. Also when the new file has descriptor 0.
+TEST(SaveKeeps, TheOwnerIsSetOnlyWhereItWouldChange) {
+    const struct {
+        const char* name;
+        bool otherOwner;  // the old file is another user's (needs root)
+        bool inputClosed;
+        int chowns;
+    } cases[] = {
+        {"the saver's own file", false, false, 0},
+        {"the saver's own file, on descriptor zero", false, true, 0},
+        {"another owner's file", true, false, 1},
+        {"another owner's file, on descriptor zero", true, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherOwner && ::geteuid() != 0) continue;  // only root can give a file to another user
+        const QString folder = testsupport::tempDir() + "/owner-set";
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        const QString file = folder + "/scene.vlt";
+        ASSERT_EQ(saveAs(kRoot, file, kOldItems), QString());
+        if (c.otherOwner) expectOk(::chown(path8(file).constData(), kOwner, kOwnersGroup), "chown");
+        struct stat before = {};
+        ASSERT_EQ(::stat(path8(file).constData(), &before), 0);
+
+        auto chowns = std::make_shared<int>(0);
+        fw::SaveCalls calls = fw::SaveCalls::system();
+        // As a file system that keeps no owners refuses; root's own does not.
+        calls.chown = [chowns, refuse = !c.otherOwner, real = calls.chown](int fd, uid_t owner, gid_t group) {
+            ++*chowns;
+            if (refuse) {
+                errno = EPERM;
+                return -1;
+            }
+            return real(fd, owner, group);
+        };
+        const int input = c.inputClosed ? ::dup(STDIN_FILENO) : -1;
+        if (c.inputClosed) ::close(STDIN_FILENO);
+        QString error;
+        bool saved = false;
+        {
+            TestItemDoc doc;
+            doc.fill(kNewItems);
+            saved = fw::saveDocumentFile(doc, file, &error, calls);
+        }
+        if (input >= 0) {
+            ::dup2(input, STDIN_FILENO);
+            ::close(input);
+        }
+        EXPECT_TRUE(saved) << error.toStdString();
+        EXPECT_EQ(*chowns, c.chowns);
+        struct stat after = {};
+        ASSERT_EQ(::stat(path8(file).constData(), &after), 0);
+        EXPECT_NE(after.st_ino, before.st_ino) << "a new file renamed into place";
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(itemsIn(file), kNewItems);
+    }
+}
+
 // A save in place that is cut off (the process killed part way) leaves the
 // old contents in the backup copy beside the file, where the README sends
 // the user.
@@ -504,6 +784,7 @@ TEST(SaveKeeps, ATakenNameIsTriedAgainUpToAHundredTimes) {
         {"a refusal of another kind", 1, EACCES, false, 1, "Permission denied"},
     };
     const QRegularExpression form("/new\\.vlt\\.[A-Za-z0-9]{6}$");
+    QSet<QChar> used;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto names = std::make_shared<QStringList>();
@@ -525,10 +806,16 @@ TEST(SaveKeeps, ATakenNameIsTriedAgainUpToAHundredTimes) {
                                  .arg(folder, c.reason));
         }
         EXPECT_EQ(names->size(), c.tries);
-        for (const QString& name : *names) EXPECT_TRUE(form.match(name).hasMatch()) << name.toStdString();
+        for (const QString& name : *names) {
+            EXPECT_TRUE(form.match(name).hasMatch()) << name.toStdString();
+            for (const QChar ch : name.right(6)) used.insert(ch);
+        }
         EXPECT_EQ(names->size(), QSet<QString>(names->begin(), names->end()).size()) << "a new name each time";
         QFile::remove(folder + "/new.vlt");
     }
+    // Drawn from every letter and digit: over 1200 draws, one of the 62 left
+    // out by chance is less likely than one in a million.
+    EXPECT_EQ(used.size(), 62);
 }
 
 // While the new contents are written they are the user's alone, whatever
