@@ -194,8 +194,7 @@ bool SafeSaveFile::copyAside() {
     const QByteArray places[] = {finalName_, QFile::encodeName(QDir::tempPath()) + "/" + base};
     int backup = -1;
     for (const QByteArray& place : places) {
-        backup = createUnique(place + kBackupInfix, O_RDWR, kPrivateMode, &backupName_,
-                              [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); });
+        backup = createUnique(place + kBackupInfix, O_RDWR, kPrivateMode, &backupName_, calls_.create);
         if (backup >= 0) break;
     }
     if (backup < 0) return false;

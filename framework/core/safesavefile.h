@@ -17,7 +17,8 @@ struct SaveCalls {
     std::function<int(int fd)> sync;
     std::function<int(int fd)> close;
     std::function<int(const char* from, const char* to)> rename;
-    /// Creates the temporary file (open with O_CREAT | O_EXCL).
+    /// Creates the temporary file of the new contents, or the copy of the old
+    /// ones (open with O_CREAT | O_EXCL).
     std::function<int(const char* path, int flags, mode_t mode)> create;
     /// Gives the temporary file the old file's owner and group.
     std::function<int(int fd, uid_t owner, gid_t group)> chown;

@@ -446,6 +446,14 @@ struct CopyTrace {
     std::vector<std::pair<bool, ino_t>> syncedBefore;  // (a folder, its inode)
 };
 
+// A descriptor another part of the program holds (the lowest free one),
+// until letGo() closes it, once.
+std::shared_ptr<int> heldElsewhere() { return std::make_shared<int>(::open("/dev/null", O_RDONLY | O_CLOEXEC)); }
+void letGo(int& held) {
+    if (held >= 0) ::close(held);
+    held = -1;
+}
+
 // Every step of the copy of the old bytes meets a device's faults. Reads
 // and writes cut short or interrupted carry on to the end; a fault while the
 // copy is made refuses the save before the file is touched; a fault while the
@@ -574,6 +582,27 @@ TEST(SaveKeeps, TheCopyOfTheOldBytesMeetsTheDevicesFaults) {
              };
          },
          true, false, "Input/output error at byte 0", true, true},
+        // Descriptor 0 held elsewhere in the program while the file is
+        // opened, and let go of while the copy is made: the copy, or the
+        // folder synced, gets it.
+        {"the copy gets descriptor zero",
+         [](fw::SaveCalls& calls, Trace) {
+             calls.create = [elsewhere = heldElsewhere(), real = calls.create](const char* path, int flags,
+                                                                                 mode_t mode) {
+                 letGo(*elsewhere);
+                 return real(path, flags, mode);
+             };
+         },
+         false, true, "", false, true},
+        {"the copy's folder gets descriptor zero",
+         [](fw::SaveCalls& calls, Trace) {
+             calls.readAt = [elsewhere = heldElsewhere(), real = calls.readAt](int fd, void* data, std::size_t size,
+                                                                                 off_t at) {
+                 letGo(*elsewhere);
+                 return real(fd, data, size, at);
+             };
+         },
+         false, true, "", false, true},
         {"nothing fails", [](fw::SaveCalls&, Trace) {}, false, true, "", false},
         {"nothing fails, on descriptor zero", [](fw::SaveCalls&, Trace) {}, false, true, "", false, true},
     };
@@ -587,6 +616,8 @@ TEST(SaveKeeps, TheCopyOfTheOldBytesMeetsTheDevicesFaults) {
         ASSERT_EQ(::link(path8(file).constData(), path8(folder + "/second.vlt").constData()), 0);
         const QByteArray old = readAll(file);
 
+        const int input = c.inputClosed ? ::dup(STDIN_FILENO) : -1;
+        if (c.inputClosed) ::close(STDIN_FILENO);
         auto trace = std::make_shared<CopyTrace>();
         trace->folder = folder;
         fw::SaveCalls calls = fw::SaveCalls::system();
@@ -606,8 +637,6 @@ TEST(SaveKeeps, TheCopyOfTheOldBytesMeetsTheDevicesFaults) {
                 trace->syncedBefore.push_back({S_ISDIR(st.st_mode), st.st_ino});
             return sync(fd);
         };
-        const int input = c.inputClosed ? ::dup(STDIN_FILENO) : -1;
-        if (c.inputClosed) ::close(STDIN_FILENO);
         QString error;
         bool saved = false;
         {
