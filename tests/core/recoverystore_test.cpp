@@ -14,10 +14,11 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -270,28 +271,72 @@ TEST(RecoveryStore, AFileInThePlaceOfItsFolderIsLeftAsItWas) {
     next.releaseClaimed();
 }
 
-// A session's name is the moment it starts and the process: one whose name
-// is taken already (the same process within the same millisecond) takes the
-// next number, from 2, and leaves the other folder alone.
-TEST(RecoveryStore, ASessionWhoseNameIsTakenTakesTheNextNumber) {
+// A session's name is the moment it starts and the process. One whose name
+// is taken (the same process within the same millisecond) takes the next
+// number, from 2, up to 1000 numbers in all, and leaves the other folders
+// alone; past that the store says which folder it could not make.
+TEST(RecoveryStore, ASessionWhoseNameIsTakenTakesTheNextNumberUpToAThousand) {
     const QString root = freshFolder("same-moment");
-    ASSERT_TRUE(QDir().mkpath(root));
-    // Every name this process's session could have over the next seconds.
-    const QDateTime now = QDateTime::currentDateTime();
     const QString pid = QString::number(qint64(::getpid()));
-    QSet<QString> taken;
-    for (int ms = -100; ms < 20000; ++ms) {
-        const QString name = now.addMSecs(ms).toString("yyyyMMdd-hhmmsszzz") + "-" + pid;
-        if (QDir().mkdir(root + "/" + name)) taken.insert(name);
+    const struct {
+        const char* name;
+        int taken;  // the moment's own name, then the numbers from 2
+        const char* expected;  // the number of the name taken, or of the folder named in the error
+        bool opens;
+    } cases[] = {
+        {"the name taken", 1, "-2", true},
+        {"999 names taken", 999, "-1000", true},
+        {"1000 names taken", 1000, "-1000", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The folders are made for a few moments just ahead, and the store
+        // opened in the first; a start that misses them is made again, in a
+        // folder of its own.
+        bool met = false;
+        qint64 lead = 300;  // ms: longer than making the folders takes
+        for (int attempt = 0; attempt < 50 && !met; ++attempt) {
+            const QString folder = root + "/" + QString::number(attempt);
+            ASSERT_TRUE(QDir().mkpath(folder));
+            QElapsedTimer making;
+            making.start();
+            const QDateTime first = QDateTime::currentDateTime().addMSecs(lead);
+            QStringList moments;
+            for (int ms = 0; ms < 3; ++ms) {
+                const QString name = first.addMSecs(ms).toString("yyyyMMdd-hhmmsszzz") + "-" + pid;
+                moments << name;
+                QDir().mkdir(folder + "/" + name);
+                for (int n = 2; n <= c.taken; ++n) QDir().mkdir(folder + "/" + name + "-" + QString::number(n));
+            }
+            lead = std::max(lead, 2 * making.elapsed());
+            if (QDateTime::currentDateTime() >= first) continue;
+            while (QDateTime::currentDateTime() < first) {
+            }
+            fw::RecoveryStore store(folder);
+            QString error;
+            const bool opened = store.open(&error);
+            const QString made = opened ? QFileInfo(store.sessionFolder()).fileName() : QString();
+            const auto named = [&](const QString& text) {
+                return std::any_of(moments.begin(), moments.end(),
+                                   [&](const QString& m) { return text.contains(m + c.expected); });
+            };
+            // Whether the start fell on one of them: the name made, or the folder the error names.
+            met = std::any_of(moments.begin(), moments.end(),
+                              [&](const QString& m) { return (opened ? made : error).contains(m); });
+            if (!met) continue;
+            EXPECT_EQ(opened, c.opens) << error.toStdString();
+            if (!opened) {
+                EXPECT_TRUE(named(error)) << error.toStdString();
+            } else {
+                EXPECT_TRUE(named(made) && made.endsWith(c.expected)) << made.toStdString();
+                EXPECT_TRUE(QDir(folder + "/" + made.chopped(int(std::strlen(c.expected)))).isEmpty())
+                    << "the other folder is left as it was";
+                store.close();
+                EXPECT_FALSE(QFileInfo::exists(folder + "/" + made));
+            }
+        }
+        EXPECT_TRUE(met) << "no start fell on the moments made ready";
     }
-    fw::RecoveryStore store(root);
-    QString error;
-    ASSERT_TRUE(store.open(&error)) << error.toStdString();
-    const QString name = QFileInfo(store.sessionFolder()).fileName();
-    EXPECT_TRUE(name.endsWith("-2") && taken.contains(name.chopped(2))) << name.toStdString();
-    EXPECT_TRUE(QDir(root + "/" + name.chopped(2)).isEmpty()) << "the other folder is left as it was";
-    store.close();
-    EXPECT_FALSE(QFileInfo::exists(root + "/" + name));
     QDir(root).removeRecursively();
 }
 
