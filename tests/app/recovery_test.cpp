@@ -581,9 +581,10 @@ TEST_F(Recovery, NoCopyIsWrittenWhileADialogIsOpenOrAMouseButtonIsHeldInAView) {
 }
 
 TEST_F(Recovery, ACopyDueWhileADialogIsOpenIsWrittenSoonAfterItCloses) {
-    // The regular look is the longest interval away: weeks, to the second.
-    constexpr int kLongestMs = 2147483 * 1000;
-    const auto aWholeIntervalAway = [](int ms) { return ms <= kLongestMs && ms > kLongestMs - 600000; };
+    // The regular look is the longest interval away: weeks. A timer that
+    // long may be rounded up to its next whole second.
+    constexpr qint64 kLongestMs = 2147483 * 1000LL;
+    const auto aWholeIntervalAway = [](int ms) { return ms < kLongestMs + 1000 && ms > kLongestMs - 600000; };
     setInterval("2147483");
     start();
     fw::RecoveryCopies* recovery = theApp.recovery();
