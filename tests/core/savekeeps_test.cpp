@@ -265,6 +265,47 @@ TEST(SaveKeeps, NamesOwnerGroupModeAccessListsAndAttributes) {
     }
 }
 
+// Attributes at the edges of what the system holds: a value of the largest
+// size Linux allows (on a tmpfs of the test's own, where one fits), and an
+// old file that another program removes while the save runs, whose new file
+// then has what any new file in its folder gets (here the folder's default
+// access list), nothing taken away.
+TEST(SaveKeeps, AttributesAtTheEdgesOfWhatTheSystemHolds) {
+    {
+        SCOPED_TRACE("a value of 64 KiB");
+        const testsupport::SmallFileSystem small(1024 * 1024);
+        if (small.whyNot().isEmpty()) {
+            const QString file = small.path() + "/scene.vlt";
+            ASSERT_EQ(saveAs(kRoot, file, kOldItems), QString());
+            const QByteArray value(65536, 'v');
+            if (::setxattr(path8(file).constData(), kNote, value.constData(), std::size_t(value.size()), 0) == 0) {
+                ASSERT_EQ(saveAs(kRoot, file, kNewItems), QString());
+                QByteArray kept(65536, '\0');
+                EXPECT_EQ(::getxattr(path8(file).constData(), kNote, kept.data(), std::size_t(kept.size())),
+                          ssize_t(value.size()));
+                EXPECT_EQ(kept, value);
+            }
+        }
+    }
+    SCOPED_TRACE("the old file removed while the save runs");
+    const QString folder = sharedFolder("removed-meanwhile", 0755);
+    const QString file = folder + "/scene.vlt";
+    ASSERT_EQ(saveAs(kRoot, file, kOldItems), QString());
+    const QString listed = QString("user:%1:rwx").arg(kListedUser);
+    tool("setfacl", {"-d", "-m", QString("u:%1:rwx").arg(kListedUser), folder});
+    fw::SaveCalls calls = fw::SaveCalls::system();
+    calls.write = [file, real = calls.write](int fd, const void* data, std::size_t size) {
+        QFile::remove(file);
+        return real(fd, data, size);
+    };
+    TestItemDoc doc;
+    doc.fill(kNewItems);
+    QString error;
+    ASSERT_TRUE(fw::saveDocumentFile(doc, file, &error, calls)) << error.toStdString();
+    EXPECT_EQ(itemsIn(file), kNewItems);
+    EXPECT_TRUE(accessList(file).contains(listed.toUtf8())) << accessList(file).toStdString();
+}
+
 // The cases above without root: a second name still keeps the scene, and
 // the mode, access list and attribute stay, whoever runs the suite.
 TEST(SaveKeeps, ASecondNameSeesTheSavedScene) {
