@@ -180,6 +180,21 @@ QStringList leftInTemporaryFolder() {
     return QDir(QDir::tempPath()).entryList({QString(kOwnName) + ".old-*"}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
+// An empty folder of the test's own in the test folder.
+QString freshFolder(const QString& name) {
+    const QString folder = testsupport::tempDir() + "/" + name;
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// Saves a scene of `items` items as `file` and gives it a second name,
+// second.vlt beside it, so that a save goes into the file itself.
+bool saveWithSecondName(const QString& file, int items) {
+    const QString second = QFileInfo(file).absolutePath() + "/second.vlt";
+    return saveAs(kRoot, file, items).isEmpty() && ::link(path8(file).constData(), path8(second).constData()) == 0;
+}
+
 void expectOk(int result, const char* what) { EXPECT_EQ(result, 0) << what << ": " << std::strerror(errno); }
 
 TEST(SaveKeeps, NamesOwnerGroupModeAccessListsAndAttributes) {
@@ -367,12 +382,9 @@ TEST(SaveKeeps, ASaveInPlaceWithNowhereForItsBackupIsRefused) {
 // old contents are read back through it when a write fails; an empty old
 // file is kept aside and saved over like any other.
 TEST(SaveKeeps, InPlaceOnDescriptorZeroAndOverAnEmptyFile) {
-    const QString folder = testsupport::tempDir() + "/in-place-edges";
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
+    const QString folder = freshFolder("in-place-edges");
     const QString file = folder + "/scene.vlt";
-    ASSERT_EQ(saveAs(kRoot, file, kOldItems), QString());
-    ASSERT_EQ(::link(path8(file).constData(), path8(folder + "/second.vlt").constData()), 0);
+    ASSERT_TRUE(saveWithSecondName(file, kOldItems)) << file.toStdString();
     const QByteArray old = readAll(file);
     const int input = ::dup(STDIN_FILENO);
     ASSERT_GE(input, 0);
@@ -411,8 +423,7 @@ TEST(SaveKeeps, AFullDiskInPlacePutsTheOldBytesBack) {
     const QString folder = small.path() + "/in-place";
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString file = folder + "/scene.vlt";
-    ASSERT_EQ(saveAs(kRoot, file, kOldItems), QString());
-    ASSERT_EQ(::link(path8(file).constData(), path8(folder + "/second.vlt").constData()), 0);
+    ASSERT_TRUE(saveWithSecondName(file, kOldItems)) << file.toStdString();
     const QByteArray old = readAll(file);
 
     const QString error = saveAs(kRoot, file, kManyItems);
@@ -441,12 +452,9 @@ TEST(SaveKeeps, OldBytesThatCannotGoBackStayInAPrivateCopyTheMessageNames) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString folder = testsupport::tempDir() + "/cannot-go-back";
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
+        const QString folder = freshFolder("cannot-go-back");
         const QString file = folder + "/scene.vlt";
-        ASSERT_EQ(saveAs(kRoot, file, kOldItems), QString());
-        ASSERT_EQ(::link(path8(file).constData(), path8(folder + "/second.vlt").constData()), 0);
+        ASSERT_TRUE(saveWithSecondName(file, kOldItems)) << file.toStdString();
         const QByteArray old = readAll(file);
 
         fw::SaveCalls calls = fw::SaveCalls::system();
@@ -649,12 +657,9 @@ TEST(SaveKeeps, TheCopyOfTheOldBytesMeetsTheDevicesFaults) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString folder = testsupport::tempDir() + "/copy-faults";
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
+        const QString folder = freshFolder("copy-faults");
         const QString file = folder + "/scene.vlt";
-        ASSERT_EQ(saveAs(kRoot, file, kNewItems), QString());  // more than one read of the copy
-        ASSERT_EQ(::link(path8(file).constData(), path8(folder + "/second.vlt").constData()), 0);
+        ASSERT_TRUE(saveWithSecondName(file, kNewItems)) << file.toStdString();  // more than one read of the copy
         const QByteArray old = readAll(file);
 
         const int input = c.inputClosed ? ::dup(STDIN_FILENO) : -1;
@@ -743,9 +748,7 @@ TEST(SaveKeeps, TheOwnerIsSetOnlyWhereItWouldChange) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.otherOwner && ::geteuid() != 0) continue;  // only root can give a file to another user
-        const QString folder = testsupport::tempDir() + "/owner-set";
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
+        const QString folder = freshFolder("owner-set");
         const QString file = folder + "/scene.vlt";
         ASSERT_EQ(saveAs(kRoot, file, kOldItems), QString());
         if (c.otherOwner) expectOk(::chown(path8(file).constData(), kOwner, kOwnersGroup), "chown");
@@ -791,12 +794,9 @@ TEST(SaveKeeps, TheOwnerIsSetOnlyWhereItWouldChange) {
 // old contents in the backup copy beside the file, where the README sends
 // the user.
 TEST(SaveKeeps, ASaveInPlaceCutOffLeavesTheOldBytesBesideTheFile) {
-    const QString folder = testsupport::tempDir() + "/cut-off";
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
+    const QString folder = freshFolder("cut-off");
     const QString file = folder + "/scene.vlt";
-    ASSERT_EQ(saveAs(kRoot, file, kOldItems), QString());
-    ASSERT_EQ(::link(path8(file).constData(), path8(folder + "/second.vlt").constData()), 0);
+    ASSERT_TRUE(saveWithSecondName(file, kOldItems)) << file.toStdString();
     const QByteArray old = readAll(file);
 
     int ready[2];
