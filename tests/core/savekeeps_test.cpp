@@ -282,9 +282,10 @@ TEST(SaveKeeps, NamesOwnerGroupModeAccessListsAndAttributes) {
 
 // Attributes at the edges of what the system holds: a value of the largest
 // size Linux allows (on a tmpfs of the test's own, where one fits), and an
-// old file that another program removes while the save runs, whose new file
-// then has what any new file in its folder gets (here the folder's default
-// access list), nothing taken away.
+// new file that comes with an attribute the old one has too, and an old file
+// that another program removes while the save runs, whose new file then has
+// what any new file in its folder gets (here the folder's default access
+// list), nothing taken away.
 TEST(SaveKeeps, AttributesAtTheEdgesOfWhatTheSystemHolds) {
     {
         SCOPED_TRACE("a value of 64 KiB");
@@ -301,6 +302,24 @@ TEST(SaveKeeps, AttributesAtTheEdgesOfWhatTheSystemHolds) {
                 EXPECT_EQ(kept, value);
             }
         }
+    }
+    if (takesUserAttributes(sharedTop())) {
+        // As a security module labels each new file: the old file's value replaces it.
+        SCOPED_TRACE("a new file that comes with an attribute of its own");
+        const QString file = sharedFolder("labelled", 0755) + "/scene.vlt";
+        ASSERT_EQ(saveAs(kRoot, file, kOldItems), QString());
+        ASSERT_EQ(::setxattr(path8(file).constData(), kNote, "kept", 4, 0), 0);
+        fw::SaveCalls calls = fw::SaveCalls::system();
+        calls.create = [real = calls.create](const char* path, int flags, mode_t mode) {
+            const int fd = real(path, flags, mode);
+            if (fd >= 0) ::fsetxattr(fd, kNote, "label", 5, 0);
+            return fd;
+        };
+        TestItemDoc doc;
+        doc.fill(kNewItems);
+        QString error;
+        ASSERT_TRUE(fw::saveDocumentFile(doc, file, &error, calls)) << error.toStdString();
+        EXPECT_EQ(note(file), QByteArray(kNote) + "=kept;");
     }
     SCOPED_TRACE("the old file removed while the save runs");
     const QString folder = sharedFolder("removed-meanwhile", 0755);
