@@ -362,6 +362,8 @@ TEST_F(Recovery, DiscardRemovesTheCopiesAndLaterKeepsThemForTheNextStart) {
         start();
         EXPECT_EQ(answers.answered, 1);
         EXPECT_TRUE(copiesUnder(state).isEmpty()) << "discarded: the copies go";
+        EXPECT_TRUE(QDir(state + "/veltrane/recovery").entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty())
+            << "and the folder of the run that died, at once";
         ASSERT_EQ(children().size(), 1u);
         EXPECT_EQ(documentCount(), 1u);
         EXPECT_FALSE(children().front()->document()->IsModified());
@@ -423,6 +425,27 @@ TEST_F(Recovery, TwoScenesOneNeverSavedComeBackAndEachCopyGoesWithItsSaveOrClose
     ASSERT_TRUE(waitFor([] { return children().size() == 1; }));
     EXPECT_TRUE(copiesUnder(state).isEmpty());
     EXPECT_EQ(theApp.recovery()->trackedDocuments(), 0u);
+}
+
+// A recovered scene whose copy cannot be taken over (its record went while
+// the question was up) gets a copy of this run's own at the next look.
+TEST_F(Recovery, ARecoveredSceneWhoseCopyCannotBeTakenOverIsCopiedAgain) {
+    startEditor({}, false, 1);
+    killEditor();
+    const QString copy = copiesUnder(state).front();
+    ModalAnswers answers;
+    answers.then([&](QWidget* w) {
+        QFile::remove(copy.chopped(4) + ".json");
+        QPushButton* recover = buttonNamed(qobject_cast<QMessageBox*>(w), "&Recover");
+        ASSERT_NE(recover, nullptr);
+        recover->click();
+    });
+    start();
+    EXPECT_EQ(answers.answered, 1);
+    ASSERT_EQ(children().size(), 1u);
+    EXPECT_TRUE(children().front()->document()->IsModified());
+    EXPECT_TRUE(waitFor([&] { return copiesUnder(state).size() == 2; }))
+        << "copies: " << copiesUnder(state).join(' ').toStdString();
 }
 
 TEST_F(Recovery, ADamagedCopyIsReportedAndSetAsideAndTheOthersAreRecovered) {
@@ -531,8 +554,12 @@ TEST_F(Recovery, ANormalExitLeavesNothingAndAnEndWithScenesStillOpenKeepsTheirCo
     theApp.shutdown();
     const QDir root(state + "/veltrane/recovery");
     EXPECT_TRUE(root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty()) << "not even a session folder";
-    // Ended without the event loop (as when start-up gives up), nothing either.
+    // Ended without the event loop (as when start-up gives up), nothing
+    // either: not even the copy of a scene changed meanwhile.
     start();
+    frame()->activeDocument()->SetModifiedFlag(true);
+    theApp.recovery()->copyChanged();
+    ASSERT_EQ(copiesUnder(state).size(), 1);
     theApp.shutdown();
     EXPECT_TRUE(root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 
@@ -614,6 +641,11 @@ TEST_F(Recovery, AnIntervalOfZeroWritesNoCopies) {
     start();
     EXPECT_EQ(theApp.recovery()->intervalSeconds(), 0);
     EXPECT_EQ(theApp.recovery()->msUntilNextLook(), -1);
+    {
+        // Not even one look to begin with, before any event runs.
+        const fw::RecoveryCopies off(theApp, dir.path() + "/off");
+        EXPECT_EQ(off.msUntilNextLook(), -1);
+    }
     editScene(activeView());
     ASSERT_TRUE(frame()->activeDocument()->IsModified());
     // A copy that is due would be written at once by a look of the timer.

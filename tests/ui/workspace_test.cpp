@@ -1,3 +1,4 @@
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <map>
@@ -500,6 +501,16 @@ TEST_F(WorkspaceApp, MinimisedWindowsFollowTheViewportsBottomAndStayWhereTheyAre
     QTimer::singleShot(0, [&] { QTimer::singleShot(0, [&] { later = true; }); });
     ASSERT_TRUE(guitest::waitUntil([&] { return later; }));
     EXPECT_EQ(first->pos(), put);
+
+    // A minimised window closed: the others keep their places when the
+    // viewport's size changes again.
+    QPointer<fw::MdiChild> closed = list[4];
+    closed->close();
+    ASSERT_TRUE(guitest::becomes([&] { return closed.isNull(); }, true));
+    const QMdiSubWindow* third = list[3];
+    frame()->resize(frame()->size() + QSize(40, 40));
+    EXPECT_TRUE(guitest::becomes(
+        [&] { return third->pos() == QPoint(2 * third->width(), workspace().height() - third->height()); }, true));
 }
 
 INSTANTIATE_TEST_SUITE_P(Workspace, MinimisedWindows,
