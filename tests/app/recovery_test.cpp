@@ -224,9 +224,10 @@ protected:
     /// The question's text and buttons, then a click on `button`.
     void answerQuestion(ModalAnswers& answers, const QString& button, QString* text = nullptr,
                         QString* defaultButton = nullptr) {
-        answers.then([=](QWidget* w) {
+        answers.then([=, this](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
             ASSERT_NE(box, nullptr);
+            questionOwned = box->parentWidget() != nullptr;
             if (text) *text = box->text();
             if (defaultButton) *defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
             if (button == "Return") {
@@ -267,6 +268,7 @@ protected:
     QString state;
     QByteArray previousState;
     std::unique_ptr<QProcess> editor;
+    bool questionOwned = true;  // the last question had a parent window
 };
 
 // The role run by the editing program, skipped in a normal run.
@@ -318,6 +320,7 @@ TEST_F(Recovery, AKilledSceneComesBackModifiedAndSavesToItsOwnFileAsANormalSaveW
     EXPECT_EQ(answers.unexpected, 0);
     EXPECT_TRUE(question.contains(QString("scene.vlt (%1), last copied ").arg(file))) << question.toStdString();
     EXPECT_EQ(defaultButton, "&Recover");
+    EXPECT_FALSE(questionOwned) << "asked before the main window shows: a window of its own";
 
     ASSERT_EQ(children().size(), 1u) << "the recovered scene takes the place of a new one";
     fw::MdiChild* child = children().front();
@@ -575,6 +578,8 @@ TEST_F(Recovery, ANormalExitLeavesNothingAndAnEndWithScenesStillOpenKeepsTheirCo
         ASSERT_NE(first, second);
         editScene(changedFirst ? first : second);
         theApp.recovery()->finish();
+        EXPECT_EQ(fw::RecoveryStore(state + "/veltrane/recovery").claimLeftOvers().size(), 1u)
+            << "the next start may have it at once";
         theApp.shutdown();
         EXPECT_EQ(copiesUnder(state).size(), 1);
         ModalAnswers answers;
