@@ -187,13 +187,16 @@ TEST_F(WorkspaceApp, CascadeKeepsEveryTitleBarInSightAndTheStackingOrderWithTheA
 // cascade goes on in columns side by side, and every title bar, its name
 // whole and not cut short, stays in sight.
 TEST_F(WorkspaceApp, CascadeInASmallMainWindowKeepsEveryTitleBarAndItsNameInSight) {
-    // Whether eight fit one title bar apart at 520 x 420 depends on the
-    // height of a title bar in the fonts at hand; twelve never do.
+    // Whether five to ten fit one title bar apart at 520 x 420 depends on
+    // the height of a title bar in the fonts at hand; twelve never do. Each
+    // count on the way stays at least half the workspace high.
     const struct {
         QSize frame;
         int windows;
         bool needsColumns;
-    } cases[] = {{{520, 420}, 8, false}, {{520, 420}, 12, true}, {{640, 480}, 14, true}};
+    } cases[] = {{{520, 420}, 5, false},  {{520, 420}, 6, false},  {{520, 420}, 7, false},
+                 {{520, 420}, 8, false},  {{520, 420}, 9, false},  {{520, 420}, 10, false},
+                 {{520, 420}, 12, true}, {{640, 480}, 14, true}};
     start();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.windows);
