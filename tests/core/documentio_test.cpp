@@ -521,6 +521,25 @@ TEST(SafeSaveFile, ACommitClosesTheFileAndAFailedOneRemovesItAtOnce) {
             EXPECT_EQ(readAll(folder + "/" + files[1]), QByteArray("theirs"));
         }
     }
+
+    // A failed commit removed its temporary file: one another program makes
+    // under that name afterwards is not the save's to remove either.
+    auto tried = std::make_shared<QString>();
+    fw::SaveCalls refusedAndSaid = refused;
+    refusedAndSaid.rename = [tried, real = refused.rename](const char* from, const char* to) {
+        *tried = QString::fromLocal8Bit(from);
+        return real(from, to);
+    };
+    {
+        fw::SafeSaveFile file(folder + "/late.vlt", refusedAndSaid);
+        ASSERT_TRUE(file.open());
+        ASSERT_EQ(file.write("abc", 3), 3);
+        EXPECT_FALSE(file.commit());
+        QFile theirs(*tried);
+        ASSERT_TRUE(theirs.open(QIODevice::WriteOnly));
+        theirs.write("theirs");
+    }
+    EXPECT_EQ(readAll(*tried), QByteArray("theirs"));
 }
 
 // A document too large for the memory left: the open and the save fail with

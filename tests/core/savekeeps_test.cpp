@@ -751,18 +751,23 @@ TEST(SaveKeeps, TheCopyOfTheOldBytesMeetsTheDevicesFaults) {
 
 // The new file is given the old one's owner and group only where they
 // differ: where they match, a chown the file system refuses must not send the
-// save into the file itself. Also when the new file has descriptor 0.
+// save into the file itself. Also when the new file has descriptor 0. Where
+// they differ and cannot be set, the save goes into the old file.
 TEST(SaveKeeps, TheOwnerIsSetOnlyWhereItWouldChange) {
     const struct {
         const char* name;
         bool otherOwner;  // the old file is another user's (needs root)
         bool inputClosed;
+        bool refused;     // the chown is refused, as a file system that keeps no owners refuses
         int chowns;
+        bool inPlace;
     } cases[] = {
-        {"the saver's own file", false, false, 0},
-        {"the saver's own file, on descriptor zero", false, true, 0},
-        {"another owner's file", true, false, 1},
-        {"another owner's file, on descriptor zero", true, true, 1},
+        {"the saver's own file", false, false, true, 0, false},
+        {"the saver's own file, on descriptor zero", false, true, true, 0, false},
+        {"another owner's file", true, false, false, 1, false},
+        {"another owner's file, on descriptor zero", true, true, false, 1, false},
+        // The new file is given up, closed, for a save into the old one.
+        {"another owner's file whose owner cannot be set", true, false, true, 1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -776,8 +781,7 @@ TEST(SaveKeeps, TheOwnerIsSetOnlyWhereItWouldChange) {
 
         auto chowns = std::make_shared<int>(0);
         fw::SaveCalls calls = fw::SaveCalls::system();
-        // As a file system that keeps no owners refuses; root's own does not.
-        calls.chown = [chowns, refuse = !c.otherOwner, real = calls.chown](int fd, uid_t owner, gid_t group) {
+        calls.chown = [chowns, refuse = c.refused, real = calls.chown](int fd, uid_t owner, gid_t group) {
             ++*chowns;
             if (refuse) {
                 errno = EPERM;
@@ -785,6 +789,7 @@ TEST(SaveKeeps, TheOwnerIsSetOnlyWhereItWouldChange) {
             }
             return real(fd, owner, group);
         };
+        const qsizetype descriptors = QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System).size();
         const int input = c.inputClosed ? ::dup(STDIN_FILENO) : -1;
         if (c.inputClosed) ::close(STDIN_FILENO);
         QString error;
@@ -802,7 +807,9 @@ TEST(SaveKeeps, TheOwnerIsSetOnlyWhereItWouldChange) {
         EXPECT_EQ(*chowns, c.chowns);
         struct stat after = {};
         ASSERT_EQ(::stat(path8(file).constData(), &after), 0);
-        EXPECT_NE(after.st_ino, before.st_ino) << "a new file renamed into place";
+        EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace) << "in place, or a new file renamed into place";
+        EXPECT_EQ(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System).size(), descriptors)
+            << "a file of the save left open";
         EXPECT_EQ(after.st_uid, before.st_uid);
         EXPECT_EQ(after.st_gid, before.st_gid);
         EXPECT_EQ(itemsIn(file), kNewItems);
