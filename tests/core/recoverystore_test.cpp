@@ -134,6 +134,10 @@ TEST(RecoveryStore, CopiesAreWrittenInTheFileFormatWithTheirRecordAndForTheUserO
     store.close();
     EXPECT_FALSE(QFileInfo::exists(session)) << "a clean end leaves nothing";
     EXPECT_FALSE(store.isOpen());
+    // Opened again, in a session of its own, the same copy gets its record again.
+    ASSERT_TRUE(store.writeCopy(3, doc, "scene.vlt", "/home/someone/scene.vlt", &error));
+    EXPECT_TRUE(QFileInfo::exists(store.sessionFolder() + "/" + fw::RecoveryStore::recordFileName(3)));
+    store.close();
 }
 
 // How many of `paths` a process of another user can open for reading: a
