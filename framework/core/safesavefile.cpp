@@ -66,16 +66,16 @@ int createUnique(const QByteArray& prefix, int flags, mode_t mode, QByteArray* n
 
 // Copies the whole of `from` into `to`, both from their start; the bytes
 // copied, or -1 with errno.
-qint64 copyContents(int from, int to) {
+qint64 copyContents(int from, int to, const SaveCalls& calls) {
     char buffer[kCopyChunk];
     qint64 offset = 0;
     for (;;) {
-        const ssize_t n = ::pread(from, buffer, sizeof buffer, offset);
+        const ssize_t n = calls.readAt(from, buffer, sizeof buffer, offset);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return -1;
         if (n == 0) return offset;
         for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::pwrite(to, buffer + done, static_cast<std::size_t>(n - done), offset + done);
+            const ssize_t w = calls.writeAt(to, buffer + done, static_cast<std::size_t>(n - done), offset + done);
             if (w < 0 && errno == EINTR) continue;
             if (w <= 0) {
                 if (w == 0) errno = ENOSPC;
@@ -90,11 +90,11 @@ qint64 copyContents(int from, int to) {
 // Makes a file's name in its folder last through a crash, where the folder
 // may be read (one that may only be written into and entered keeps the name
 // as its file system does).
-void syncFolderOf(const QByteArray& file) {
+void syncFolderOf(const QByteArray& file, const std::function<int(int)>& sync) {
     const int dir = ::open(QFile::encodeName(QFileInfo(QFile::decodeName(file)).absolutePath()).constData(),
                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return;
-    ::fsync(dir);
+    sync(dir);
     ::close(dir);
 }
 }  // namespace
@@ -105,7 +105,11 @@ SaveCalls SaveCalls::system() {
             [](int fd) { return ::close(fd); },
             [](const char* from, const char* to) { return std::rename(from, to); },
             [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
-            [](int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }};
+            [](int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); },
+            [](int fd, void* data, std::size_t size, off_t offset) { return ::pread(fd, data, size, offset); },
+            [](int fd, const void* data, std::size_t size, off_t offset) { return ::pwrite(fd, data, size, offset); },
+            [](int fd, off_t length) { return ::ftruncate(fd, length); },
+            [](int fd) { return ::fsync(fd); }};
 }
 
 SafeSaveFile::SafeSaveFile(const QString& path, SaveCalls calls, mode_t newFileMode)
@@ -190,14 +194,13 @@ bool SafeSaveFile::copyAside() {
     const QByteArray places[] = {finalName_, QFile::encodeName(QDir::tempPath()) + "/" + base};
     int backup = -1;
     for (const QByteArray& place : places) {
-        backup = createUnique(place + kBackupInfix, O_RDWR, kPrivateMode, &backupName_,
-                              [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); });
+        backup = createUnique(place + kBackupInfix, O_RDWR, kPrivateMode, &backupName_, calls_.create);
         if (backup >= 0) break;
     }
     if (backup < 0) return false;
-    oldSize_ = copyContents(fd_, backup);
-    const bool ok = oldSize_ >= 0 && ::fsync(backup) == 0;
-    if (ok) syncFolderOf(backupName_);
+    oldSize_ = copyContents(fd_, backup, calls_);
+    const bool ok = oldSize_ >= 0 && calls_.syncCopy(backup) == 0;
+    if (ok) syncFolderOf(backupName_, calls_.syncCopy);
     const int error = errno;
     ::close(backup);
     if (!ok) {
@@ -213,8 +216,8 @@ bool SafeSaveFile::putOldBack() {
     const int target = ::open(finalName_.constData(), O_WRONLY | O_CLOEXEC);
     // Over the blocks the file holds already, and only then cut to its old
     // length, so that a full disk still takes the old bytes back.
-    const bool ok = backup >= 0 && target >= 0 && copyContents(backup, target) == oldSize_ &&
-                    ::ftruncate(target, oldSize_) == 0 && ::fsync(target) == 0;
+    const bool ok = backup >= 0 && target >= 0 && copyContents(backup, target, calls_) == oldSize_ &&
+                    calls_.truncate(target, oldSize_) == 0 && calls_.syncCopy(target) == 0;
     if (backup >= 0) ::close(backup);
     if (target >= 0) ::close(target);
     if (ok) {
@@ -283,7 +286,7 @@ bool SafeSaveFile::commitRenamed() {
 }
 
 bool SafeSaveFile::commitInPlace() {
-    bool ok = ::ftruncate(fd_, written_) == 0;
+    bool ok = calls_.truncate(fd_, written_) == 0;
     if (!ok) failWith(errno);
     if (ok && calls_.sync(fd_) != 0) {
         failWith(errno);

@@ -17,10 +17,21 @@ struct SaveCalls {
     std::function<int(int fd)> sync;
     std::function<int(int fd)> close;
     std::function<int(const char* from, const char* to)> rename;
-    /// Creates the temporary file (open with O_CREAT | O_EXCL).
+    /// Creates the temporary file of the new contents, or the copy of the old
+    /// ones (open with O_CREAT | O_EXCL).
     std::function<int(const char* path, int flags, mode_t mode)> create;
     /// Gives the temporary file the old file's owner and group.
     std::function<int(int fd, uid_t owner, gid_t group)> chown;
+    /// Read and write at an offset (pread, pwrite): the copy of the old
+    /// contents aside before a save in place, and back when it fails.
+    std::function<ssize_t(int fd, void* data, std::size_t size, off_t offset)> readAt;
+    std::function<ssize_t(int fd, const void* data, std::size_t size, off_t offset)> writeAt;
+    /// Cuts a file saved in place to its new length, or to its old one when
+    /// the old contents go back.
+    std::function<int(int fd, off_t length)> truncate;
+    /// Syncs the copy of the old contents and its folder, and the file when
+    /// the old contents have gone back into it.
+    std::function<int(int fd)> syncCopy;
 
     /// The calls of the system itself.
     static SaveCalls system();
@@ -79,7 +90,6 @@ protected:
 
 private:
     void failWith(int error);
-    bool createTemporary(mode_t mode);
     bool openInPlace();
     bool copyAside();
     bool putOldBack();
@@ -97,7 +107,6 @@ private:
     int fd_ = -1;
     bool failed_ = false;
     bool inPlace_ = false;
-    bool committed_ = false;
     qint64 written_ = 0;
     qint64 oldSize_ = 0;
     mode_t oldMode_ = 0;

@@ -57,6 +57,9 @@ public:
     bool canCopyNow() const;
 
     RecoveryStore& store() { return store_; }
+    /// The documents whose copies are looked after: the modified ones with a
+    /// copy, never one saved or closed since.
+    std::size_t trackedDocuments() const { return tracked_.size(); }
     int intervalSeconds() const { return intervalSeconds_; }
 
 private:

@@ -225,9 +225,10 @@ protected:
     /// The question's text and buttons, then a click on `button`.
     void answerQuestion(ModalAnswers& answers, const QString& button, QString* text = nullptr,
                         QString* defaultButton = nullptr) {
-        answers.then([=](QWidget* w) {
+        answers.then([=, this](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
             ASSERT_NE(box, nullptr);
+            questionOwned = box->parentWidget() != nullptr;
             if (text) *text = box->text();
             if (defaultButton) *defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
             if (button == "Return") {
@@ -268,6 +269,7 @@ protected:
     QString state;
     QByteArray previousState;
     std::unique_ptr<QProcess> editor;
+    bool questionOwned = true;  // the last question had a parent window
 };
 
 // The role run by the editing program, skipped in a normal run.
@@ -319,6 +321,7 @@ TEST_F(Recovery, AKilledSceneComesBackModifiedAndSavesToItsOwnFileAsANormalSaveW
     EXPECT_EQ(answers.unexpected, 0);
     EXPECT_TRUE(question.contains(QString("scene.vlt (%1), last copied ").arg(file))) << question.toStdString();
     EXPECT_EQ(defaultButton, "&Recover");
+    EXPECT_FALSE(questionOwned) << "asked before the main window shows: a window of its own";
 
     ASSERT_EQ(children().size(), 1u) << "the recovered scene takes the place of a new one";
     fw::MdiChild* child = children().front();
@@ -363,6 +366,8 @@ TEST_F(Recovery, DiscardRemovesTheCopiesAndLaterKeepsThemForTheNextStart) {
         start();
         EXPECT_EQ(answers.answered, 1);
         EXPECT_TRUE(copiesUnder(state).isEmpty()) << "discarded: the copies go";
+        EXPECT_TRUE(QDir(state + "/veltrane/recovery").entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty())
+            << "and the folder of the run that died, at once";
         ASSERT_EQ(children().size(), 1u);
         EXPECT_EQ(documentCount(), 1u);
         EXPECT_FALSE(children().front()->document()->IsModified());
@@ -415,6 +420,7 @@ TEST_F(Recovery, TwoScenesOneNeverSavedComeBackAndEachCopyGoesWithItsSaveOrClose
     EXPECT_EQ(suggested, "Veltrane1");
     EXPECT_TRUE(QFileInfo::exists(named));
     EXPECT_EQ(copiesUnder(state).size(), 1);
+    EXPECT_EQ(theApp.recovery()->trackedDocuments(), 1u) << "a saved scene is no longer looked after";
 
     // Closed with Discard, the other's copy goes too.
     ModalAnswers discard;
@@ -422,6 +428,28 @@ TEST_F(Recovery, TwoScenesOneNeverSavedComeBackAndEachCopyGoesWithItsSaveOrClose
     saved->close();
     ASSERT_TRUE(waitFor([] { return children().size() == 1; }));
     EXPECT_TRUE(copiesUnder(state).isEmpty());
+    EXPECT_EQ(theApp.recovery()->trackedDocuments(), 0u);
+}
+
+// A recovered scene whose copy cannot be taken over (its record went while
+// the question was up) gets a copy of this run's own at the next look.
+TEST_F(Recovery, ARecoveredSceneWhoseCopyCannotBeTakenOverIsCopiedAgain) {
+    startEditor({}, false, 1);
+    killEditor();
+    const QString copy = copiesUnder(state).front();
+    ModalAnswers answers;
+    answers.then([&](QWidget* w) {
+        QFile::remove(copy.chopped(4) + ".json");
+        QPushButton* recover = buttonNamed(qobject_cast<QMessageBox*>(w), "&Recover");
+        ASSERT_NE(recover, nullptr);
+        recover->click();
+    });
+    start();
+    EXPECT_EQ(answers.answered, 1);
+    ASSERT_EQ(children().size(), 1u);
+    EXPECT_TRUE(children().front()->document()->IsModified());
+    EXPECT_TRUE(waitFor([&] { return copiesUnder(state).size() == 2; }))
+        << "copies: " << copiesUnder(state).join(' ').toStdString();
 }
 
 TEST_F(Recovery, ADamagedCopyIsReportedAndSetAsideAndTheOthersAreRecovered) {
@@ -530,8 +558,12 @@ TEST_F(Recovery, ANormalExitLeavesNothingAndAnEndWithScenesStillOpenKeepsTheirCo
     theApp.shutdown();
     const QDir root(state + "/veltrane/recovery");
     EXPECT_TRUE(root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty()) << "not even a session folder";
-    // Ended without the event loop (as when start-up gives up), nothing either.
+    // Ended without the event loop (as when start-up gives up), nothing
+    // either: not even the copy of a scene changed meanwhile.
     start();
+    frame()->activeDocument()->SetModifiedFlag(true);
+    theApp.recovery()->copyChanged();
+    ASSERT_EQ(copiesUnder(state).size(), 1);
     theApp.shutdown();
     EXPECT_TRUE(root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 
@@ -547,6 +579,8 @@ TEST_F(Recovery, ANormalExitLeavesNothingAndAnEndWithScenesStillOpenKeepsTheirCo
         ASSERT_NE(first, second);
         editScene(changedFirst ? first : second);
         theApp.recovery()->finish();
+        EXPECT_EQ(fw::RecoveryStore(state + "/veltrane/recovery").claimLeftOvers().size(), 1u)
+            << "the next start may have it at once";
         theApp.shutdown();
         EXPECT_EQ(copiesUnder(state).size(), 1);
         ModalAnswers answers;
@@ -580,10 +614,14 @@ TEST_F(Recovery, NoCopyIsWrittenWhileADialogIsOpenOrAMouseButtonIsHeldInAView) {
 }
 
 TEST_F(Recovery, ACopyDueWhileADialogIsOpenIsWrittenSoonAfterItCloses) {
-    setInterval("3600");   // the regular look is an hour away
+    // The regular look is the longest interval away: weeks. A timer that
+    // long may be rounded up to its next whole second.
+    constexpr qint64 kLongestMs = 2147483 * 1000LL;
+    const auto aWholeIntervalAway = [](int ms) { return ms < kLongestMs + 1000 && ms > kLongestMs - 600000; };
+    setInterval("2147483");
     start();
     fw::RecoveryCopies* recovery = theApp.recovery();
-    EXPECT_GT(recovery->msUntilNextLook(), 10000);
+    EXPECT_PRED1(aWholeIntervalAway, recovery->msUntilNextLook());
     int waitingFor = -1;
     qsizetype writtenMeanwhile = -1;
     whenModalAppears([&](QWidget* w) {
@@ -597,9 +635,9 @@ TEST_F(Recovery, ACopyDueWhileADialogIsOpenIsWrittenSoonAfterItCloses) {
     EXPECT_EQ(writtenMeanwhile, 0);
     EXPECT_GE(waitingFor, 0);
     // Shortly (a second, give or take the timer's slack), not in an hour.
-    EXPECT_LT(waitingFor, 10000) << "it looks again shortly, not in an hour";
+    EXPECT_LT(waitingFor, 10000) << "it looks again shortly, not in weeks";
     ASSERT_TRUE(waitFor([&] { return copiesUnder(state).size() == 1; }));
-    EXPECT_GT(recovery->msUntilNextLook(), 10000) << "then the regular interval again";
+    EXPECT_PRED1(aWholeIntervalAway, recovery->msUntilNextLook()) << "then the regular interval again";
 }
 
 // Off means off: a changed scene gets no copy, at no look and not at the
@@ -609,6 +647,11 @@ TEST_F(Recovery, AnIntervalOfZeroWritesNoCopies) {
     start();
     EXPECT_EQ(theApp.recovery()->intervalSeconds(), 0);
     EXPECT_EQ(theApp.recovery()->msUntilNextLook(), -1);
+    {
+        // Not even one look to begin with, before any event runs.
+        const fw::RecoveryCopies off(theApp, dir.path() + "/off");
+        EXPECT_EQ(off.msUntilNextLook(), -1);
+    }
     editScene(activeView());
     ASSERT_TRUE(frame()->activeDocument()->IsModified());
     // A copy that is due would be written at once by a look of the timer.

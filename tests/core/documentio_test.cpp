@@ -485,6 +485,15 @@ TEST(SafeSaveFile, ACommitClosesTheFileAndAFailedOneRemovesItAtOnce) {
         errno = EXDEV;
         return -1;
     };
+    // Another program takes the temporary name the moment it is free: its
+    // file is not the save's to remove.
+    fw::SaveCalls nameTaken = fw::SaveCalls::system();
+    nameTaken.rename = [real = nameTaken.rename](const char* from, const char* to) {
+        const int result = real(from, to);
+        QFile theirs(QString::fromLocal8Bit(from));
+        if (theirs.open(QIODevice::WriteOnly)) theirs.write("theirs");
+        return result;
+    };
     const struct {
         const char* name;
         fw::SaveCalls calls;
@@ -493,17 +502,44 @@ TEST(SafeSaveFile, ACommitClosesTheFileAndAFailedOneRemovesItAtOnce) {
     } cases[] = {
         {"committed", fw::SaveCalls::system(), true, {"out.vlt"}},
         {"rename refused", refused, false, {}},
+        {"the temporary name taken at once by another program", nameTaken, true, {"out.vlt", "out.vlt.*"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(folder + "/out.vlt");
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(folder + "/" + name);
         fw::SafeSaveFile file(folder + "/out.vlt", c.calls);
         ASSERT_TRUE(file.open());
         ASSERT_EQ(file.write("abc", 3), 3);
         EXPECT_EQ(file.commit(), c.committed);
         EXPECT_FALSE(file.isOpen());
-        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), c.files);
+        const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        ASSERT_EQ(files.size(), c.files.size()) << files.join(' ').toStdString();
+        for (qsizetype i = 0; i < files.size(); ++i)
+            EXPECT_TRUE(QDir::match(c.files[i], files[i])) << files[i].toStdString();
+        if (files.size() > 1) {
+            EXPECT_EQ(readAll(folder + "/" + files[1]), QByteArray("theirs"));
+        }
     }
+
+    // A failed commit removed its temporary file: one another program makes
+    // under that name afterwards is not the save's to remove either.
+    auto tried = std::make_shared<QString>();
+    fw::SaveCalls refusedAndSaid = refused;
+    refusedAndSaid.rename = [tried, real = refused.rename](const char* from, const char* to) {
+        *tried = QString::fromLocal8Bit(from);
+        return real(from, to);
+    };
+    {
+        fw::SafeSaveFile file(folder + "/late.vlt", refusedAndSaid);
+        ASSERT_TRUE(file.open());
+        ASSERT_EQ(file.write("abc", 3), 3);
+        EXPECT_FALSE(file.commit());
+        QFile theirs(*tried);
+        ASSERT_TRUE(theirs.open(QIODevice::WriteOnly));
+        theirs.write("theirs");
+    }
+    EXPECT_EQ(readAll(*tried), QByteArray("theirs"));
 }
 
 // A document too large for the memory left: the open and the save fail with

@@ -8,14 +8,18 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "childprocess.h"
@@ -133,6 +137,10 @@ TEST(RecoveryStore, CopiesAreWrittenInTheFileFormatWithTheirRecordAndForTheUserO
     store.close();
     EXPECT_FALSE(QFileInfo::exists(session)) << "a clean end leaves nothing";
     EXPECT_FALSE(store.isOpen());
+    // Opened again, in a session of its own, the same copy gets its record again.
+    ASSERT_TRUE(store.writeCopy(3, doc, "scene.vlt", "/home/someone/scene.vlt", &error));
+    EXPECT_TRUE(QFileInfo::exists(store.sessionFolder() + "/" + fw::RecoveryStore::recordFileName(3)));
+    store.close();
 }
 
 // How many of `paths` a process of another user can open for reading: a
@@ -270,6 +278,103 @@ TEST(RecoveryStore, AFileInThePlaceOfItsFolderIsLeftAsItWas) {
     next.releaseClaimed();
 }
 
+// A session's name is the moment it starts and the process. One whose name
+// is taken (the same process within the same millisecond) takes the next
+// number, from 2, up to 1000 numbers in all, and leaves the other folders
+// alone; past that the store says which folder it could not make.
+TEST(RecoveryStore, ASessionWhoseNameIsTakenTakesTheNextNumberUpToAThousand) {
+    const QString root = freshFolder("same-moment");
+    const QString pid = QString::number(qint64(::getpid()));
+    const struct {
+        const char* name;
+        int taken;  // the moment's own name, then the numbers from 2
+        const char* expected;  // the number of the name taken, or of the folder named in the error
+        bool opens;
+    } cases[] = {
+        {"the name taken", 1, "-2", true},
+        {"999 names taken", 999, "-1000", true},
+        {"1000 names taken", 1000, "-1000", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The folders are made for a few moments just ahead, and the store
+        // opened in the first; a start that misses them is made again, in a
+        // folder of its own.
+        bool met = false;
+        qint64 lead = 300;  // ms: longer than making the folders takes
+        for (int attempt = 0; attempt < 50 && !met; ++attempt) {
+            const QString folder = root + "/" + QString::number(attempt);
+            ASSERT_TRUE(QDir().mkpath(folder));
+            QElapsedTimer making;
+            making.start();
+            const QDateTime first = QDateTime::currentDateTime().addMSecs(lead);
+            QStringList moments;
+            for (int ms = 0; ms < 3; ++ms) {
+                const QString name = first.addMSecs(ms).toString("yyyyMMdd-hhmmsszzz") + "-" + pid;
+                moments << name;
+                QDir().mkdir(folder + "/" + name);
+                for (int n = 2; n <= c.taken; ++n) QDir().mkdir(folder + "/" + name + "-" + QString::number(n));
+            }
+            lead = std::max(lead, 2 * making.elapsed());
+            if (QDateTime::currentDateTime() >= first) continue;
+            while (QDateTime::currentDateTime() < first) {
+            }
+            fw::RecoveryStore store(folder);
+            QString error;
+            const bool opened = store.open(&error);
+            const QString made = opened ? QFileInfo(store.sessionFolder()).fileName() : QString();
+            const auto named = [&](const QString& text) {
+                return std::any_of(moments.begin(), moments.end(),
+                                   [&](const QString& m) { return text.contains(m + c.expected); });
+            };
+            // Whether the start fell on one of them: the name made, or the folder the error names.
+            met = std::any_of(moments.begin(), moments.end(),
+                              [&](const QString& m) { return (opened ? made : error).contains(m); });
+            if (!met) continue;
+            EXPECT_EQ(opened, c.opens) << error.toStdString();
+            if (!opened) {
+                EXPECT_TRUE(named(error)) << error.toStdString();
+            } else {
+                EXPECT_TRUE(named(made) && made.endsWith(c.expected)) << made.toStdString();
+                EXPECT_TRUE(QDir(folder + "/" + made.chopped(int(std::strlen(c.expected)))).isEmpty())
+                    << "the other folder is left as it was";
+                store.close();
+                EXPECT_FALSE(QFileInfo::exists(folder + "/" + made));
+            }
+        }
+        EXPECT_TRUE(met) << "no start fell on the moments made ready";
+    }
+    QDir(root).removeRecursively();
+}
+
+// With no descriptor left for the lock file, no session is opened: the
+// store says why, and stays closed until a later open can lock.
+TEST(RecoveryStore, WithNoDescriptorLeftForItsLockTheStoreStaysClosed) {
+    const QString root = freshFolder("no-descriptor") + "/recovery";
+    fw::RecoveryStore store(root);
+    rlimit saved = {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);  // the descriptor the lock would get
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    rlimit none = saved;
+    none.rlim_cur = rlim_t(lowest);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    QString error;
+    const bool opened = store.open(&error);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(store.isOpen());
+    EXPECT_TRUE(error.contains(root) && error.endsWith(QString::fromLocal8Bit(std::strerror(EMFILE))))
+        << error.toStdString();
+    TestItemDoc doc;
+    doc.fill(2);
+    ASSERT_TRUE(store.writeCopy(1, doc, "a", "", &error)) << error.toStdString();
+    EXPECT_TRUE(store.hasCopy(1));
+    EXPECT_EQ(QFileInfo(store.sessionFolder()).absolutePath(), QDir(root).absolutePath());
+    store.close();
+}
+
 TEST(RecoveryStore, TheFolderIsUnderTheStateHomeOrItsDefault) {
     const QByteArray saved = qgetenv("XDG_STATE_HOME");
     qputenv("XDG_STATE_HOME", "/some/state");
@@ -371,6 +476,21 @@ TEST(RecoveryStore, AKeptSessionIsLeftOverAndItsCopyCanBeAdopted) {
     // The adopted copy is this session's: rewriting it with the same record works.
     ASSERT_TRUE(next.writeCopy(1, doc, "b.vlt", "/x/b.vlt", &error));
     EXPECT_TRUE(next.hasCopy(1));
+
+    // A copy gone before it is adopted (another program removed it): the
+    // adoption fails and leaves no record without its copy.
+    {
+        fw::RecoveryStore ending(root);
+        ASSERT_TRUE(ending.writeCopy(4, doc, "c.vlt", "/x/c.vlt", &error)) << error.toStdString();
+        ending.closeKeepingCopies();
+    }
+    const std::vector<fw::RecoveryCopy> gone = next.claimLeftOvers();
+    ASSERT_EQ(gone.size(), 1u);
+    ASSERT_TRUE(QFile::remove(gone[0].copyPath));
+    EXPECT_FALSE(next.adopt(gone[0], 2));
+    EXPECT_FALSE(next.hasCopy(2));
+    EXPECT_FALSE(QFileInfo::exists(next.sessionFolder() + "/" + fw::RecoveryStore::recordFileName(2)));
+    next.releaseClaimed();
 }
 
 TEST(RecoveryStore, ACopyWithoutItsRecordIsSetAsideNeverDeleted) {

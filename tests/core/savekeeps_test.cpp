@@ -180,6 +180,21 @@ QStringList leftInTemporaryFolder() {
     return QDir(QDir::tempPath()).entryList({QString(kOwnName) + ".old-*"}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
+// An empty folder of the test's own in the test folder.
+QString freshFolder(const QString& name) {
+    const QString folder = testsupport::tempDir() + "/" + name;
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// Saves a scene of `items` items as `file` and gives it a second name,
+// second.vlt beside it, so that a save goes into the file itself.
+bool saveWithSecondName(const QString& file, int items) {
+    const QString second = QFileInfo(file).absolutePath() + "/second.vlt";
+    return saveAs(kRoot, file, items).isEmpty() && ::link(path8(file).constData(), path8(second).constData()) == 0;
+}
+
 void expectOk(int result, const char* what) { EXPECT_EQ(result, 0) << what << ": " << std::strerror(errno); }
 
 TEST(SaveKeeps, NamesOwnerGroupModeAccessListsAndAttributes) {
@@ -265,6 +280,66 @@ TEST(SaveKeeps, NamesOwnerGroupModeAccessListsAndAttributes) {
     }
 }
 
+// Attributes at the edges of what the system holds: a value of the largest
+// size Linux allows (on a tmpfs of the test's own, where one fits), and an
+// new file that comes with an attribute the old one has too, and an old file
+// that another program removes while the save runs, whose new file then has
+// what any new file in its folder gets (here the folder's default access
+// list), nothing taken away.
+TEST(SaveKeeps, AttributesAtTheEdgesOfWhatTheSystemHolds) {
+    {
+        SCOPED_TRACE("a value of 64 KiB");
+        const testsupport::SmallFileSystem small(1024 * 1024);
+        if (small.whyNot().isEmpty()) {
+            const QString file = small.path() + "/scene.vlt";
+            ASSERT_EQ(saveAs(kRoot, file, kOldItems), QString());
+            const QByteArray value(65536, 'v');
+            if (::setxattr(path8(file).constData(), kNote, value.constData(), std::size_t(value.size()), 0) == 0) {
+                ASSERT_EQ(saveAs(kRoot, file, kNewItems), QString());
+                QByteArray kept(65536, '\0');
+                EXPECT_EQ(::getxattr(path8(file).constData(), kNote, kept.data(), std::size_t(kept.size())),
+                          ssize_t(value.size()));
+                EXPECT_EQ(kept, value);
+            }
+        }
+    }
+    if (takesUserAttributes(sharedTop())) {
+        // As a security module labels each new file: the old file's value replaces it.
+        SCOPED_TRACE("a new file that comes with an attribute of its own");
+        const QString file = sharedFolder("labelled", 0755) + "/scene.vlt";
+        ASSERT_EQ(saveAs(kRoot, file, kOldItems), QString());
+        ASSERT_EQ(::setxattr(path8(file).constData(), kNote, "kept", 4, 0), 0);
+        fw::SaveCalls calls = fw::SaveCalls::system();
+        calls.create = [real = calls.create](const char* path, int flags, mode_t mode) {
+            const int fd = real(path, flags, mode);
+            if (fd >= 0) ::fsetxattr(fd, kNote, "label", 5, 0);
+            return fd;
+        };
+        TestItemDoc doc;
+        doc.fill(kNewItems);
+        QString error;
+        ASSERT_TRUE(fw::saveDocumentFile(doc, file, &error, calls)) << error.toStdString();
+        EXPECT_EQ(note(file), QByteArray(kNote) + "=kept;");
+    }
+    SCOPED_TRACE("the old file removed while the save runs");
+    const QString folder = sharedFolder("removed-meanwhile", 0755);
+    const QString file = folder + "/scene.vlt";
+    ASSERT_EQ(saveAs(kRoot, file, kOldItems), QString());
+    const QString listed = QString("user:%1:rwx").arg(kListedUser);
+    tool("setfacl", {"-d", "-m", QString("u:%1:rwx").arg(kListedUser), folder});
+    fw::SaveCalls calls = fw::SaveCalls::system();
+    calls.write = [file, real = calls.write](int fd, const void* data, std::size_t size) {
+        QFile::remove(file);
+        return real(fd, data, size);
+    };
+    TestItemDoc doc;
+    doc.fill(kNewItems);
+    QString error;
+    ASSERT_TRUE(fw::saveDocumentFile(doc, file, &error, calls)) << error.toStdString();
+    EXPECT_EQ(itemsIn(file), kNewItems);
+    EXPECT_TRUE(accessList(file).contains(listed.toUtf8())) << accessList(file).toStdString();
+}
+
 // The cases above without root: a second name still keeps the scene, and
 // the mode, access list and attribute stay, whoever runs the suite.
 TEST(SaveKeeps, ASecondNameSeesTheSavedScene) {
@@ -326,12 +401,9 @@ TEST(SaveKeeps, ASaveInPlaceWithNowhereForItsBackupIsRefused) {
 // old contents are read back through it when a write fails; an empty old
 // file is kept aside and saved over like any other.
 TEST(SaveKeeps, InPlaceOnDescriptorZeroAndOverAnEmptyFile) {
-    const QString folder = testsupport::tempDir() + "/in-place-edges";
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
+    const QString folder = freshFolder("in-place-edges");
     const QString file = folder + "/scene.vlt";
-    ASSERT_EQ(saveAs(kRoot, file, kOldItems), QString());
-    ASSERT_EQ(::link(path8(file).constData(), path8(folder + "/second.vlt").constData()), 0);
+    ASSERT_TRUE(saveWithSecondName(file, kOldItems)) << file.toStdString();
     const QByteArray old = readAll(file);
     const int input = ::dup(STDIN_FILENO);
     ASSERT_GE(input, 0);
@@ -370,8 +442,7 @@ TEST(SaveKeeps, AFullDiskInPlacePutsTheOldBytesBack) {
     const QString folder = small.path() + "/in-place";
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString file = folder + "/scene.vlt";
-    ASSERT_EQ(saveAs(kRoot, file, kOldItems), QString());
-    ASSERT_EQ(::link(path8(file).constData(), path8(folder + "/second.vlt").constData()), 0);
+    ASSERT_TRUE(saveWithSecondName(file, kOldItems)) << file.toStdString();
     const QByteArray old = readAll(file);
 
     const QString error = saveAs(kRoot, file, kManyItems);
@@ -400,12 +471,9 @@ TEST(SaveKeeps, OldBytesThatCannotGoBackStayInAPrivateCopyTheMessageNames) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString folder = testsupport::tempDir() + "/cannot-go-back";
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
+        const QString folder = freshFolder("cannot-go-back");
         const QString file = folder + "/scene.vlt";
-        ASSERT_EQ(saveAs(kRoot, file, kOldItems), QString());
-        ASSERT_EQ(::link(path8(file).constData(), path8(folder + "/second.vlt").constData()), 0);
+        ASSERT_TRUE(saveWithSecondName(file, kOldItems)) << file.toStdString();
         const QByteArray old = readAll(file);
 
         fw::SaveCalls calls = fw::SaveCalls::system();
@@ -437,16 +505,324 @@ TEST(SaveKeeps, OldBytesThatCannotGoBackStayInAPrivateCopyTheMessageNames) {
     }
 }
 
+// What the copy of the old bytes met: whether the save's own writes have
+// begun, and each file synced through the copy's sync before they did.
+struct CopyTrace {
+    QString folder;
+    bool writing = false;
+    int calls = 0;  // the calls a fault counts, for faults that come and go
+    std::vector<std::pair<bool, ino_t>> syncedBefore;  // (a folder, its inode)
+};
+
+// A descriptor another part of the program holds (the lowest free one),
+// until letGo() closes it, once.
+std::shared_ptr<int> heldElsewhere() { return std::make_shared<int>(::open("/dev/null", O_RDONLY | O_CLOEXEC)); }
+void letGo(int& held) {
+    if (held >= 0) ::close(held);
+    held = -1;
+}
+
+// Every step of the copy of the old bytes meets a device's faults. Reads
+// and writes cut short or interrupted carry on to the end; a fault while the
+// copy is made refuses the save before the file is touched; a fault while the
+// bytes go back leaves them in the copy, which the message names. The copy and
+// its folder are synced before the file's first new byte is written.
+TEST(SaveKeeps, TheCopyOfTheOldBytesMeetsTheDevicesFaults) {
+    using Trace = std::shared_ptr<CopyTrace>;
+    const struct {
+        const char* name;
+        std::function<void(fw::SaveCalls& calls, Trace trace)> fault;
+        bool writeFails;  // the save's first write fails (EIO): the old bytes go back
+        bool saved;
+        const char* reason;
+        bool kept;                 // the old bytes stay in the copy
+        bool inputClosed = false;  // standard input closed: descriptor 0 is free
+    } cases[] = {
+        {"reads and writes cut short and interrupted, aside and back",
+         [](fw::SaveCalls& calls, Trace trace) {
+             const auto how = [trace] { return ++trace->calls % 3; };
+             calls.readAt = [how, real = calls.readAt](int fd, void* data, std::size_t size, off_t at) -> ssize_t {
+                 const int step = how();
+                 if (step == 0) {
+                     errno = EINTR;
+                     return -1;
+                 }
+                 return real(fd, data, std::min<std::size_t>(size, step == 1 ? 1 : 4097), at);
+             };
+             calls.writeAt = [how, real = calls.writeAt](int fd, const void* data, std::size_t size,
+                                                         off_t at) -> ssize_t {
+                 const int step = how();
+                 if (step == 0) {
+                     errno = EINTR;
+                     return -1;
+                 }
+                 return real(fd, data, std::min<std::size_t>(size, step == 1 ? 1 : 4097), at);
+             };
+         },
+         true, false, "Input/output error at byte 0", false},
+        {"the old file cannot be read",
+         [](fw::SaveCalls& calls, Trace) {
+             calls.readAt = [](int, void*, std::size_t, off_t) -> ssize_t {
+                 errno = EIO;
+                 return -1;
+             };
+         },
+         false, false, "Input/output error", false},
+        // errno as an interrupted call left it: no reason to try again.
+        {"the copy's device takes nothing and says nothing",
+         [](fw::SaveCalls& calls, Trace) {
+             calls.writeAt = [](int, const void*, std::size_t, off_t) -> ssize_t {
+                 errno = EINTR;
+                 return 0;
+             };
+         },
+         false, false, "No space left on device", false},
+        {"the copy may grow no more after its first bytes",
+         [](fw::SaveCalls& calls, Trace trace) {
+             calls.writeAt = [trace, real = calls.writeAt](int fd, const void* data, std::size_t size,
+                                                           off_t at) -> ssize_t {
+                 if (++trace->calls > 1) {
+                     errno = EFBIG;
+                     return -1;
+                 }
+                 return real(fd, data, std::min<std::size_t>(size, 1000), at);
+             };
+         },
+         false, false, "File too large", false},
+        {"the copy cannot be synced",
+         [](fw::SaveCalls& calls, Trace) {
+             calls.syncCopy = [](int) {
+                 errno = EIO;
+                 return -1;
+             };
+         },
+         false, false, "Input/output error", false},
+        {"the new length cannot be set",
+         [](fw::SaveCalls& calls, Trace trace) {
+             calls.truncate = [trace, real = calls.truncate](int fd, off_t length) {
+                 if (++trace->calls == 1) {
+                     errno = EIO;
+                     return -1;
+                 }
+                 return real(fd, length);
+             };
+         },
+         false, false, "Input/output error", false},
+        {"the old bytes cannot go back",
+         [](fw::SaveCalls& calls, Trace trace) {
+             calls.writeAt = [trace, real = calls.writeAt](int fd, const void* data, std::size_t size,
+                                                           off_t at) -> ssize_t {
+                 if (trace->writing) {
+                     errno = EIO;
+                     return -1;
+                 }
+                 return real(fd, data, size, at);
+             };
+         },
+         true, false, "Input/output error at byte 0", true},
+        {"the old length cannot be set back",
+         [](fw::SaveCalls& calls, Trace) {
+             calls.truncate = [](int, off_t) {
+                 errno = EIO;
+                 return -1;
+             };
+         },
+         true, false, "Input/output error at byte 0", true},
+        {"the old bytes cannot be synced back",
+         [](fw::SaveCalls& calls, Trace trace) {
+             calls.syncCopy = [trace, real = calls.syncCopy](int fd) {
+                 if (trace->writing) {
+                     errno = EIO;
+                     return -1;
+                 }
+                 return real(fd);
+             };
+         },
+         true, false, "Input/output error at byte 0", true},
+        // The file saved into had descriptor 0 and is closed first: the
+        // copy, not to be opened, leaves 0 to the file the bytes go back to.
+        {"the copy cannot be opened to go back, on descriptor zero",
+         [](fw::SaveCalls& calls, Trace trace) {
+             calls.write = [trace, real = calls.write](int fd, const void* data, std::size_t size) {
+                 for (const QString& name : QDir(trace->folder).entryList({"scene.vlt.old-*"}, QDir::Files))
+                     ::chmod(path8(trace->folder + "/" + name).constData(), 0);
+                 return real(fd, data, size);
+             };
+         },
+         true, false, "Input/output error at byte 0", true, true},
+        // Descriptor 0 held elsewhere in the program while the file is
+        // opened, and let go of while the copy is made: the copy, or the
+        // folder synced, gets it.
+        {"the copy gets descriptor zero",
+         [](fw::SaveCalls& calls, Trace) {
+             calls.create = [elsewhere = heldElsewhere(), real = calls.create](const char* path, int flags,
+                                                                                 mode_t mode) {
+                 letGo(*elsewhere);
+                 return real(path, flags, mode);
+             };
+         },
+         false, true, "", false, true},
+        {"the copy's folder gets descriptor zero",
+         [](fw::SaveCalls& calls, Trace) {
+             calls.readAt = [elsewhere = heldElsewhere(), real = calls.readAt](int fd, void* data, std::size_t size,
+                                                                                 off_t at) {
+                 letGo(*elsewhere);
+                 return real(fd, data, size, at);
+             };
+         },
+         false, true, "", false, true},
+        {"nothing fails", [](fw::SaveCalls&, Trace) {}, false, true, "", false},
+        {"nothing fails, on descriptor zero", [](fw::SaveCalls&, Trace) {}, false, true, "", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = freshFolder("copy-faults");
+        const QString file = folder + "/scene.vlt";
+        ASSERT_TRUE(saveWithSecondName(file, kNewItems)) << file.toStdString();  // more than one read of the copy
+        const QByteArray old = readAll(file);
+
+        const int input = c.inputClosed ? ::dup(STDIN_FILENO) : -1;
+        if (c.inputClosed) ::close(STDIN_FILENO);
+        auto trace = std::make_shared<CopyTrace>();
+        trace->folder = folder;
+        fw::SaveCalls calls = fw::SaveCalls::system();
+        calls.write = [trace, fails = c.writeFails, real = calls.write](int fd, const void* data,
+                                                                        std::size_t size) -> ssize_t {
+            trace->writing = true;
+            if (fails) {
+                errno = EIO;
+                return -1;
+            }
+            return real(fd, data, size);
+        };
+        c.fault(calls, trace);
+        calls.syncCopy = [trace, sync = calls.syncCopy](int fd) {
+            struct stat st = {};
+            if (!trace->writing && ::fstat(fd, &st) == 0)
+                trace->syncedBefore.push_back({S_ISDIR(st.st_mode), st.st_ino});
+            return sync(fd);
+        };
+        QString error;
+        bool saved = false;
+        {
+            const testsupport::WithoutPermissionOverride unprivileged;
+            TestItemDoc doc;
+            doc.fill(kOldItems);
+            saved = fw::saveDocumentFile(doc, file, &error, calls);
+        }
+        const bool zeroFree = ::fcntl(STDIN_FILENO, F_GETFD) == -1;
+        if (input >= 0) {
+            ::dup2(input, STDIN_FILENO);
+            ::close(input);
+        }
+        EXPECT_EQ(saved, c.saved) << error.toStdString();
+        if (c.inputClosed) {
+            EXPECT_TRUE(zeroFree) << "a file of the save left open on descriptor 0";
+        }
+
+        const QStringList copies = QDir(folder).entryList({"scene.vlt.old-*"}, QDir::Files | QDir::Hidden);
+        EXPECT_EQ(copies.size(), c.kept ? 1 : 0);
+        EXPECT_EQ(leftInTemporaryFolder(), QStringList());
+        EXPECT_EQ(readAll(folder + "/second.vlt"), readAll(file)) << "one file under both names";
+        if (c.saved) {
+            EXPECT_EQ(itemsIn(file), kOldItems);
+        } else if (c.kept && !copies.isEmpty()) {
+            const QString copy = folder + "/" + copies.first();
+            EXPECT_EQ(error, QString("The file \"%1\" could not be saved: %2. Its old contents could not be put back "
+                                     "either: they are kept in \"%3\".")
+                                 .arg(file, c.reason, copy));
+            EXPECT_EQ(readAll(copy), old);
+        } else {
+            EXPECT_EQ(error, QString("The file \"%1\" could not be saved: %2. The file on disk was left as it was.")
+                                 .arg(file, c.reason));
+            EXPECT_EQ(readAll(file), old) << "byte for byte";
+        }
+        if (trace->writing) {
+            // Made and named for good before the file itself changes.
+            struct stat top = {};
+            ASSERT_EQ(::stat(path8(folder).constData(), &top), 0);
+            const auto& synced = trace->syncedBefore;
+            EXPECT_EQ(std::count(synced.begin(), synced.end(), std::make_pair(true, top.st_ino)), 1) << "its folder";
+            EXPECT_EQ(std::count_if(synced.begin(), synced.end(), [](const auto& s) { return !s.first; }), 1)
+                << "the copy";
+        }
+    }
+}
+
+// The new file is given the old one's owner and group only where they
+// differ: where they match, a chown the file system refuses must not send the
+// save into the file itself. Also when the new file has descriptor 0. Where
+// they differ and cannot be set, the save goes into the old file.
+TEST(SaveKeeps, TheOwnerIsSetOnlyWhereItWouldChange) {
+    const struct {
+        const char* name;
+        bool otherOwner;  // the old file is another user's (needs root)
+        bool inputClosed;
+        bool refused;     // the chown is refused, as a file system that keeps no owners refuses
+        int chowns;
+        bool inPlace;
+    } cases[] = {
+        {"the saver's own file", false, false, true, 0, false},
+        {"the saver's own file, on descriptor zero", false, true, true, 0, false},
+        {"another owner's file", true, false, false, 1, false},
+        {"another owner's file, on descriptor zero", true, true, false, 1, false},
+        // The new file is given up, closed, for a save into the old one.
+        {"another owner's file whose owner cannot be set", true, false, true, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherOwner && ::geteuid() != 0) continue;  // only root can give a file to another user
+        const QString folder = freshFolder("owner-set");
+        const QString file = folder + "/scene.vlt";
+        ASSERT_EQ(saveAs(kRoot, file, kOldItems), QString());
+        if (c.otherOwner) expectOk(::chown(path8(file).constData(), kOwner, kOwnersGroup), "chown");
+        struct stat before = {};
+        ASSERT_EQ(::stat(path8(file).constData(), &before), 0);
+
+        auto chowns = std::make_shared<int>(0);
+        fw::SaveCalls calls = fw::SaveCalls::system();
+        calls.chown = [chowns, refuse = c.refused, real = calls.chown](int fd, uid_t owner, gid_t group) {
+            ++*chowns;
+            if (refuse) {
+                errno = EPERM;
+                return -1;
+            }
+            return real(fd, owner, group);
+        };
+        const qsizetype descriptors = QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System).size();
+        const int input = c.inputClosed ? ::dup(STDIN_FILENO) : -1;
+        if (c.inputClosed) ::close(STDIN_FILENO);
+        QString error;
+        bool saved = false;
+        {
+            TestItemDoc doc;
+            doc.fill(kNewItems);
+            saved = fw::saveDocumentFile(doc, file, &error, calls);
+        }
+        if (input >= 0) {
+            ::dup2(input, STDIN_FILENO);
+            ::close(input);
+        }
+        EXPECT_TRUE(saved) << error.toStdString();
+        EXPECT_EQ(*chowns, c.chowns);
+        struct stat after = {};
+        ASSERT_EQ(::stat(path8(file).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace) << "in place, or a new file renamed into place";
+        EXPECT_EQ(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System).size(), descriptors)
+            << "a file of the save left open";
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(itemsIn(file), kNewItems);
+    }
+}
+
 // A save in place that is cut off (the process killed part way) leaves the
 // old contents in the backup copy beside the file, where the README sends
 // the user.
 TEST(SaveKeeps, ASaveInPlaceCutOffLeavesTheOldBytesBesideTheFile) {
-    const QString folder = testsupport::tempDir() + "/cut-off";
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
+    const QString folder = freshFolder("cut-off");
     const QString file = folder + "/scene.vlt";
-    ASSERT_EQ(saveAs(kRoot, file, kOldItems), QString());
-    ASSERT_EQ(::link(path8(file).constData(), path8(folder + "/second.vlt").constData()), 0);
+    ASSERT_TRUE(saveWithSecondName(file, kOldItems)) << file.toStdString();
     const QByteArray old = readAll(file);
 
     int ready[2];
@@ -504,6 +880,7 @@ TEST(SaveKeeps, ATakenNameIsTriedAgainUpToAHundredTimes) {
         {"a refusal of another kind", 1, EACCES, false, 1, "Permission denied"},
     };
     const QRegularExpression form("/new\\.vlt\\.[A-Za-z0-9]{6}$");
+    QSet<QChar> used;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto names = std::make_shared<QStringList>();
@@ -525,10 +902,16 @@ TEST(SaveKeeps, ATakenNameIsTriedAgainUpToAHundredTimes) {
                                  .arg(folder, c.reason));
         }
         EXPECT_EQ(names->size(), c.tries);
-        for (const QString& name : *names) EXPECT_TRUE(form.match(name).hasMatch()) << name.toStdString();
+        for (const QString& name : *names) {
+            EXPECT_TRUE(form.match(name).hasMatch()) << name.toStdString();
+            for (const QChar ch : name.right(6)) used.insert(ch);
+        }
         EXPECT_EQ(names->size(), QSet<QString>(names->begin(), names->end()).size()) << "a new name each time";
         QFile::remove(folder + "/new.vlt");
     }
+    // Drawn from every letter and digit: over 1200 draws, one of the 62 left
+    // out by chance is less likely than one in a million.
+    EXPECT_EQ(used.size(), 62);
 }
 
 // While the new contents are written they are the user's alone, whatever

@@ -2,16 +2,21 @@
 // of the properties dialog, give back the memory they took: the heap in use
 // returns to where it was after a warm-up, and in the sanitizer build the
 // leak checker finds nothing of the program's own.
+#include <QAbstractButton>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmapCache>
 #include <QTemporaryDir>
 
 #include "apptestsupport.h"
 #include "core/documentio.h"
+#include "core/recoverystore.h"
 #include "dialogs/spherepropdlg.h"
 #include "dialogtestsupport.h"
 #include "heapusage.h"
 #include "resources/resource.h"
+#include "scene/sphere.h"
+#include "ui/recoverycopies.h"
 
 namespace {
 
@@ -90,6 +95,46 @@ TEST_F(Leaks, AHundredDocumentsWithTheirViewsGiveBackTheirMemory) {
     std::printf("heap after %d documents: %+td bytes\n", kRuns, grewBy(before, after));
     EXPECT_LT(grewBy(before, after), static_cast<std::ptrdiff_t>(kDocumentSlack));
     EXPECT_FALSE(leaksFoundNow());
+}
+
+// Scenes read from recovery copies for the start-up question, and then not
+// opened (the answer is Later), give back their memory: each of these
+// holds 2000 spheres, some 250 KB.
+TEST_F(Leaks, ScenesReadForTheRecoveryQuestionGiveBackTheirMemory) {
+    constexpr int kSpheres = 2000;
+    constexpr int kCopies = 5;
+    const QString root = fw::RecoveryStore::defaultRoot("veltrane");
+    // What a run that died with an unsaved scene leaves behind.
+    const auto leaveCopy = [&] {
+        CVeltraneDoc doc;
+        doc.OnNewDocument();
+        for (int i = 0; i < kSpheres; ++i) doc.m_sphereList.AddTail(new CSphere(i, 0.0, 0.0, 1.0, 0.0, 0.0, 0.5));
+        fw::RecoveryStore died(root);
+        QString error;
+        EXPECT_TRUE(died.writeCopy(1, doc, "big", "", &error)) << error.toStdString();
+        died.closeKeepingCopies();
+        doc.DeleteContents();
+    };
+    const auto offerAndAnswerLater = [] {
+        whenModalAppears([](QWidget* w) {
+            for (QAbstractButton* b : qobject_cast<QMessageBox*>(w)->buttons())
+                if (b->text() == "&Later") b->click();
+        });
+        EXPECT_EQ(theApp.recovery()->offerLeftOvers(), 0);
+        flushDeletions();
+    };
+    start();
+    leaveCopy();
+    offerAndAnswerLater();  // the question's window, its fonts and texts
+    for (int i = 0; i < kCopies; ++i) leaveCopy();
+    const std::size_t before = heapWithoutPixmapCache();
+    offerAndAnswerLater();
+    const std::size_t after = heapWithoutPixmapCache();
+    std::printf("heap after %d scenes read for the question: %+td bytes\n", kCopies, grewBy(before, after));
+    EXPECT_LT(grewBy(before, after), static_cast<std::ptrdiff_t>(kDocumentSlack));
+    EXPECT_FALSE(leaksFoundNow());
+    theApp.shutdown();
+    QDir(root).removeRecursively();  // no later start is asked about them
 }
 
 class DialogLeaks : public ::testing::Test {

@@ -1,3 +1,4 @@
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <map>
@@ -187,13 +188,16 @@ TEST_F(WorkspaceApp, CascadeKeepsEveryTitleBarInSightAndTheStackingOrderWithTheA
 // cascade goes on in columns side by side, and every title bar, its name
 // whole and not cut short, stays in sight.
 TEST_F(WorkspaceApp, CascadeInASmallMainWindowKeepsEveryTitleBarAndItsNameInSight) {
-    // Whether eight fit one title bar apart at 520 x 420 depends on the
-    // height of a title bar in the fonts at hand; twelve never do.
+    // Whether five to ten fit one title bar apart at 520 x 420 depends on
+    // the height of a title bar in the fonts at hand; twelve never do. Each
+    // count on the way stays at least half the workspace high.
     const struct {
         QSize frame;
         int windows;
         bool needsColumns;
-    } cases[] = {{{520, 420}, 8, false}, {{520, 420}, 12, true}, {{640, 480}, 14, true}};
+    } cases[] = {{{520, 420}, 5, false},  {{520, 420}, 6, false},  {{520, 420}, 7, false},
+                 {{520, 420}, 8, false},  {{520, 420}, 9, false},  {{520, 420}, 10, false},
+                 {{520, 420}, 12, true}, {{640, 480}, 14, true}};
     start();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.windows);
@@ -500,6 +504,16 @@ TEST_F(WorkspaceApp, MinimisedWindowsFollowTheViewportsBottomAndStayWhereTheyAre
     QTimer::singleShot(0, [&] { QTimer::singleShot(0, [&] { later = true; }); });
     ASSERT_TRUE(guitest::waitUntil([&] { return later; }));
     EXPECT_EQ(first->pos(), put);
+
+    // A minimised window closed: the others keep their places when the
+    // viewport's size changes again.
+    QPointer<fw::MdiChild> closed = list[4];
+    closed->close();
+    ASSERT_TRUE(guitest::becomes([&] { return closed.isNull(); }, true));
+    const QMdiSubWindow* third = list[3];
+    frame()->resize(frame()->size() + QSize(40, 40));
+    EXPECT_TRUE(guitest::becomes(
+        [&] { return third->pos() == QPoint(2 * third->width(), workspace().height() - third->height()); }, true));
 }
 
 INSTANTIATE_TEST_SUITE_P(Workspace, MinimisedWindows,
