@@ -579,7 +579,7 @@ TEST_F(Recovery, ANormalExitLeavesNothingAndAnEndWithScenesStillOpenKeepsTheirCo
         ASSERT_NE(first, second);
         editScene(changedFirst ? first : second);
         theApp.recovery()->finish();
-        EXPECT_EQ(fw::RecoveryStore(state + "/veltrane/recovery").claimLeftOvers().size(), 1u)
+        EXPECT_EQ(fw::RecoveryStore(state + "/veltrane/recovery", ".vlt").claimLeftOvers().size(), 1u)
             << "the next start may have it at once";
         theApp.shutdown();
         EXPECT_EQ(copiesUnder(state).size(), 1);

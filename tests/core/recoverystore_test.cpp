@@ -319,7 +319,7 @@ TEST(RecoveryStore, ASessionWhoseNameIsTakenTakesTheNextNumberUpToAThousand) {
             if (QDateTime::currentDateTime() >= first) continue;
             while (QDateTime::currentDateTime() < first) {
             }
-            fw::RecoveryStore store(folder);
+            fw::RecoveryStore store(folder, kCopySuffix);
             QString error;
             const bool opened = store.open(&error);
             const QString made = opened ? QFileInfo(store.sessionFolder()).fileName() : QString();
@@ -351,7 +351,7 @@ TEST(RecoveryStore, ASessionWhoseNameIsTakenTakesTheNextNumberUpToAThousand) {
 // store says why, and stays closed until a later open can lock.
 TEST(RecoveryStore, WithNoDescriptorLeftForItsLockTheStoreStaysClosed) {
     const QString root = freshFolder("no-descriptor") + "/recovery";
-    fw::RecoveryStore store(root);
+    fw::RecoveryStore store(root, kCopySuffix);
     rlimit saved = {};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
     const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);  // the descriptor the lock would get
@@ -480,7 +480,7 @@ TEST(RecoveryStore, AKeptSessionIsLeftOverAndItsCopyCanBeAdopted) {
     // A copy gone before it is adopted (another program removed it): the
     // adoption fails and leaves no record without its copy.
     {
-        fw::RecoveryStore ending(root);
+        fw::RecoveryStore ending(root, kCopySuffix);
         ASSERT_TRUE(ending.writeCopy(4, doc, "c.vlt", "/x/c.vlt", &error)) << error.toStdString();
         ending.closeKeepingCopies();
     }

@@ -109,7 +109,7 @@ TEST_F(Leaks, ScenesReadForTheRecoveryQuestionGiveBackTheirMemory) {
         CVeltraneDoc doc;
         doc.OnNewDocument();
         for (int i = 0; i < kSpheres; ++i) doc.m_sphereList.AddTail(new CSphere(i, 0.0, 0.0, 1.0, 0.0, 0.0, 0.5));
-        fw::RecoveryStore died(root);
+        fw::RecoveryStore died(root, ".vlt");
         QString error;
         EXPECT_TRUE(died.writeCopy(1, doc, "big", "", &error)) << error.toStdString();
         died.closeKeepingCopies();
