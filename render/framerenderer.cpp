@@ -17,11 +17,13 @@
 
 // One GL context of a render thread, made and used on that thread only.
 struct FrameRenderer::Context {
+    const ContextMaker& make;
     HeadlessGl gl;
     std::unique_ptr<InstancedSpheres> instanced;
     bool made = false;
     bool broken = false;
 
+    explicit Context(const ContextMaker& maker) : make(maker) {}
     ~Context() {
         if (instanced && gl.makeCurrent()) instanced->release();
     }
@@ -31,7 +33,7 @@ struct FrameRenderer::Context {
         if (broken) return false;
         std::string error;
         if (!made) {
-            if (!gl.create(width, height, &error)) {
+            if (!make(gl, width, height, &error)) {
                 broken = true;
                 return false;
             }
@@ -106,8 +108,12 @@ int FrameRenderer::contextsFor(int setting, bool software, unsigned cores) {
     return static_cast<int>(std::clamp<unsigned>(cores, 1, kMaxAutomaticContexts));
 }
 
-FrameRenderer::FrameRenderer(int contexts, std::function<void()> ready)
-    : setting_(contexts), ready_(std::move(ready)) {
+FrameRenderer::FrameRenderer(int contexts, std::function<void()> ready, ContextMaker make)
+    : setting_(contexts),
+      ready_(std::move(ready)),
+      make_(make ? std::move(make) : [](HeadlessGl& gl, int width, int height, std::string* error) {
+          return gl.create(width, height, error);
+      }) {
     coordinator_ = std::thread([this] { coordinate(); });
 }
 
@@ -152,7 +158,7 @@ bool FrameRenderer::idle() const {
 void FrameRenderer::coordinate() {
     nameThisThread("veltrane-frame");
     lowerThisThreadsPriority();
-    Context own;
+    Context own(make_);
     for (;;) {
         std::unique_lock lock(mutex_);
         wake_.wait(lock, [this] { return stop_ || pending_; });
@@ -254,7 +260,7 @@ std::unique_ptr<Frame> FrameRenderer::draw(Context& own, const FrameRequest& req
 void FrameRenderer::help(Helper& helper) {
     nameThisThread("veltrane-run");
     lowerThisThreadsPriority();
-    Context context;
+    Context context(make_);
     std::unique_lock lock(mutex_);
     for (;;) {
         // A run handed over is always drawn (quickly, when cancelled): the

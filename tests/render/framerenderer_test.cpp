@@ -14,6 +14,7 @@
 
 #include "render/depthcompose.h"
 #include "render/framerenderer.h"
+#include "render/headlessgl.h"
 #include "render/offscreenrender.h"
 #include "scene/veltranedoc.h"
 
@@ -56,21 +57,26 @@ FrameRequest requestOf(CVeltraneDoc& doc) {
 // A renderer whose news the test waits for.
 class Watched {
 public:
-    explicit Watched(int contexts)
-        : renderer(contexts, [this] {
-              std::lock_guard lock(mutex_);
-              ++news_;
-              cv_.notify_all();
-          }) {}
+    explicit Watched(int contexts, FrameRenderer::ContextMaker make = {})
+        : renderer(
+              contexts,
+              [this] {
+                  std::lock_guard lock(mutex_);
+                  ++news_;
+                  cv_.notify_all();
+              },
+              std::move(make)) {}
     /// The next finished frame (null if none comes in time).
     std::unique_ptr<Frame> next() {
+        // Looked at under the lock the news is counted under, so that news
+        // that comes after the look is never missed.
+        std::unique_lock lock(mutex_);
         for (;;) {
             if (auto f = renderer.takeFinished()) return f;
-            std::unique_lock lock(mutex_);
+            if (renderer.failed()) return nullptr;
             const int seen = news_;
             if (!cv_.wait_for(lock, std::chrono::milliseconds(kPatienceMs), [&] { return news_ != seen; }))
                 return nullptr;
-            if (renderer.failed()) return nullptr;
         }
     }
     FrameRenderer renderer;
@@ -205,6 +211,89 @@ TEST(FrameRenderer, AFrameOfSpheresSinceChangedIsCancelled) {
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->serial, newest) << "the frame of the old spheres never finished";
     EXPECT_EQ(frame->generation, s.doc.Generation());
+}
+
+// A cancel that comes while the frame's context is being made, for a frame
+// of no spheres: no drawing step looks at the flag, the look after the draw
+// still drops the frame.
+TEST(FrameRenderer, AFrameCancelledWhileItsContextIsMadeNeverFinishes) {
+    ScopedDoc s;
+    s.doc.SetDefaults();
+    s.doc.SpheresChanged();
+    const FrameRequest empty = requestOf(s.doc);
+    s.doc.SpheresChanged();
+    const FrameRequest later = requestOf(s.doc);
+    std::atomic<FrameRenderer*> renderer{nullptr};
+    std::atomic<std::uint64_t> laterSerial{0};
+    Watched w(1, [&](HeadlessGl& gl, int width, int height, std::string* error) {
+        const bool made = gl.create(width, height, error);
+        laterSerial = renderer.load()->submit(later);   // the spheres changed meanwhile
+        return made;
+    });
+    renderer = &w.renderer;
+    const std::uint64_t first = w.renderer.submit(empty);
+    const std::unique_ptr<Frame> frame = w.next();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_NE(frame->serial, first) << "the cancelled frame was dropped";
+    EXPECT_EQ(frame->serial, laterSerial.load());
+    EXPECT_EQ(frame->generation, later.scene->generation);
+}
+
+// GL that cannot hold a frame of the asked size, on the first frame (the
+// context is never made) or a later one (its buffers cannot grow): the
+// renderer says it failed, and no frame of the wrong size comes.
+TEST(FrameRenderer, AFrameTooLargeForGlFailsTheRenderer) {
+    ScopedDoc s;
+    makeCrowd(s.doc, 50, 8);
+    constexpr int kWider = 1 << 20;   // beyond any GL's largest buffer
+    for (bool smallFirst : {false, true}) {
+        SCOPED_TRACE(smallFirst ? "on a later frame" : "on the first frame");
+        Watched w(1);
+        FrameRequest request = requestOf(s.doc);
+        if (smallFirst) {
+            w.renderer.submit(request);
+            ASSERT_NE(w.next(), nullptr);
+        }
+        request.width = kWider;
+        request.height = 1;
+        w.renderer.submit(request);
+        EXPECT_EQ(w.next(), nullptr);
+        EXPECT_TRUE(w.renderer.failed());
+    }
+}
+
+// A helper that gets no context: the frame is drawn again in the
+// coordinator's context alone, the same picture, and so is every later one,
+// with no helper asked again.
+TEST(FrameRenderer, AHelperWithoutGlLeavesTheFramesToOneContext) {
+    ScopedDoc s;
+    makeCrowd(s.doc, 6000, 12);
+    std::vector<std::uint8_t> expected;
+    {
+        Watched one(1);
+        one.renderer.submit(requestOf(s.doc));
+        const std::unique_ptr<Frame> frame = one.next();
+        ASSERT_NE(frame, nullptr);
+        expected = frame->rgba;
+    }
+    std::atomic<int> made{0};
+    Watched w(3, [&](HeadlessGl& gl, int width, int height, std::string* error) {
+        // The coordinator's context comes first, before any helper starts.
+        if (made++ > 0) return false;
+        return gl.create(width, height, error);
+    });
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        FrameRequest request = requestOf(s.doc);
+        const std::uint64_t serial = w.renderer.submit(request);
+        const std::unique_ptr<Frame> f = w.next();
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->serial, serial);
+        EXPECT_EQ(f->contexts, 1);
+        EXPECT_EQ(f->rgba, expected);
+        EXPECT_FALSE(w.renderer.failed());
+        EXPECT_EQ(made.load(), 3) << "the coordinator's and the two helpers' tries, once";
+    }
 }
 
 TEST(FrameRenderer, EndsWithAFrameInFlight) {
