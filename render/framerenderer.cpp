@@ -28,34 +28,29 @@ struct FrameRenderer::Context {
         if (instanced && gl.makeCurrent()) instanced->release();
     }
 
-    /// Current, with a buffer of the frame's size and a view's fixed state.
+    /// Current, with a buffer of the frame's size and a view's fixed state;
+    /// false, and broken, when GL cannot give that. The context is current
+    /// on its thread from its first frame on: the thread makes no other one
+    /// current.
     bool prepare(int width, int height) {
-        if (broken) return false;
+        if (made && gl.width() == width && gl.height() == height) return true;
         std::string error;
-        if (!made) {
-            if (!make(gl, width, height, &error)) {
-                broken = true;
-                return false;
-            }
-            made = true;
-            glscene::InitState();
-            glscene::SetProjection(width, height);
-            instanced = InstancedSpheres::create();
-            return true;
-        }
-        if (gl.width() == width && gl.height() == height) return gl.makeCurrent();
-        if (!gl.resize(width, height, &error)) {
+        if (!(made ? gl.resize(width, height, &error) : make(gl, width, height, &error))) {
             broken = true;
             return false;
+        }
+        if (!made) {
+            glscene::InitState();
+            instanced = InstancedSpheres::create();
+            made = true;
         }
         glscene::SetProjection(width, height);
         return true;
     }
 
-    /// Draws one run and reads it back; false when cancelled or broken.
+    /// Draws one run into the prepared context and reads it back; false when cancelled.
     bool drawRun(const FrameRequest& request, scenedrawing::Run run, const std::atomic<bool>& cancel,
                  Projection* projection, RunPicture& picture, bool withDepth) {
-        if (!prepare(request.width, request.height)) return false;
         scenedrawing::FrameInput input;
         input.scene = request.scene.get();
         input.squares = &request.squares;
@@ -63,7 +58,10 @@ struct FrameRenderer::Context {
         input.run = run;
         input.instanced = instanced.get();
         input.cancel = &cancel;
-        if (!scenedrawing::DrawFrame(input, projection)) return false;
+        // A run stopped part way saw the flag, which stays up until the next
+        // request is taken: one look after the draw covers it, and a cancel
+        // that came after the last step.
+        scenedrawing::DrawFrame(input, projection);
         if (cancel.load()) return false;
         gl.readFrame(picture.rgba, withDepth ? &picture.depth : nullptr);
         return true;
@@ -271,7 +269,8 @@ void FrameRenderer::help(Helper& helper) {
         const scenedrawing::Run run = helper.run;
         lock.unlock();
         RunPicture picture;
-        const bool drawn = context.drawRun(request, run, cancel_, nullptr, picture, true);
+        const bool drawn = context.prepare(request.width, request.height) &&
+                           context.drawRun(request, run, cancel_, nullptr, picture, true);
         lock.lock();
         helper.picture = std::move(picture);
         helper.drawn = drawn;
