@@ -42,12 +42,17 @@ Projection viewTurnedBy(double degrees, double back = 15, double focal = kFocal,
 // The radius that is `pixels` pixels 15 units away, less `nearer`.
 double radiusOf(double pixels, double nearer = 0) { return pixels * (15 - nearer) / (kFocal * 96 + pixels); }
 
+// The RGBA bytes of pixel (x, y) of a top-down frame.
+const std::uint8_t* pixelAt(const std::vector<std::uint8_t>& frame, int x, int y) {
+    return frame.data() + (static_cast<std::size_t>(y) * kWidth + x) * 4;
+}
+
 // The pixels of columns [from, to) of a top-down RGBA frame that are lit.
 std::size_t litIn(const std::vector<std::uint8_t>& frame, int from, int to) {
     std::size_t lit = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int x = from; x < to; ++x) {
-            const std::uint8_t* p = frame.data() + (static_cast<std::size_t>(y) * kWidth + x) * 4;
+            const std::uint8_t* p = pixelAt(frame, x, y);
             lit += p[0] || p[1] || p[2];
         }
     return lit;
@@ -93,10 +98,20 @@ TEST(ThumbnailDrawing, APixelRadiusBoundsTheSphereOrThereIsNone) {
     }
 }
 
+// A thumbnail's frame drawn headless at the view's size.
+class ThumbnailFrame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(renderer.create(kWidth, kHeight, &error)) << error;
+    }
+    OffscreenRenderer renderer;
+};
+
 // Spheres of 0.4 to 1.9 pixels' radius are squares of 1 to 4 pixels of
 // their colour; one of 2.3 is its wire frame; selected, a point and a wire
 // frame keep their yellow squares.
-TEST(ThumbnailDrawing, SmallSpheresAreSquarePointsOfTheirColourAndWidth) {
+TEST_F(ThumbnailFrame, SmallSpheresAreSquarePointsOfTheirColourAndWidth) {
     ScopedDoc s;
     s.doc.OnNewDocument();
     s.doc.DeleteContents();
@@ -113,9 +128,6 @@ TEST(ThumbnailDrawing, SmallSpheresAreSquarePointsOfTheirColourAndWidth) {
     auto it = s.doc.m_sphereList.begin();
     for (int i = 0; i < 5; ++i, ++it)
         if (selected[i]) s.doc.SetSelected(*it, 1);
-    OffscreenRenderer renderer;
-    std::string error;
-    ASSERT_TRUE(renderer.create(kWidth, kHeight, &error)) << error;
     renderer.drawThumbnail(s.doc);
     const std::vector<std::uint8_t> frame = renderer.pixels();
     renderer.drawThumbnail(s.doc);
@@ -126,7 +138,7 @@ TEST(ThumbnailDrawing, SmallSpheresAreSquarePointsOfTheirColourAndWidth) {
         std::size_t lit = 0, ofItsColour = 0, yellow = 0;
         for (int y = 0; y < kHeight; ++y)
             for (int x = i * kWidth / 5; x < (i + 1) * kWidth / 5; ++x) {
-                const std::uint8_t* p = frame.data() + (static_cast<std::size_t>(y) * kWidth + x) * 4;
+                const std::uint8_t* p = pixelAt(frame, x, y);
                 lit += p[0] || p[1] || p[2];
                 yellow += p[0] == 255 && p[1] == 255 && p[2] == 0;
                 ofItsColour += p[0] == colours[i][0] * 255 && p[1] == colours[i][1] * 255 && p[2] == colours[i][2] * 255;
@@ -148,13 +160,10 @@ TEST(ThumbnailDrawing, SmallSpheresAreSquarePointsOfTheirColourAndWidth) {
 
 // A point lies at its sphere's centre, nearer or farther, and is opaque:
 // one sphere alone, at several depths.
-TEST(ThumbnailDrawing, APointLiesAtItsCentreAndIsOpaque) {
+TEST_F(ThumbnailFrame, APointLiesAtItsCentreAndIsOpaque) {
     const struct {
         double x, y, z;
     } cases[] = {{2, 1, 5}, {-3, -2, -10}, {0.5, 0.5, 0}};
-    OffscreenRenderer renderer;
-    std::string error;
-    ASSERT_TRUE(renderer.create(kWidth, kHeight, &error)) << error;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.z);
         ScopedDoc s;
@@ -167,7 +176,7 @@ TEST(ThumbnailDrawing, APointLiesAtItsCentreAndIsOpaque) {
         std::size_t lit = 0;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
-                const std::uint8_t* p = frame.data() + (static_cast<std::size_t>(y) * kWidth + x) * 4;
+                const std::uint8_t* p = pixelAt(frame, x, y);
                 if (!(p[0] || p[1] || p[2])) continue;
                 EXPECT_EQ(p[3], 255) << "opaque at " << x << ", " << y;
                 sumX += x + 0.5;
@@ -183,15 +192,12 @@ TEST(ThumbnailDrawing, APointLiesAtItsCentreAndIsOpaque) {
 
 // A run of the list draws its spheres and no other: four points, each in
 // its quarter of the picture.
-TEST(ThumbnailDrawing, ARunDrawsItsSpheresOnly) {
+TEST_F(ThumbnailFrame, ARunDrawsItsSpheresOnly) {
     ScopedDoc s;
     s.doc.SetDefaults();
     for (int i = 0; i < 4; ++i) s.doc.m_sphereList.AddTail(new CSphere(-4.5 + 3 * i, 0, 0, 0, 1, 0, radiusOf(1.5)));
     s.doc.SpheresChanged();
     s.doc.SetSelected(s.doc.m_sphereList.GetTail(), 1);
-    OffscreenRenderer renderer;
-    std::string error;
-    ASSERT_TRUE(renderer.create(kWidth, kHeight, &error)) << error;
     const auto scene = SceneSnapshot::of(s.doc);
     const std::vector<SelectionSquare> squares = SelectionSquaresOf(s.doc);
     const struct {
@@ -221,7 +227,7 @@ TEST(ThumbnailDrawing, ARunDrawsItsSpheresOnly) {
 // With no sphere small enough to be a point, a thumbnail is the view's
 // frame, squares and all: face on, where the squares meet the spheres'
 // middle rings at one depth and the order of drawing decides.
-TEST(ThumbnailDrawing, WithoutPointsItIsTheViewsFrame) {
+TEST_F(ThumbnailFrame, WithoutPointsItIsTheViewsFrame) {
     ScopedDoc s;
     s.doc.SetDefaults();
     s.doc.m_transZ = -6.0f;
@@ -230,9 +236,6 @@ TEST(ThumbnailDrawing, WithoutPointsItIsTheViewsFrame) {
     auto it = s.doc.m_sphereList.begin();
     s.doc.SetSelected(*(it + 1), 1);
     s.doc.SetSelected(*(it + 4), 1);
-    OffscreenRenderer renderer;
-    std::string error;
-    ASSERT_TRUE(renderer.create(kWidth, kHeight, &error)) << error;
     renderer.drawFrame(s.doc);
     const std::vector<std::uint8_t> frame = renderer.pixels();
     renderer.drawThumbnail(s.doc);
@@ -242,10 +245,7 @@ TEST(ThumbnailDrawing, WithoutPointsItIsTheViewsFrame) {
 // A sphere whose pixel radius is exactly the largest a point has is still a
 // point, four pixels wide. Its depth is found among those a thumbnail's own
 // projection gives exactly that radius for.
-TEST(ThumbnailDrawing, ASphereOfExactlyThePointRadiusIsAPoint) {
-    OffscreenRenderer renderer;
-    std::string error;
-    ASSERT_TRUE(renderer.create(kWidth, kHeight, &error)) << error;
+TEST_F(ThumbnailFrame, ASphereOfExactlyThePointRadiusIsAPoint) {
     Projection projection;
     const SceneSnapshot none;
     scenedrawing::FrameInput nothing;
@@ -283,7 +283,7 @@ TEST(ThumbnailDrawing, ASphereOfExactlyThePointRadiusIsAPoint) {
         int left = kWidth, right = -1, top = kHeight, bottom = -1;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
-                const std::uint8_t* p = frame.data() + (static_cast<std::size_t>(y) * kWidth + x) * 4;
+                const std::uint8_t* p = pixelAt(frame, x, y);
                 if (!(p[0] || p[1] || p[2])) continue;
                 ++lit;
                 ofItsColour += p[0] == 255 && p[1] == 0 && p[2] == 255;
