@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -247,7 +248,7 @@ TEST_F(SphereProjection, APressPicksTheFirstHitAndClearsTheFlagsItPasses) {
         std::vector<std::size_t> after;
     } cases[] = {
         {"overlap: the first in the list", {}, {}, {55, 199}, 0, {0}},
-        {"flags before cleared, after kept", {1, 3, 4, 5}, {4}, {100, 199}, 2, {2, 3, 5}},
+        {"flags before cleared, after kept", {1, 3, 4, 5, 3}, {4}, {100, 199}, 2, {2, 3, 5}},
         {"the flagged sphere again", {2}, {}, {100, 199}, 2, {2}},
         {"a flagged neighbour after", {3, 0}, {}, {59, 199}, 0, {0, 3}},
         {"empty space clears every flag", {0, 4, 5}, {}, {250, 199}, kNone, {}},
@@ -267,6 +268,11 @@ TEST_F(SphereProjection, APressPicksTheFirstHitAndClearsTheFlagsItPasses) {
                 doc.SpheresChanged();
                 doc.ProjectSpheres(projection, nullptr);
             }
+            std::vector<std::size_t> before;
+            for (std::size_t i = 0; i < all.size(); ++i)
+                if (std::count(c.set.begin(), c.set.end(), i) && !std::count(c.cleared.begin(), c.cleared.end(), i))
+                    before.push_back(i);
+            EXPECT_EQ(doc.SelectedIndices(), before) << "each set flag once, in list order";
             CSphere* got = doc.SelectSphereAt(c.press);
             EXPECT_EQ(got, c.picked == kNone ? nullptr : all[c.picked]);
             EXPECT_EQ(doc.SelectedIndices(), c.after);
