@@ -256,8 +256,9 @@ std::unique_ptr<Frame> FrameRenderer::draw(Context& own, const FrameRequest& req
 }
 
 void FrameRenderer::help(Helper& helper) {
+    // Started by the coordinator, a helper takes its lowered priority; lowered
+    // again, its run would lag the coordinator's, and a frame waits for both.
     nameThisThread("veltrane-run");
-    lowerThisThreadsPriority();
     Context context(make_);
     std::unique_lock lock(mutex_);
     for (;;) {
