@@ -295,6 +295,11 @@ TEST_F(SphereProjection, TheFlagsAreReadAnewAfterTheListChanged) {
     delete doc.m_sphereList.RemoveHead();
     doc.SpheresChanged();
     EXPECT_EQ(doc.SelectedIndices(), (std::vector<std::size_t>{0, 2})) << "each flag moved with its sphere";
+    // As many spheres as before, other ones.
+    delete doc.m_sphereList.RemoveHead();
+    doc.m_sphereList.AddTail(new CSphere(0, 0, 0, 0, 0, 1, 1));
+    doc.SpheresChanged();
+    EXPECT_EQ(doc.SelectedIndices(), (std::vector<std::size_t>{1}));
 }
 
 }  // namespace
