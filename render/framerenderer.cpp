@@ -121,9 +121,9 @@ FrameRenderer::~FrameRenderer() {
         stop_ = true;
         cancel_ = true;
     }
+    // The coordinator ends its helpers (they wait for work it hands them,
+    // and it waits only for their runs).
     wake_.notify_all();
-    work_.notify_all();
-    runDone_.notify_all();
     coordinator_.join();
     // The helpers belong to the coordinator until it has ended.
     for (auto& helper : helpers_) helper->thread.join();

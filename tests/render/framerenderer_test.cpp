@@ -296,14 +296,20 @@ TEST(FrameRenderer, AHelperWithoutGlLeavesTheFramesToOneContext) {
     }
 }
 
-TEST(FrameRenderer, EndsWithAFrameInFlight) {
+TEST(FrameRenderer, EndsWithAFrameInFlightUnfinished) {
     ScopedDoc s;
     makeCrowd(s.doc, 200000, 9);
     for (int contexts : {1, 4}) {
-        auto renderer = std::make_unique<FrameRenderer>(contexts, [] {});
+        SCOPED_TRACE(contexts);
+        std::atomic<int> news{0};
+        auto renderer = std::make_unique<FrameRenderer>(contexts, [&] { ++news; });
         renderer->submit(requestOf(s.doc));
         EXPECT_FALSE(renderer->idle());
+        // A frame of this many spheres takes seconds: it is still being
+        // drawn when the renderer goes.
+        ASSERT_TRUE(waitFor([&] { return renderer->drawing(); }));
         renderer.reset();   // cancels and joins: the sanitizers see the rest
+        EXPECT_EQ(news.load(), 0) << "the frame in flight was cancelled, not finished";
     }
 }
 
