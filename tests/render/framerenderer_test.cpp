@@ -198,6 +198,34 @@ TEST(FrameRenderer, EachFrameHasItsRequestsSize) {
     }
 }
 
+// A request with nothing to draw (no spheres given, no width, no height)
+// gives no frame and leaves the renderer working: the next request's frame
+// is the one that comes.
+TEST(FrameRenderer, ARequestOfNothingToDrawGivesNoFrame) {
+    ScopedDoc s;
+    makeCrowd(s.doc, 50, 6);
+    Watched w(1);
+    const struct {
+        const char* name;
+        bool scene;
+        int width, height;
+    } cases[] = {{"no spheres", false, kWidth, kHeight}, {"no width", true, 0, kHeight}, {"no height", true, kWidth, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameRequest nothing = requestOf(s.doc);
+        if (!c.scene) nothing.scene = nullptr;
+        nothing.width = c.width;
+        nothing.height = c.height;
+        w.renderer.submit(nothing);
+        ASSERT_TRUE(waitFor([&] { return w.renderer.idle(); })) << "the request was taken";
+        const std::uint64_t serial = w.renderer.submit(requestOf(s.doc));
+        const std::unique_ptr<Frame> frame = w.next();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->serial, serial);
+        EXPECT_FALSE(w.renderer.failed());
+    }
+}
+
 TEST(FrameRenderer, AFrameOfSpheresSinceChangedIsCancelled) {
     ScopedDoc s;
     makeCrowd(s.doc, 200000, 3);
