@@ -183,8 +183,8 @@ TEST(FrameRenderer, EachFrameHasItsRequestsSize) {
     makeCrowd(s.doc, 50, 2);
     Watched w(1);
     FrameRequest request = requestOf(s.doc);
-    // Another height alone, another width alone, a single row.
-    for (auto [width, height] : {std::pair{40, 30}, {40, 20}, {24, 20}, {7, 1}}) {
+    // Another height alone, another width alone, a single row, a single column.
+    for (auto [width, height] : {std::pair{40, 30}, {40, 20}, {24, 20}, {7, 1}, {1, 3}}) {
         request.width = width;
         request.height = height;
         w.renderer.submit(request);
