@@ -53,7 +53,8 @@ public:
     /// core up to kMaxAutomaticContexts on a software rasteriser, one on a
     /// GPU). `ready` is called on a render thread whenever a frame is
     /// finished, or when headless GL cannot be had (failed()): the owner
-    /// hands the news to its own thread and takes the frame there.
+    /// hands the news to its own thread and takes the frame there. It is
+    /// called with no lock held, so it may call the renderer itself.
     ///
     /// `make` makes a render thread's context of a frame's size (the
     /// coordinator's first, then each helper's as it starts); by default

@@ -226,6 +226,27 @@ TEST(FrameRenderer, ARequestOfNothingToDrawGivesNoFrame) {
     }
 }
 
+// The news comes with no lock held: the callback may take the frame at once.
+TEST(FrameRenderer, TheNewsMayTakeItsFrameAtOnce) {
+    ScopedDoc s;
+    makeCrowd(s.doc, 50, 13);
+    std::atomic<FrameRenderer*> renderer{nullptr};
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::unique_ptr<Frame> taken;
+    FrameRenderer r(1, [&] {
+        std::unique_ptr<Frame> frame = renderer.load()->takeFinished();
+        std::lock_guard lock(mutex);
+        taken = std::move(frame);
+        cv.notify_all();
+    });
+    renderer = &r;
+    const std::uint64_t serial = r.submit(requestOf(s.doc));
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::milliseconds(kPatienceMs), [&] { return taken != nullptr; }));
+    EXPECT_EQ(taken->serial, serial);
+}
+
 TEST(FrameRenderer, AFrameOfSpheresSinceChangedIsCancelled) {
     ScopedDoc s;
     makeCrowd(s.doc, 200000, 3);
