@@ -218,11 +218,13 @@ std::unique_ptr<Frame> FrameRenderer::draw(Context& own, const FrameRequest& req
     }
     {
         std::lock_guard lock(mutex_);
+        // A renderer that is ending hands out no run: a helper that has just
+        // started may have seen the end already and gone.
+        if (stop_) return nullptr;
         for (std::size_t k = 1; k < runs; ++k) {
             Helper& helper = *helpers_[k - 1];
             helper.request = &request;
             helper.run = parts[k];
-            helper.drawn = false;
             helper.busy = true;
         }
     }
