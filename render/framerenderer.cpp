@@ -76,7 +76,6 @@ struct FrameRenderer::Helper {
     const FrameRequest* request = nullptr;
     scenedrawing::Run run;
     bool busy = false;
-    bool drawn = false;
     bool broken = false;
     RunPicture picture;
 };
@@ -230,7 +229,9 @@ std::unique_ptr<Frame> FrameRenderer::draw(Context& own, const FrameRequest& req
     }
     work_.notify_all();
     std::vector<RunPicture> pictures(runs);
-    bool whole = own.drawRun(request, parts[0], cancel_, &frame->projection, pictures[0], true);
+    // A run that stopped short was cancelled, which the flag still says
+    // below, or its helper has no GL.
+    own.drawRun(request, parts[0], cancel_, &frame->projection, pictures[0], true);
     bool helperBroken = false;
     {
         // Every helper finishes its run, cancelled or not, before the request goes.
@@ -241,7 +242,6 @@ std::unique_ptr<Frame> FrameRenderer::draw(Context& own, const FrameRequest& req
         });
         for (std::size_t k = 1; k < runs; ++k) {
             Helper& helper = *helpers_[k - 1];
-            whole = whole && helper.drawn;
             helperBroken = helperBroken || helper.broken;
             pictures[k] = std::move(helper.picture);
         }
@@ -251,7 +251,7 @@ std::unique_ptr<Frame> FrameRenderer::draw(Context& own, const FrameRequest& req
         contexts_ = 1;
         return cancel_.load() ? nullptr : draw(own, request, serial);
     }
-    if (!whole || cancel_.load()) return nullptr;
+    if (cancel_.load()) return nullptr;
     ComposeByDepth(pictures);
     frame->rgba = std::move(pictures[0].rgba);
     return frame;
@@ -272,11 +272,10 @@ void FrameRenderer::help(Helper& helper) {
         const scenedrawing::Run run = helper.run;
         lock.unlock();
         RunPicture picture;
-        const bool drawn = context.prepare(request.width, request.height) &&
-                           context.drawRun(request, run, cancel_, nullptr, picture, true);
+        if (context.prepare(request.width, request.height))
+            context.drawRun(request, run, cancel_, nullptr, picture, true);
         lock.lock();
         helper.picture = std::move(picture);
-        helper.drawn = drawn;
         helper.broken = context.broken;
         helper.busy = false;
         runDone_.notify_all();

@@ -250,16 +250,19 @@ TEST(FrameRenderer, TheNewsMayTakeItsFrameAtOnce) {
 TEST(FrameRenderer, AFrameOfSpheresSinceChangedIsCancelled) {
     ScopedDoc s;
     makeCrowd(s.doc, 200000, 3);
-    Watched w(1);
-    w.renderer.submit(requestOf(s.doc));
-    // The spheres change while the first frame is drawn (or before it begins).
-    s.doc.m_sphereList.GetHead()->m_red = 0.5;
-    s.doc.SpheresChanged();
-    const std::uint64_t newest = w.renderer.submit(requestOf(s.doc));
-    std::unique_ptr<Frame> frame = w.next();
-    ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->serial, newest) << "the frame of the old spheres never finished";
-    EXPECT_EQ(frame->generation, s.doc.Generation());
+    for (int contexts : {1, 4}) {
+        SCOPED_TRACE(contexts);
+        Watched w(contexts);
+        w.renderer.submit(requestOf(s.doc));
+        // The spheres change while the first frame is drawn (or before it begins).
+        s.doc.m_sphereList.GetHead()->m_red = 0.5;
+        s.doc.SpheresChanged();
+        const std::uint64_t newest = w.renderer.submit(requestOf(s.doc));
+        std::unique_ptr<Frame> frame = w.next();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->serial, newest) << "the frame of the old spheres never finished";
+        EXPECT_EQ(frame->generation, s.doc.Generation());
+    }
 }
 
 // A cancel that comes while the frame's context is being made, for a frame
