@@ -133,7 +133,8 @@ void CVeltraneDoc::SetHitRect(CSphere* sphere, const Rect& rect) {
 
 void CVeltraneDoc::SetSelected(CSphere* sphere, std::int32_t selected) {
     if (sphere->m_bSelected == selected) return;
-    refreshFlagged();
+    // A list of another generation is read anew from the flags when next
+    // read: what is done to it here is then dropped.
     sphere->m_bSelected = selected;
     if (selected == 0) {
         // Rare enough (a press clearing the view's own pick) to find by walking.

@@ -302,4 +302,16 @@ TEST_F(SphereProjection, TheFlagsAreReadAnewAfterTheListChanged) {
     EXPECT_EQ(doc.SelectedIndices(), (std::vector<std::size_t>{1}));
 }
 
+// After the list changed, a press reads the spheres' own rectangles, not
+// the frame's copy of the list that was: as many spheres, other ones.
+TEST_F(SphereProjection, APickAfterTheListChangedReadsTheSpheres) {
+    for (double x : {50.0, 100.0, 150.0}) addSphereAtWindow(x, 200.0);
+    doc.ProjectSpheres(projection, nullptr);
+    delete doc.m_sphereList.RemoveHead();
+    addSphereAtWindow(250.0, 200.0);   // no rectangle until the next frame
+    doc.SpheresChanged();
+    EXPECT_EQ(doc.SelectSphereAt(Point{50, 199}), nullptr) << "the first sphere is gone";
+    EXPECT_EQ(doc.SelectSphereAt(Point{100, 199}), doc.m_sphereList.GetHead());
+}
+
 }  // namespace
