@@ -116,8 +116,10 @@ TEST(DeleteContents, TheMemoryOfDeletedSpheresServesTheNextOnes) {
 TEST(DeleteContents, EmptiesAFullDocumentAndIsHarmlessOnAnEmptyOne) {
     ScopedDoc s;
     s.doc.OnNewDocument();
+    const std::uint64_t full = s.doc.Generation();
     s.doc.DeleteContents();
     EXPECT_TRUE(s.doc.m_sphereList.IsEmpty());
+    EXPECT_NE(s.doc.Generation(), full) << "no picture of the full list stands for the empty one";
     s.doc.DeleteContents();
     EXPECT_TRUE(s.doc.m_sphereList.IsEmpty());
     // The camera and defaults are left as they were.
@@ -300,6 +302,9 @@ TEST_F(SphereProjection, TheFlagsAreReadAnewAfterTheListChanged) {
     doc.m_sphereList.AddTail(new CSphere(0, 0, 0, 0, 0, 1, 1));
     doc.SpheresChanged();
     EXPECT_EQ(doc.SelectedIndices(), (std::vector<std::size_t>{1}));
+    // Shortened by hand, without a word: the length tells.
+    delete doc.m_sphereList.RemoveHead();
+    EXPECT_EQ(doc.SelectedIndices(), (std::vector<std::size_t>{0}));
 }
 
 // After the list changed, a press reads the spheres' own rectangles, not
