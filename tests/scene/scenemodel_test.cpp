@@ -309,14 +309,25 @@ TEST_F(SphereProjection, TheFlagsAreReadAnewAfterTheListChanged) {
 
 // After the list changed, a press reads the spheres' own rectangles, not
 // the frame's copy of the list that was: as many spheres, other ones.
+// The press is the first to read the flags since: it finds them anew too.
 TEST_F(SphereProjection, APickAfterTheListChangedReadsTheSpheres) {
-    for (double x : {50.0, 100.0, 150.0}) addSphereAtWindow(x, 200.0);
+    std::vector<CSphere*> all;
+    for (double x : {50.0, 100.0, 150.0}) all.push_back(addSphereAtWindow(x, 200.0));
     doc.ProjectSpheres(projection, nullptr);
+    doc.SetSelected(all[2], 1);
     delete doc.m_sphereList.RemoveHead();
-    addSphereAtWindow(250.0, 200.0);   // no rectangle until the next frame
+    CSphere* added = addSphereAtWindow(250.0, 200.0);   // no rectangle until the next frame
     doc.SpheresChanged();
     EXPECT_EQ(doc.SelectSphereAt(Point{50, 199}), nullptr) << "the first sphere is gone";
-    EXPECT_EQ(doc.SelectSphereAt(Point{100, 199}), doc.m_sphereList.GetHead());
+    EXPECT_EQ(all[2]->IsSelected(), 0) << "the press on empty space cleared the flag";
+    EXPECT_EQ(added->IsSelected(), 0);
+    EXPECT_TRUE(doc.SelectedIndices().empty());
+    EXPECT_EQ(doc.SelectSphereAt(Point{100, 199}), all[1]);
+    // Shortened by hand after a frame, without a notice: the length tells.
+    doc.ProjectSpheres(projection, nullptr);
+    delete doc.m_sphereList.RemoveHead();
+    EXPECT_EQ(doc.SelectSphereAt(Point{100, 199}), nullptr) << "its sphere is gone";
+    EXPECT_EQ(doc.SelectSphereAt(Point{150, 199}), all[2]);
 }
 
 }  // namespace
