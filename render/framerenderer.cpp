@@ -17,43 +17,40 @@
 
 // One GL context of a render thread, made and used on that thread only.
 struct FrameRenderer::Context {
+    const ContextMaker& make;
     HeadlessGl gl;
     std::unique_ptr<InstancedSpheres> instanced;
     bool made = false;
     bool broken = false;
 
+    explicit Context(const ContextMaker& maker) : make(maker) {}
     ~Context() {
         if (instanced && gl.makeCurrent()) instanced->release();
     }
 
-    /// Current, with a buffer of the frame's size and a view's fixed state.
+    /// Current, with a buffer of the frame's size and a view's fixed state;
+    /// false, and broken, when GL cannot give that. The context is current
+    /// on its thread from its first frame on: the thread makes no other one
+    /// current.
     bool prepare(int width, int height) {
-        if (broken) return false;
+        if (made && gl.width() == width && gl.height() == height) return true;
         std::string error;
-        if (!made) {
-            if (!gl.create(width, height, &error)) {
-                broken = true;
-                return false;
-            }
-            made = true;
-            glscene::InitState();
-            glscene::SetProjection(width, height);
-            instanced = InstancedSpheres::create();
-            return true;
-        }
-        if (gl.width() == width && gl.height() == height) return gl.makeCurrent();
-        if (!gl.resize(width, height, &error)) {
+        if (!(made ? gl.resize(width, height, &error) : make(gl, width, height, &error))) {
             broken = true;
             return false;
+        }
+        if (!made) {
+            glscene::InitState();
+            instanced = InstancedSpheres::create();
+            made = true;
         }
         glscene::SetProjection(width, height);
         return true;
     }
 
-    /// Draws one run and reads it back; false when cancelled or broken.
+    /// Draws one run into the prepared context and reads it back; false when cancelled.
     bool drawRun(const FrameRequest& request, scenedrawing::Run run, const std::atomic<bool>& cancel,
                  Projection* projection, RunPicture& picture, bool withDepth) {
-        if (!prepare(request.width, request.height)) return false;
         scenedrawing::FrameInput input;
         input.scene = request.scene.get();
         input.squares = &request.squares;
@@ -61,7 +58,10 @@ struct FrameRenderer::Context {
         input.run = run;
         input.instanced = instanced.get();
         input.cancel = &cancel;
-        if (!scenedrawing::DrawFrame(input, projection)) return false;
+        // A run stopped part way saw the flag, which stays up until the next
+        // request is taken: one look after the draw covers it, and a cancel
+        // that came after the last step.
+        scenedrawing::DrawFrame(input, projection);
         if (cancel.load()) return false;
         gl.readFrame(picture.rgba, withDepth ? &picture.depth : nullptr);
         return true;
@@ -76,7 +76,6 @@ struct FrameRenderer::Helper {
     const FrameRequest* request = nullptr;
     scenedrawing::Run run;
     bool busy = false;
-    bool drawn = false;
     bool broken = false;
     RunPicture picture;
 };
@@ -106,8 +105,12 @@ int FrameRenderer::contextsFor(int setting, bool software, unsigned cores) {
     return static_cast<int>(std::clamp<unsigned>(cores, 1, kMaxAutomaticContexts));
 }
 
-FrameRenderer::FrameRenderer(int contexts, std::function<void()> ready)
-    : setting_(contexts), ready_(std::move(ready)) {
+FrameRenderer::FrameRenderer(int contexts, std::function<void()> ready, ContextMaker make)
+    : setting_(contexts),
+      ready_(std::move(ready)),
+      make_(make ? std::move(make) : [](HeadlessGl& gl, int width, int height, std::string* error) {
+          return gl.create(width, height, error);
+      }) {
     coordinator_ = std::thread([this] { coordinate(); });
 }
 
@@ -117,9 +120,9 @@ FrameRenderer::~FrameRenderer() {
         stop_ = true;
         cancel_ = true;
     }
+    // The coordinator ends its helpers (they wait for work it hands them,
+    // and it waits only for their runs).
     wake_.notify_all();
-    work_.notify_all();
-    runDone_.notify_all();
     coordinator_.join();
     // The helpers belong to the coordinator until it has ended.
     for (auto& helper : helpers_) helper->thread.join();
@@ -152,7 +155,7 @@ bool FrameRenderer::idle() const {
 void FrameRenderer::coordinate() {
     nameThisThread("veltrane-frame");
     lowerThisThreadsPriority();
-    Context own;
+    Context own(make_);
     for (;;) {
         std::unique_lock lock(mutex_);
         wake_.wait(lock, [this] { return stop_ || pending_; });
@@ -214,17 +217,21 @@ std::unique_ptr<Frame> FrameRenderer::draw(Context& own, const FrameRequest& req
     }
     {
         std::lock_guard lock(mutex_);
+        // A renderer that is ending hands out no run: a helper that has just
+        // started may have seen the end already and gone.
+        if (stop_) return nullptr;
         for (std::size_t k = 1; k < runs; ++k) {
             Helper& helper = *helpers_[k - 1];
             helper.request = &request;
             helper.run = parts[k];
-            helper.drawn = false;
             helper.busy = true;
         }
     }
     work_.notify_all();
     std::vector<RunPicture> pictures(runs);
-    bool whole = own.drawRun(request, parts[0], cancel_, &frame->projection, pictures[0], true);
+    // A run that stopped short was cancelled, which the flag still says
+    // below, or its helper has no GL.
+    own.drawRun(request, parts[0], cancel_, &frame->projection, pictures[0], true);
     bool helperBroken = false;
     {
         // Every helper finishes its run, cancelled or not, before the request goes.
@@ -235,7 +242,6 @@ std::unique_ptr<Frame> FrameRenderer::draw(Context& own, const FrameRequest& req
         });
         for (std::size_t k = 1; k < runs; ++k) {
             Helper& helper = *helpers_[k - 1];
-            whole = whole && helper.drawn;
             helperBroken = helperBroken || helper.broken;
             pictures[k] = std::move(helper.picture);
         }
@@ -245,16 +251,17 @@ std::unique_ptr<Frame> FrameRenderer::draw(Context& own, const FrameRequest& req
         contexts_ = 1;
         return cancel_.load() ? nullptr : draw(own, request, serial);
     }
-    if (!whole || cancel_.load()) return nullptr;
+    if (cancel_.load()) return nullptr;
     ComposeByDepth(pictures);
     frame->rgba = std::move(pictures[0].rgba);
     return frame;
 }
 
 void FrameRenderer::help(Helper& helper) {
+    // Started by the coordinator, a helper takes its lowered priority; lowered
+    // again, its run would lag the coordinator's, and a frame waits for both.
     nameThisThread("veltrane-run");
-    lowerThisThreadsPriority();
-    Context context;
+    Context context(make_);
     std::unique_lock lock(mutex_);
     for (;;) {
         // A run handed over is always drawn (quickly, when cancelled): the
@@ -265,10 +272,10 @@ void FrameRenderer::help(Helper& helper) {
         const scenedrawing::Run run = helper.run;
         lock.unlock();
         RunPicture picture;
-        const bool drawn = context.drawRun(request, run, cancel_, nullptr, picture, true);
+        if (context.prepare(request.width, request.height))
+            context.drawRun(request, run, cancel_, nullptr, picture, true);
         lock.lock();
         helper.picture = std::move(picture);
-        helper.drawn = drawn;
         helper.broken = context.broken;
         helper.busy = false;
         runDone_.notify_all();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct FrameRequest {
 };
 
 /// A finished frame: everything needed to show it and to pick in it.
+class HeadlessGl;
+
 struct Frame {
     std::uint64_t serial = 0;       // of its request: later requests have larger ones
     std::uint64_t generation = 0;   // of the spheres it drew
@@ -50,8 +53,16 @@ public:
     /// core up to kMaxAutomaticContexts on a software rasteriser, one on a
     /// GPU). `ready` is called on a render thread whenever a frame is
     /// finished, or when headless GL cannot be had (failed()): the owner
-    /// hands the news to its own thread and takes the frame there.
-    FrameRenderer(int contexts, std::function<void()> ready);
+    /// hands the news to its own thread and takes the frame there. It is
+    /// called with no lock held, so it may call the renderer itself.
+    ///
+    /// `make` makes a render thread's context of a frame's size (the
+    /// coordinator's first, then each helper's as it starts); by default
+    /// HeadlessGl::create, which a caller replaces to give its contexts other
+    /// limits. False leaves that thread without GL: the coordinator's fails
+    /// the renderer, a helper's has the renderer draw in one context.
+    using ContextMaker = std::function<bool(HeadlessGl& gl, int width, int height, std::string* error)>;
+    FrameRenderer(int contexts, std::function<void()> ready, ContextMaker make = {});
     /// Cancels the frame in flight and waits for the threads, which stop
     /// within one drawing step.
     ~FrameRenderer();
@@ -90,6 +101,7 @@ private:
 
     const int setting_;
     const std::function<void()> ready_;
+    const ContextMaker make_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;      // a request came, or the end
     std::condition_variable runDone_;   // a helper finished its run

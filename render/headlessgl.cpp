@@ -79,6 +79,12 @@ bool HeadlessGl::create(int width, int height, std::string* error) {
 
 bool HeadlessGl::resize(int width, int height, std::string* error) {
     if (!egl_->framebuffer || !makeCurrent()) return failWith(error, "no context to draw in");
+    // A size GL cannot store leaves the old buffers in place, still complete:
+    // refused here, or the frame would be read back from the wrong size.
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest);
+    if (width < 1 || height < 1 || width > largest || height > largest)
+        return failWith(error, "cannot make an off-screen buffer of that size");
     glBindRenderbuffer(GL_RENDERBUFFER, egl_->colour);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
     glBindRenderbuffer(GL_RENDERBUFFER, egl_->depth);

@@ -102,7 +102,7 @@ void DrawFrame(const scenedrawing::FrameInput& input, Projection* projection) {
     glscene::ApplyCamera(c.transX, c.transY, c.transZ, c.rotX, c.rotY, c.rotZ);
     const Projection drawnWith = CaptureProjection();
     if (projection) *projection = drawnWith;
-    if (input.scene && input.run.count > 0) {
+    if (input.run.count > 0) {
         const Split parts = split(input, drawnWith);
         drawPoints(*input.scene, parts);
         scenedrawing::FrameInput exact = input;

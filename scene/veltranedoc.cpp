@@ -28,8 +28,9 @@ std::uint64_t nextGeneration() {
 CVeltraneDoc::CVeltraneDoc() : m_generation(nextGeneration()) {}
 
 void CVeltraneDoc::SpheresChanged() {
+    // The frame's rectangles and the flagged list are of the old generation:
+    // both are read anew.
     m_generation = nextGeneration();
-    m_hitRectsValid = false;
 }
 
 void CVeltraneDoc::SetDefaults() {
@@ -65,8 +66,6 @@ void CVeltraneDoc::DeleteContents() {
     SpheresChanged();
     m_hitRects = {};
     m_flagged = {};
-    m_flaggedCount = 0;
-    m_flaggedGeneration = m_generation;   // an empty list has no flag set
     fw::Document::DeleteContents();
 }
 
@@ -105,7 +104,6 @@ QString CVeltraneDoc::OtherKindReason(const fw::ArchiveError& error) const {
 }
 
 void CVeltraneDoc::ProjectSpheres(const Projection& projection, GLUquadric* quadric) {
-    if (m_sphereList.IsEmpty()) return;
     m_projection = projection;
     m_hitRects.resize(m_sphereList.GetCount());
     Rect* rect = m_hitRects.data();
@@ -135,7 +133,8 @@ void CVeltraneDoc::SetHitRect(CSphere* sphere, const Rect& rect) {
 
 void CVeltraneDoc::SetSelected(CSphere* sphere, std::int32_t selected) {
     if (sphere->m_bSelected == selected) return;
-    refreshFlagged();
+    // A list of another generation is read anew from the flags when next
+    // read: what is done to it here is then dropped.
     sphere->m_bSelected = selected;
     if (selected == 0) {
         // Rare enough (a press clearing the view's own pick) to find by walking.

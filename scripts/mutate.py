@@ -101,7 +101,8 @@ DEFAULT_TESTS = {
     "render/framerenderer.cpp": [
         "render_frame_renderer_test", "render_thread_priority_test", "render_off_thread_test"],
     "view/veltraneview.cpp": [
-        "view_navigation_test", "view_picking_test", "view_properties_test", "render_off_thread_test",
+        "view_navigation_test", "view_picking_test", "view_properties_test", "view_keyboard_test",
+        "render_off_thread_test",
         "render_large_drag_test", "app_startup_test", "quality_hostile_app_test:OddViews.*"],
     "dialogs/spherepropdlg.cpp": [
         "sphereprop_dialog_test", "view_properties_test", "quality_leak_test:DialogLeaks.*"],

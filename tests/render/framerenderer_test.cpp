@@ -14,6 +14,7 @@
 
 #include "render/depthcompose.h"
 #include "render/framerenderer.h"
+#include "render/headlessgl.h"
 #include "render/offscreenrender.h"
 #include "scene/veltranedoc.h"
 
@@ -56,21 +57,26 @@ FrameRequest requestOf(CVeltraneDoc& doc) {
 // A renderer whose news the test waits for.
 class Watched {
 public:
-    explicit Watched(int contexts)
-        : renderer(contexts, [this] {
-              std::lock_guard lock(mutex_);
-              ++news_;
-              cv_.notify_all();
-          }) {}
+    explicit Watched(int contexts, FrameRenderer::ContextMaker make = {})
+        : renderer(
+              contexts,
+              [this] {
+                  std::lock_guard lock(mutex_);
+                  ++news_;
+                  cv_.notify_all();
+              },
+              std::move(make)) {}
     /// The next finished frame (null if none comes in time).
     std::unique_ptr<Frame> next() {
+        // Looked at under the lock the news is counted under, so that news
+        // that comes after the look is never missed.
+        std::unique_lock lock(mutex_);
         for (;;) {
             if (auto f = renderer.takeFinished()) return f;
-            std::unique_lock lock(mutex_);
+            if (renderer.failed()) return nullptr;
             const int seen = news_;
             if (!cv_.wait_for(lock, std::chrono::milliseconds(kPatienceMs), [&] { return news_ != seen; }))
                 return nullptr;
-            if (renderer.failed()) return nullptr;
         }
     }
     FrameRenderer renderer;
@@ -177,8 +183,8 @@ TEST(FrameRenderer, EachFrameHasItsRequestsSize) {
     makeCrowd(s.doc, 50, 2);
     Watched w(1);
     FrameRequest request = requestOf(s.doc);
-    // Another height alone, another width alone, a single row.
-    for (auto [width, height] : {std::pair{40, 30}, {40, 20}, {24, 20}, {7, 1}}) {
+    // Another height alone, another width alone, a single row, a single column.
+    for (auto [width, height] : {std::pair{40, 30}, {40, 20}, {24, 20}, {7, 1}, {1, 3}}) {
         request.width = width;
         request.height = height;
         w.renderer.submit(request);
@@ -192,29 +198,170 @@ TEST(FrameRenderer, EachFrameHasItsRequestsSize) {
     }
 }
 
+// A request with nothing to draw (no spheres given, no width, no height)
+// gives no frame and leaves the renderer working: the next request's frame
+// is the one that comes.
+TEST(FrameRenderer, ARequestOfNothingToDrawGivesNoFrame) {
+    ScopedDoc s;
+    makeCrowd(s.doc, 50, 6);
+    Watched w(1);
+    const struct {
+        const char* name;
+        bool scene;
+        int width, height;
+    } cases[] = {{"no spheres", false, kWidth, kHeight}, {"no width", true, 0, kHeight}, {"no height", true, kWidth, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameRequest nothing = requestOf(s.doc);
+        if (!c.scene) nothing.scene = nullptr;
+        nothing.width = c.width;
+        nothing.height = c.height;
+        w.renderer.submit(nothing);
+        ASSERT_TRUE(waitFor([&] { return w.renderer.idle(); })) << "the request was taken";
+        const std::uint64_t serial = w.renderer.submit(requestOf(s.doc));
+        const std::unique_ptr<Frame> frame = w.next();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->serial, serial);
+        EXPECT_FALSE(w.renderer.failed());
+    }
+}
+
+// The news comes with no lock held: the callback may take the frame at once.
+TEST(FrameRenderer, TheNewsMayTakeItsFrameAtOnce) {
+    ScopedDoc s;
+    makeCrowd(s.doc, 50, 13);
+    std::atomic<FrameRenderer*> renderer{nullptr};
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::unique_ptr<Frame> taken;
+    FrameRenderer r(1, [&] {
+        std::unique_ptr<Frame> frame = renderer.load()->takeFinished();
+        std::lock_guard lock(mutex);
+        taken = std::move(frame);
+        cv.notify_all();
+    });
+    renderer = &r;
+    const std::uint64_t serial = r.submit(requestOf(s.doc));
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::milliseconds(kPatienceMs), [&] { return taken != nullptr; }));
+    EXPECT_EQ(taken->serial, serial);
+}
+
 TEST(FrameRenderer, AFrameOfSpheresSinceChangedIsCancelled) {
     ScopedDoc s;
     makeCrowd(s.doc, 200000, 3);
-    Watched w(1);
-    w.renderer.submit(requestOf(s.doc));
-    // The spheres change while the first frame is drawn (or before it begins).
-    s.doc.m_sphereList.GetHead()->m_red = 0.5;
-    s.doc.SpheresChanged();
-    const std::uint64_t newest = w.renderer.submit(requestOf(s.doc));
-    std::unique_ptr<Frame> frame = w.next();
-    ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->serial, newest) << "the frame of the old spheres never finished";
-    EXPECT_EQ(frame->generation, s.doc.Generation());
+    for (int contexts : {1, 4}) {
+        SCOPED_TRACE(contexts);
+        Watched w(contexts);
+        w.renderer.submit(requestOf(s.doc));
+        // The spheres change while the first frame is drawn (or before it begins).
+        s.doc.m_sphereList.GetHead()->m_red = 0.5;
+        s.doc.SpheresChanged();
+        const std::uint64_t newest = w.renderer.submit(requestOf(s.doc));
+        std::unique_ptr<Frame> frame = w.next();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->serial, newest) << "the frame of the old spheres never finished";
+        EXPECT_EQ(frame->generation, s.doc.Generation());
+    }
 }
 
-TEST(FrameRenderer, EndsWithAFrameInFlight) {
+// A cancel that comes while the frame's context is being made, for a frame
+// of no spheres: no drawing step looks at the flag, the look after the draw
+// still drops the frame.
+TEST(FrameRenderer, AFrameCancelledWhileItsContextIsMadeNeverFinishes) {
+    ScopedDoc s;
+    s.doc.SetDefaults();
+    s.doc.SpheresChanged();
+    const FrameRequest empty = requestOf(s.doc);
+    s.doc.SpheresChanged();
+    const FrameRequest later = requestOf(s.doc);
+    std::atomic<FrameRenderer*> renderer{nullptr};
+    std::atomic<std::uint64_t> laterSerial{0};
+    Watched w(1, [&](HeadlessGl& gl, int width, int height, std::string* error) {
+        const bool made = gl.create(width, height, error);
+        laterSerial = renderer.load()->submit(later);   // the spheres changed meanwhile
+        return made;
+    });
+    renderer = &w.renderer;
+    const std::uint64_t first = w.renderer.submit(empty);
+    const std::unique_ptr<Frame> frame = w.next();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_NE(frame->serial, first) << "the cancelled frame was dropped";
+    EXPECT_EQ(frame->serial, laterSerial.load());
+    EXPECT_EQ(frame->generation, later.scene->generation);
+}
+
+// GL that cannot hold a frame of the asked size, on the first frame (the
+// context is never made) or a later one (its buffers cannot grow): the
+// renderer says it failed, and no frame of the wrong size comes.
+TEST(FrameRenderer, AFrameTooLargeForGlFailsTheRenderer) {
+    ScopedDoc s;
+    makeCrowd(s.doc, 50, 8);
+    constexpr int kWider = 1 << 20;   // beyond any GL's largest buffer
+    for (bool smallFirst : {false, true}) {
+        SCOPED_TRACE(smallFirst ? "on a later frame" : "on the first frame");
+        Watched w(1);
+        FrameRequest request = requestOf(s.doc);
+        if (smallFirst) {
+            w.renderer.submit(request);
+            ASSERT_NE(w.next(), nullptr);
+        }
+        request.width = kWider;
+        request.height = 1;
+        w.renderer.submit(request);
+        EXPECT_EQ(w.next(), nullptr);
+        EXPECT_TRUE(w.renderer.failed());
+    }
+}
+
+// A helper that gets no context: the frame is drawn again in the
+// coordinator's context alone, the same picture, and so is every later one,
+// with no helper asked again.
+TEST(FrameRenderer, AHelperWithoutGlLeavesTheFramesToOneContext) {
+    ScopedDoc s;
+    makeCrowd(s.doc, 6000, 12);
+    std::vector<std::uint8_t> expected;
+    {
+        Watched one(1);
+        one.renderer.submit(requestOf(s.doc));
+        const std::unique_ptr<Frame> frame = one.next();
+        ASSERT_NE(frame, nullptr);
+        expected = frame->rgba;
+    }
+    std::atomic<int> made{0};
+    Watched w(3, [&](HeadlessGl& gl, int width, int height, std::string* error) {
+        // The coordinator's context comes first, before any helper starts.
+        if (made++ > 0) return false;
+        return gl.create(width, height, error);
+    });
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        FrameRequest request = requestOf(s.doc);
+        const std::uint64_t serial = w.renderer.submit(request);
+        const std::unique_ptr<Frame> f = w.next();
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->serial, serial);
+        EXPECT_EQ(f->contexts, 1);
+        EXPECT_EQ(f->rgba, expected);
+        EXPECT_FALSE(w.renderer.failed());
+        EXPECT_EQ(made.load(), 3) << "the coordinator's and the two helpers' tries, once";
+    }
+}
+
+TEST(FrameRenderer, EndsWithAFrameInFlightUnfinished) {
     ScopedDoc s;
     makeCrowd(s.doc, 200000, 9);
     for (int contexts : {1, 4}) {
-        auto renderer = std::make_unique<FrameRenderer>(contexts, [] {});
+        SCOPED_TRACE(contexts);
+        std::atomic<int> news{0};
+        auto renderer = std::make_unique<FrameRenderer>(contexts, [&] { ++news; });
         renderer->submit(requestOf(s.doc));
         EXPECT_FALSE(renderer->idle());
+        // A frame of this many spheres takes seconds: it is still being
+        // drawn when the renderer goes.
+        ASSERT_TRUE(waitFor([&] { return renderer->drawing(); }));
         renderer.reset();   // cancels and joins: the sanitizers see the rest
+        EXPECT_EQ(news.load(), 0) << "the frame in flight was cancelled, not finished";
     }
 }
 

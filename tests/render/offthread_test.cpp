@@ -8,10 +8,16 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QSettings>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
 
 #include "apptestsupport.h"
+#include "render/framerenderer.h"
 #include "render/offscreenrender.h"
 #include "resources/resource.h"
 #include "ui/dialog.h"
@@ -29,6 +35,9 @@ protected:
     /// another's yellow square.
     void useGrid(int count) {
         start();
+        fillGrid(count);
+    }
+    void fillGrid(int count) {
         view = activeView();
         doc = view->GetDocument();
         doc->DeleteContents();
@@ -240,5 +249,57 @@ TEST_P(PropertiesOnEveryPath, AnAcceptedColourShowsOnScreenWithNoOtherEvent) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PropertiesOnEveryPath,
                          ::testing::Values(50, static_cast<int>(CVeltraneView::kDrawnOffThreadFrom) + 200, 3000));
+
+// The render threads' count from the settings file: a number from 1 to 16
+// is kept, anything else (none, 0, too many, not a number) chooses from the
+// cores. Seen from outside: a frame of two runs starts a helper thread,
+// "veltrane-run", beside the coordinator.
+struct ThreadsCase {
+    const char* name;
+    const char* value;   // null: no setting
+    bool automatic;      // else one context
+};
+
+class RenderThreadsSetting : public OffThread, public ::testing::WithParamInterface<ThreadsCase> {
+protected:
+    static QSettings settings() {
+        return QSettings(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+                         QCoreApplication::applicationName());
+    }
+    void TearDown() override {
+        settings().remove(QStringLiteral("Render/Threads"));
+        OffThread::TearDown();
+    }
+    static int helperThreads() {
+        int helpers = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream in(task.path() / "comm");
+            std::string name;
+            std::getline(in, name);
+            helpers += name == "veltrane-run" ? 1 : 0;
+        }
+        return helpers;
+    }
+};
+
+TEST_P(RenderThreadsSetting, ChoosesHowManyContextsDrawAFrame) {
+    start();
+    {
+        QSettings s = settings();
+        if (GetParam().value) s.setValue(QStringLiteral("Render/Threads"), QString::fromLatin1(GetParam().value));
+        else s.remove(QStringLiteral("Render/Threads"));
+    }
+    // Two runs at most (of kMinSpheresPerRun each): one helper when the
+    // cores choose, on any machine of two cores or more.
+    fillGrid(static_cast<int>(2 * FrameRenderer::kMinSpheresPerRun));
+    const int chosen = std::min(2, FrameRenderer::contextsFor(0, true, std::thread::hardware_concurrency()));
+    EXPECT_EQ(helperThreads(), GetParam().automatic ? chosen - 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, RenderThreadsSetting,
+                         ::testing::Values(ThreadsCase{"none", nullptr, true}, ThreadsCase{"one", "1", false},
+                                           ThreadsCase{"zero", "0", true}, ThreadsCase{"seventeen", "17", true},
+                                           ThreadsCase{"negative", "-1", true}, ThreadsCase{"words", "two", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -61,7 +61,7 @@ protected:
         scenedrawing::FrameInput input;
         input.scene = scene.get();
         input.squares = withSquares;
-        input.camera = {0.0f, 0.0f, -6.0f, 20.0f, 10.0f, 0.0f};
+        input.camera = camera;
         input.run = {0, scene->count()};
         input.instanced = viaInstanced() ? instanced.get() : nullptr;
         input.cancel = cancel;
@@ -75,26 +75,34 @@ protected:
     ScopedDoc s;
     std::shared_ptr<const SceneSnapshot> scene;
     std::vector<SelectionSquare> squares;
+    Camera camera{0.0f, 0.0f, -6.0f, 20.0f, 10.0f, 0.0f};
 };
 
+// Turned, and face on, where every square and every sphere's middle ring
+// lie at one depth.
 TEST_P(SceneDrawing, EachSquareComesJustBeforeItsSphere) {
-    const std::vector<std::uint8_t> drawn = frame(&squares, nullptr);
-    // The same spheres one by one, each with its own square, in list order.
-    glscene::ClearFrame();
-    glPushMatrix();
-    glscene::ApplyCamera(0.0f, 0.0f, -6.0f, 20.0f, 10.0f, 0.0f);
-    const unsigned list = spheremesh::UnitSphereList();
-    auto square = squares.begin();
-    for (std::size_t i = 0; i < scene->count(); ++i) {
-        const SelectionSquare* mark = square != squares.end() && square->index == i ? &*square++ : nullptr;
-        scenedrawing::DrawSphere(&scene->values[i * SceneSnapshot::kFloatsPerSphere], mark, list);
+    for (const Camera& turned : {camera, Camera{0.0f, 0.0f, -6.0f, 0.0f, 0.0f, 0.0f}}) {
+        SCOPED_TRACE(turned.rotX);
+        camera = turned;
+        const std::vector<std::uint8_t> drawn = frame(&squares, nullptr);
+        // The same spheres one by one, each with its own square, in list order.
+        glscene::ClearFrame();
+        glPushMatrix();
+        glscene::ApplyCamera(camera.transX, camera.transY, camera.transZ, camera.rotX, camera.rotY, camera.rotZ);
+        const unsigned list = spheremesh::UnitSphereList();
+        auto square = squares.begin();
+        for (std::size_t i = 0; i < scene->count(); ++i) {
+            const SelectionSquare* mark = square != squares.end() && square->index == i ? &*square++ : nullptr;
+            scenedrawing::DrawSphere(&scene->values[i * SceneSnapshot::kFloatsPerSphere], mark, list);
+        }
+        glPopMatrix();
+        const std::vector<std::uint8_t> oneByOne = gl.readPixels();
+        EXPECT_EQ(drawn, oneByOne);
+        std::size_t yellow = 0;
+        for (std::size_t p = 0; p < drawn.size(); p += 4)
+            yellow += drawn[p] > 200 && drawn[p + 1] > 200 && drawn[p + 2] < 60;
+        EXPECT_GT(yellow, 40u) << "both squares show";
     }
-    glPopMatrix();
-    const std::vector<std::uint8_t> oneByOne = gl.readPixels();
-    EXPECT_EQ(drawn, oneByOne);
-    std::size_t yellow = 0;
-    for (std::size_t p = 0; p < drawn.size(); p += 4) yellow += drawn[p] > 200 && drawn[p + 1] > 200 && drawn[p + 2] < 60;
-    EXPECT_GT(yellow, 40u) << "both squares show";
 }
 
 TEST_P(SceneDrawing, NoSquaresGivenDrawsNone) {

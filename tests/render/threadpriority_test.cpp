@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -77,6 +78,9 @@ TEST(RenderThreads, TheyAndTheirRasteriserYieldToTheRestOfTheProgram) {
     // "veltrane-run".
     int coordinating = 0, helping = 0, lowered = 0;
     for (const auto& [name, nice] : threadNiceness()) {
+        if (name == "veltrane-frame" || name == "veltrane-run") {
+            EXPECT_EQ(nice, std::min(mine + 5, 19)) << name << ": five steps nicer than the program, once";
+        }
         if (nice <= mine) continue;
         ++lowered;
         coordinating += name == "veltrane-frame" ? 1 : 0;

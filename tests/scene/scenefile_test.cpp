@@ -2,6 +2,7 @@
 // of every file that is not exactly a scene, with nothing partly loaded.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <atomic>
 #include <bit>
@@ -322,6 +323,23 @@ TEST(SceneFile, EveryTruncationOfAValidFileIsRefusedAtItsEnd) {
         EXPECT_EQ(cut.doc.LastError(), expected);
         EXPECT_TRUE(cut.doc.m_sphereList.IsEmpty());
     }
+}
+
+// A scene read into a document that holds spheres already (the tool reads
+// standard input this way) names its list anew: a picture or pick made of
+// the old list no longer speaks for it.
+TEST(SceneFile, AReadSceneGivesTheListANewGeneration) {
+    ScopedDoc s;
+    s.doc.OnNewDocument();
+    while (s.doc.m_sphereList.GetCount() > 2) delete s.doc.m_sphereList.RemoveHead();
+    QByteArray bytes = saved(s.doc, "two.vlt");
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    const std::uint64_t before = s.doc.Generation();
+    fw::Archive ar(fw::Archive::Mode::Load, buffer);
+    s.doc.Serialize(ar);
+    EXPECT_EQ(s.doc.m_sphereList.GetCount(), 4u) << "a read appends";
+    EXPECT_NE(s.doc.Generation(), before);
 }
 
 // What a user may open by mistake, and scenes damaged later on: the report

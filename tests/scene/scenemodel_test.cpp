@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -115,8 +116,10 @@ TEST(DeleteContents, TheMemoryOfDeletedSpheresServesTheNextOnes) {
 TEST(DeleteContents, EmptiesAFullDocumentAndIsHarmlessOnAnEmptyOne) {
     ScopedDoc s;
     s.doc.OnNewDocument();
+    const std::uint64_t full = s.doc.Generation();
     s.doc.DeleteContents();
     EXPECT_TRUE(s.doc.m_sphereList.IsEmpty());
+    EXPECT_NE(s.doc.Generation(), full) << "no picture of the full list stands for the empty one";
     s.doc.DeleteContents();
     EXPECT_TRUE(s.doc.m_sphereList.IsEmpty());
     // The camera and defaults are left as they were.
@@ -226,6 +229,105 @@ TEST_F(SphereProjection, AFailedProjectionKeepsTheLastValues) {
     EXPECT_EQ(p->m_winX, 3.5);
     EXPECT_EQ(p->m_winZ, 0.25);
     EXPECT_EQ(p->m_winY, kHeight - 100 - 1.0);
+}
+
+
+// A press's pick and the flags it leaves, on both ways a pick reads the
+// rectangles (the shown frame's compact copy, the spheres themselves once a
+// rectangle was set since) and with the flags kept up as they are written or
+// read anew from the spheres after the list changed. Spheres 0 and 1
+// overlap; the walk clears every flag up to the pick and keeps those after.
+TEST_F(SphereProjection, APressPicksTheFirstHitAndClearsTheFlagsItPasses) {
+    const double centres[] = {50, 60, 100, 140, 200, 300};
+    std::vector<CSphere*> all;
+    for (double x : centres) all.push_back(addSphereAtWindow(x, 200.0));
+    const int kNone = -1;
+    const struct Case {
+        const char* name;
+        std::vector<int> set, cleared;   // flags written before the press, in this order
+        Point press;
+        int picked;
+        std::vector<std::size_t> after;
+    } cases[] = {
+        {"overlap: the first in the list", {}, {}, {55, 199}, 0, {0}},
+        {"flags before cleared, after kept", {1, 3, 4, 5, 3}, {4}, {100, 199}, 2, {2, 3, 5}},
+        {"the flagged sphere again", {2}, {}, {100, 199}, 2, {2}},
+        {"a flagged neighbour after", {3, 0}, {}, {59, 199}, 0, {0, 3}},
+        {"empty space clears every flag", {0, 4, 5}, {}, {250, 199}, kNone, {}},
+        {"a left edge is inside", {5}, {}, {290, 189}, 5, {5}},
+        {"a right edge is outside", {0, 2}, {5}, {310, 199}, kNone, {}},
+    };
+    enum class Way { FrameRects, RectsSetSince, ListChangedSince };
+    for (Way way : {Way::FrameRects, Way::RectsSetSince, Way::ListChangedSince}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", way " << static_cast<int>(way));
+            for (CSphere* p : all) doc.SetSelected(p, 0);
+            doc.ProjectSpheres(projection, nullptr);
+            for (int i : c.set) doc.SetSelected(all[i], 1);
+            for (int i : c.cleared) doc.SetSelected(all[i], 0);
+            if (way == Way::RectsSetSince) doc.SetHitRect(all[3], all[3]->GetRect());
+            if (way == Way::ListChangedSince) {
+                doc.SpheresChanged();
+                doc.ProjectSpheres(projection, nullptr);
+            }
+            std::vector<std::size_t> before;
+            for (std::size_t i = 0; i < all.size(); ++i)
+                if (std::count(c.set.begin(), c.set.end(), i) && !std::count(c.cleared.begin(), c.cleared.end(), i))
+                    before.push_back(i);
+            EXPECT_EQ(doc.SelectedIndices(), before) << "each set flag once, in list order";
+            CSphere* got = doc.SelectSphereAt(c.press);
+            EXPECT_EQ(got, c.picked == kNone ? nullptr : all[c.picked]);
+            EXPECT_EQ(doc.SelectedIndices(), c.after);
+            std::vector<std::size_t> flags;
+            for (std::size_t i = 0; i < all.size(); ++i)
+                if (all[i]->IsSelected()) flags.push_back(i);
+            EXPECT_EQ(flags, c.after) << "the spheres' own flags";
+        }
+    }
+}
+
+// A list whose flags were written on the spheres themselves (a load, a
+// change by hand) is read anew: only the set flags are listed.
+TEST_F(SphereProjection, TheFlagsAreReadAnewAfterTheListChanged) {
+    std::vector<CSphere*> all;
+    for (int i = 0; i < 5; ++i) all.push_back(addSphereAtWindow(40.0 * i + 20, 100.0));
+    doc.SetSelected(all[1], 1);
+    doc.SetSelected(all[3], 1);
+    EXPECT_EQ(doc.SelectedIndices(), (std::vector<std::size_t>{1, 3}));
+    delete doc.m_sphereList.RemoveHead();
+    doc.SpheresChanged();
+    EXPECT_EQ(doc.SelectedIndices(), (std::vector<std::size_t>{0, 2})) << "each flag moved with its sphere";
+    // As many spheres as before, other ones.
+    delete doc.m_sphereList.RemoveHead();
+    doc.m_sphereList.AddTail(new CSphere(0, 0, 0, 0, 0, 1, 1));
+    doc.SpheresChanged();
+    EXPECT_EQ(doc.SelectedIndices(), (std::vector<std::size_t>{1}));
+    // Shortened by hand, without a word: the length tells.
+    delete doc.m_sphereList.RemoveHead();
+    EXPECT_EQ(doc.SelectedIndices(), (std::vector<std::size_t>{0}));
+}
+
+// After the list changed, a press reads the spheres' own rectangles, not
+// the frame's copy of the list that was: as many spheres, other ones.
+// The press is the first to read the flags since: it finds them anew too.
+TEST_F(SphereProjection, APickAfterTheListChangedReadsTheSpheres) {
+    std::vector<CSphere*> all;
+    for (double x : {50.0, 100.0, 150.0}) all.push_back(addSphereAtWindow(x, 200.0));
+    doc.ProjectSpheres(projection, nullptr);
+    doc.SetSelected(all[2], 1);
+    delete doc.m_sphereList.RemoveHead();
+    CSphere* added = addSphereAtWindow(250.0, 200.0);   // no rectangle until the next frame
+    doc.SpheresChanged();
+    EXPECT_EQ(doc.SelectSphereAt(Point{50, 199}), nullptr) << "the first sphere is gone";
+    EXPECT_EQ(all[2]->IsSelected(), 0) << "the press on empty space cleared the flag";
+    EXPECT_EQ(added->IsSelected(), 0);
+    EXPECT_TRUE(doc.SelectedIndices().empty());
+    EXPECT_EQ(doc.SelectSphereAt(Point{100, 199}), all[1]);
+    // Shortened by hand after a frame, without a notice: the length tells.
+    doc.ProjectSpheres(projection, nullptr);
+    delete doc.m_sphereList.RemoveHead();
+    EXPECT_EQ(doc.SelectSphereAt(Point{100, 199}), nullptr) << "its sphere is gone";
+    EXPECT_EQ(doc.SelectSphereAt(Point{150, 199}), all[2]);
 }
 
 }  // namespace

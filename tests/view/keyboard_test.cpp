@@ -111,7 +111,13 @@ TEST_F(Keyboard, OtherKeysAndHeldModifiersPickNothing) {
     const std::vector<int> before = flags();
     for (auto [k, m] : {std::pair{Qt::Key_Right, Qt::ControlModifier}, {Qt::Key_Left, Qt::AltModifier},
                         {Qt::Key_Space, Qt::NoModifier}, {Qt::Key_A, Qt::NoModifier}}) {
-        key(k, m);
+        QKeyEvent press(QEvent::KeyPress, k, m);
+        QApplication::sendEvent(view, &press);
+        // Left to the windows around the view, which have no use for a
+        // plain Space or A (held modifiers may be theirs).
+        if (m == Qt::NoModifier) {
+            EXPECT_FALSE(press.isAccepted()) << "not the view's: " << k;
+        }
         EXPECT_EQ(selectedIndex(), 0) << k;
         EXPECT_EQ(flags(), before) << k;
     }
