@@ -204,6 +204,12 @@ void CVeltraneView::PaintFromRenderer(CVeltraneDoc& doc) {
         });
     }
     TakeFinishedFrame(doc);
+    // What no frame shows (the axis toggle, the speeds) reaches the document
+    // at every paint, as it does when the paint draws; the drawn camera only
+    // with the frame that shows it.
+    doc.m_rotSpeed = m_rotSpeed;
+    doc.m_transSpeed = m_transSpeed;
+    doc.m_bAxisY = m_bAxisY;
     glscene::ClearFrame();
     if (m_shownFrame) {
         // The frame's rows from the top stay where its rectangles say, whatever
@@ -246,7 +252,6 @@ void CVeltraneView::TakeFinishedFrame(CVeltraneDoc& doc) {
     m_shownFrame = std::move(frame);
     doc.ProjectSpheres(m_shownFrame->projection, spheremesh::SharedQuadric());
     // The camera of the frame on screen is the one a save writes.
-    StoreCameraToDocument();
     const Camera& drawn = m_shownFrame->camera;
     doc.m_transX = drawn.transX;
     doc.m_transY = drawn.transY;

@@ -138,6 +138,25 @@ TEST_F(OffThread, TheProgramAnswersWhileAFrameIsDrawnAndTheLastFrameShowsTheLast
     EXPECT_EQ(guitest::waitForScreen(view, [&](const QImage& i) { return i == want; }), want);
 }
 
+// What no frame shows reaches the document at the next paint, as when the
+// paint draws: a right double-click toggles the axis a save writes, with no
+// new frame to wait for.
+TEST_F(OffThread, TheAxisToggleReachesTheDocumentAtTheNextPaintWithoutANewFrame) {
+    useGrid(1000);
+    const int before = doc->m_bAxisY;
+    ASSERT_EQ(view->m_bAxisY, before);
+    const QPoint at(view->width() / 2, view->height() / 2);
+    QTest::mouseDClick(view, Qt::RightButton, {}, at);
+    ASSERT_NE(view->m_bAxisY, before) << "the double-click toggled the view's axis";
+    view->m_rotSpeed *= 2;
+    view->m_transSpeed *= 2;
+    view->update();
+    EXPECT_TRUE(guitest::becomes([&] { return doc->m_bAxisY; }, view->m_bAxisY));
+    EXPECT_EQ(doc->m_rotSpeed, view->m_rotSpeed);
+    EXPECT_EQ(doc->m_transSpeed, view->m_transSpeed);
+    EXPECT_FALSE(drawing()) << "nothing the picture shows changed";
+}
+
 TEST_F(OffThread, APickRightAfterADragUsesTheRectanglesOfTheFrameOnScreen) {
     useGrid(20000);
     const float shownX = doc->m_transX;
