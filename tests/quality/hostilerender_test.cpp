@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "heapusage.h"
 #include "hostilescenes.h"
+#include "render/headlessgl.h"
 #include "render/glscene.h"
 #include "scene/int32math.h"
 #include "render/offscreenrender.h"
@@ -182,6 +184,25 @@ TEST(EmptyViewport, DrawsNothingAndTheNextSizeDrawsAgain) {
         renderer.drawFrame(s.doc);
         EXPECT_GT(bluePixels(renderer.pixels(), kCentreBox), 0);
     }
+}
+
+// A view opened and closed again and again (each with its render threads'
+// contexts) gives back what each context held: its frame's buffers and the
+// context itself, once it is no longer current on the thread that ends it.
+TEST(HeadlessContexts, EachEndedContextGivesItsMemoryBack) {
+    constexpr int kSide = 2048;  // 32 MiB of colour and depth a context
+    constexpr std::size_t kContextBytes = std::size_t{kSide} * kSide * 8;
+    const auto makeAndEnd = [] {
+        HeadlessGl gl;
+        std::string error;
+        ASSERT_TRUE(gl.create(kSide, kSide, &error)) << error;
+        ASSERT_TRUE(gl.makeCurrent());
+    };
+    makeAndEnd();  // the driver's own first-use allocations
+    const std::size_t before = heapBytesInUse();
+    for (int i = 0; i < 8; ++i) makeAndEnd();
+    const std::size_t after = heapBytesInUse();
+    EXPECT_LT(after, before + kContextBytes / 2) << "from " << before << " to " << after << " bytes";
 }
 
 }  // namespace
