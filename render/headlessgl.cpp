@@ -32,12 +32,8 @@ HeadlessGl::HeadlessGl() : egl_(std::make_unique<Egl>()) {}
 
 HeadlessGl::~HeadlessGl() {
     if (egl_->display == EGL_NO_DISPLAY) return;
-    if (egl_->framebuffer && makeCurrent()) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &egl_->framebuffer);
-        glDeleteRenderbuffers(1, &egl_->colour);
-        glDeleteRenderbuffers(1, &egl_->depth);
-    }
+    // The context shares its objects with none, so ending it frees its
+    // frame's buffers too; it ends at once only when it is current nowhere.
     eglMakeCurrent(egl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (egl_->surface != EGL_NO_SURFACE) eglDestroySurface(egl_->display, egl_->surface);
     if (egl_->context != EGL_NO_CONTEXT) eglDestroyContext(egl_->display, egl_->context);
@@ -52,14 +48,12 @@ bool HeadlessGl::create(int width, int height, std::string* error) {
     if (!getPlatformDisplay) return fail("EGL has no platform displays");
     egl_->display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (egl_->display == EGL_NO_DISPLAY) return fail("no surfaceless EGL display");
-    EGLint major = 0, minor = 0;
-    if (!eglInitialize(egl_->display, &major, &minor)) return fail("cannot initialise EGL");
+    if (!eglInitialize(egl_->display, nullptr, nullptr)) return fail("cannot initialise EGL");
 
-    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
-                                       EGL_BLUE_SIZE, 8, EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8,
-                                       EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
     // The frame's own buffers are the framebuffer object's; the context
-    // needs a surface only to be made current.
+    // needs a surface only to be made current, of any depth and colours.
+    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                                       EGL_NONE};
     EGLint count = 0;
     if (!eglChooseConfig(egl_->display, configAttributes, &egl_->config, 1, &count) || count < 1)
         return fail("no EGL configuration for desktop OpenGL");
