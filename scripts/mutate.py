@@ -96,7 +96,9 @@ DEFAULT_TESTS = {
     "render/scenesnapshot.cpp": [
         "render_drawing_test", "render_default_scene_test", "render_picture_test", "render_frame_renderer_test"],
     "render/depthcompose.cpp": ["render_frame_renderer_test"],
-    "render/headlessgl.cpp": ["render_frame_renderer_test", "render_picture_test", "render_thumbnail_drawing_test"],
+    "render/headlessgl.cpp": [
+        "render_frame_renderer_test", "render_picture_test", "render_thumbnail_drawing_test",
+        "quality_hostile_render_test:HeadlessContexts.*"],
     "render/instancedspheres.cpp": ["render_instanced_test", "render_drawing_test", "render_picture_test"],
     "render/thumbnaildrawing.cpp": ["render_thumbnail_drawing_test", "tools_thumbnailer_test"],
     "render/framerenderer.cpp": [
