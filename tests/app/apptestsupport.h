@@ -5,6 +5,7 @@
 #include <QMdiArea>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "app/veltrane.h"
 #include "guitestsupport.h"
@@ -73,6 +74,29 @@ protected:
     static QRect around(QPoint centre, int radius) {
         return QRect(centre - QPoint(radius, radius), QSize(2 * radius, 2 * radius));
     }
+};
+
+/// The program started with its default scene shown once: the view, its
+/// document and the spheres in list order, each with its hit rectangle.
+class ShownScene : public RunningApp {
+protected:
+    void SetUp() override {
+        start();
+        view = activeView();
+        doc = view->GetDocument();
+        picture(view);
+        for (CSphere* s : doc->m_sphereList) spheres.push_back(s);
+    }
+    /// The list position of the view's pick, or -1.
+    int selectedIndex() const {
+        for (std::size_t i = 0; i < spheres.size(); ++i)
+            if (spheres[i] == view->m_pSelected) return static_cast<int>(i);
+        return -1;
+    }
+
+    CVeltraneView* view = nullptr;
+    CVeltraneDoc* doc = nullptr;
+    std::vector<CSphere*> spheres;
 };
 
 #include <QAbstractButton>

@@ -9,14 +9,11 @@
 
 namespace {
 
-class Keyboard : public RunningApp {
+class Keyboard : public ShownScene {
 protected:
     void SetUp() override {
-        start();
-        view = activeView();
-        doc = view->GetDocument();
-        picture(view);   // every sphere has its hit rectangle now
-        for (CSphere* s : doc->m_sphereList) spheres.push_back(s);
+        ShownScene::SetUp();
+        if (HasFatalFailure()) return;
         // Keys go to the active window, as a user's do.
         frame()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(frame(), guitest::kPatienceMs));
@@ -24,11 +21,6 @@ protected:
         ASSERT_TRUE(guitest::waitUntil([&] { return view->hasFocus(); }));
     }
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(view, k, modifiers); }
-    int selectedIndex() const {
-        for (std::size_t i = 0; i < spheres.size(); ++i)
-            if (spheres[i] == view->m_pSelected) return static_cast<int>(i);
-        return -1;
-    }
     std::vector<int> flags() const {
         std::vector<int> f;
         for (CSphere* s : spheres) f.push_back(s->IsSelected());
@@ -47,10 +39,6 @@ protected:
         const QPoint at(int((r.left + 10) / ratio), int((r.top + 10) / ratio));
         QTest::mouseClick(view, Qt::LeftButton, {}, at);
     }
-
-    CVeltraneView* view = nullptr;
-    CVeltraneDoc* doc = nullptr;
-    std::vector<CSphere*> spheres;
 };
 
 TEST_F(Keyboard, TabReachesTheViewAndItsNameAndDescriptionAreSaid) {

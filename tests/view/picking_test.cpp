@@ -2,25 +2,9 @@
 
 namespace {
 
-class Picking : public RunningApp {
+class Picking : public ShownScene {
 protected:
-    void SetUp() override {
-        start();
-        view = activeView();
-        doc = view->GetDocument();
-        picture(view);   // every sphere has its hit rectangle now
-        for (CSphere* s : doc->m_sphereList) spheres.push_back(s);
-    }
     void press(int x, int y) { view->OnLButtonDown(0, fw::ClientPoint{x, y}); }
-    int selectedIndex() const {
-        for (std::size_t i = 0; i < spheres.size(); ++i)
-            if (spheres[i] == view->m_pSelected) return static_cast<int>(i);
-        return -1;
-    }
-
-    CVeltraneView* view = nullptr;
-    CVeltraneDoc* doc = nullptr;
-    std::vector<CSphere*> spheres;
 };
 
 TEST_F(Picking, LeftAndTopEdgesAreInsideRightAndBottomOutside) {
