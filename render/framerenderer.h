@@ -22,6 +22,12 @@ struct FrameRequest {
     Camera camera;
     int width = 0;
     int height = 0;
+    /// A quick frame while the camera moves: small spheres as points.
+    bool quick = false;
+    /// Where smaller than the size, the picture is drawn at this size (and
+    /// shown scaled up); 0: the size itself.
+    int drawWidth = 0;
+    int drawHeight = 0;
 };
 
 /// A finished frame: everything needed to show it and to pick in it.
@@ -36,6 +42,8 @@ struct Frame {
     int height = 0;
     std::vector<std::uint8_t> rgba;   // rows from the bottom, as GL reads and draws pixels
     int contexts = 1;                 // how many contexts drew a run of it
+    bool quick = false;               // a quick frame (FrameRequest::quick)
+    int drawWidth = 0, drawHeight = 0;   // the picture's own size, where smaller; 0: width by height
 };
 
 /// Draws a view's frames off the user-interface thread: a render thread with

@@ -25,13 +25,17 @@ std::uint64_t nextGeneration() {
 }
 }  // namespace
 
-CVeltraneDoc::CVeltraneDoc() : m_generation(nextGeneration()) {}
+CVeltraneDoc::CVeltraneDoc() : m_generation(nextGeneration()), m_layoutGeneration(m_generation) {}
 
 void CVeltraneDoc::SpheresChanged() {
     // The frame's rectangles and the flagged list are of the old generation:
     // both are read anew.
     m_generation = nextGeneration();
+    m_layoutGeneration = m_generation;
+    ++m_projectionStamp;
 }
+
+void CVeltraneDoc::SphereValuesChanged() { m_generation = nextGeneration(); }
 
 void CVeltraneDoc::SetDefaults() {
     m_defRed = 0.0;
@@ -64,7 +68,8 @@ void CVeltraneDoc::DeleteContents() {
     while (!m_sphereList.IsEmpty()) delete m_sphereList.RemoveHead();
     m_pCurSphere = nullptr;
     SpheresChanged();
-    m_hitRects = {};
+    m_hitRects.reset();
+    m_hitRectsValid = false;
     m_flagged = {};
     fw::Document::DeleteContents();
 }
@@ -104,9 +109,12 @@ QString CVeltraneDoc::OtherKindReason(const fw::ArchiveError& error) const {
 }
 
 void CVeltraneDoc::ProjectSpheres(const Projection& projection, GLUquadric* quadric) {
+    const std::size_t count = m_sphereList.GetCount();
+    ++m_projectionStamp;
     m_projection = projection;
-    m_hitRects.resize(m_sphereList.GetCount());
-    Rect* rect = m_hitRects.data();
+    if (!m_hitRects || m_hitRects.use_count() > 1) m_hitRects = std::make_shared<std::vector<Rect>>();
+    m_hitRects->resize(count);
+    Rect* rect = m_hitRects->data();
     WindowPlace place;
     for (CSphere* sphere : m_sphereList) {
         m_pCurSphere = sphere;
@@ -122,13 +130,20 @@ void CVeltraneDoc::ProjectSpheres(const Projection& projection, GLUquadric* quad
         *rect++ = place.rect;
     }
     m_hitRectsValid = true;
-    m_hitGeneration = m_generation;
+    m_hitGeneration = m_layoutGeneration;
+}
+
+CVeltraneDoc::HitRects CVeltraneDoc::ShownHitRects() const {
+    if (!m_hitRectsValid) return {};
+    return {m_hitRects, m_hitGeneration, m_rectEdition};
 }
 
 void CVeltraneDoc::SetHitRect(CSphere* sphere, const Rect& rect) {
     sphere->m_rect = rect;
-    // The pick walks the spheres themselves until the next frame.
+    // The pick walks the spheres themselves until the next frame, in every view.
     m_hitRectsValid = false;
+    ++m_rectEdition;
+    ++m_projectionStamp;
 }
 
 void CVeltraneDoc::SetSelected(CSphere* sphere, std::int32_t selected) {
@@ -172,15 +187,17 @@ void CVeltraneDoc::refreshFlagged() {
     m_flaggedCount = count;
 }
 
-CSphere* CVeltraneDoc::SelectSphereAt(Point point) {
+CSphere* CVeltraneDoc::SelectSphereAt(Point point, const HitRects* given) {
     refreshFlagged();
     const std::size_t count = m_sphereList.GetCount();
     CSphere* picked = nullptr;
     std::size_t hit = count;
-    if (m_hitRectsValid && m_hitGeneration == m_generation && m_hitRects.size() == count) {
-        // The shown frame's rectangles, side by side: the first that holds
-        // the point wins.
-        const Rect* rects = m_hitRects.data();
+    const HitRects shown = ShownHitRects();
+    const HitRects& walked = given && given->rects ? *given : shown;
+    if (walked.rects && walked.layout == m_layoutGeneration && walked.edition == m_rectEdition &&
+        walked.rects->size() == count) {
+        // A frame's rectangles, side by side: the first that holds the point wins.
+        const Rect* rects = walked.rects->data();
         hit = 0;
         while (hit < count && !rects[hit].contains(point)) ++hit;
         if (hit < count) picked = sphereAt(hit);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/document.h"
@@ -45,15 +46,42 @@ public:
     /// New (the Properties command, or a list changed by hand), so that
     /// copies made from them are made again.
     void SpheresChanged();
+    /// Tells the document that spheres' colours or radii changed, and
+    /// nothing else: their places on screen, and so the rectangles a view
+    /// picks by, stay.
+    void SphereValuesChanged();
     /// Names the spheres' current values: it changes with every open, New,
-    /// emptying and SpheresChanged(), and no two documents share one.
+    /// emptying, SpheresChanged() and SphereValuesChanged(), and no two
+    /// documents share one.
     std::uint64_t Generation() const { return m_generation; }
+    /// Names the list and the spheres' centres: as Generation(), but kept by
+    /// SphereValuesChanged().
+    std::uint64_t LayoutGeneration() const { return m_layoutGeneration; }
+
+    /// The hit rectangles of one frame, in list order, for the spheres of
+    /// one layout generation.
+    struct HitRects {
+        std::shared_ptr<const std::vector<Rect>> rects;
+        std::uint64_t layout = 0;
+        std::uint64_t edition = 0;   // rectangles set by hand (SetHitRect) since make these stale
+    };
+    /// The rectangles of the last projection (ProjectSpheres), which stay as
+    /// they are when the document projects again; empty when a rectangle
+    /// was set since.
+    HitRects ShownHitRects() const;
+    /// Changes whenever the spheres' places may have changed (a projection,
+    /// a rectangle set, the spheres changed): a view whose own projection is
+    /// still the last need not project again.
+    std::uint64_t ProjectionStamp() const { return m_projectionStamp; }
 
     /// The pick of a left press at `point` (window pixels, rows from the
     /// top): walks the spheres in list order, clearing each one's selection
     /// flag, up to the first whose hit rectangle holds the point, which it
     /// marks selected and returns. Null, every flag cleared, when none does.
-    CSphere* SelectSphereAt(Point point);
+    /// `rects`, where given and of the spheres as they are now, are the ones
+    /// walked instead of the spheres' own: those of the frame on screen in
+    /// the view that was pressed.
+    CSphere* SelectSphereAt(Point point, const HitRects* rects = nullptr);
     /// Sets or clears one sphere's selection flag (0 or 1).
     void SetSelected(CSphere* sphere, std::int32_t selected);
     /// Sets one sphere's hit rectangle, as a frame would.
@@ -88,11 +116,16 @@ private:
 
     Projection m_projection;   // what the spheres of the frame on screen were projected with
     std::uint64_t m_generation;
+    std::uint64_t m_layoutGeneration;
     // The shown frame's hit rectangles in list order: what a pick walks, as
     // long as the list and every rectangle are as that frame left them.
-    std::vector<Rect> m_hitRects;
+    // Views keep the rectangles of their own frames: a projection writes a
+    // new array while the last one is still held.
+    std::shared_ptr<std::vector<Rect>> m_hitRects;
     bool m_hitRectsValid = false;
-    std::uint64_t m_hitGeneration = 0;
+    std::uint64_t m_hitGeneration = 0;   // the layout generation they are of
+    std::uint64_t m_rectEdition = 0;
+    std::uint64_t m_projectionStamp = 0;
     // The positions of the spheres whose flag is set, in list order, kept by
     // every write of a flag; valid for the list of m_flaggedGeneration.
     std::vector<std::size_t> m_flagged;

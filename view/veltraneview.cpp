@@ -4,6 +4,9 @@
 #include <GL/gl.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
 #include <QOpenGLContext>
 #include <QSettings>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "core/resourcetypes.h"
 #include "dialogs/spherepropdlg.h"
 #include "resources/resource.h"
+#include "render/framepresenter.h"
 #include "render/framerenderer.h"
 #include "render/glscene.h"
 #include "render/instancedspheres.h"
@@ -45,6 +49,16 @@ int renderThreadsSetting() {
     return ok ? value : 0;
 }
 
+// Milliseconds on a clock that only goes forward.
+std::int64_t monotonicMs() {
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
 // One navigation step: the pixel difference times the speed, added in double
 // precision and stored back as a 32-bit float.
 float step(float value, std::int32_t pixels, float speed, double sign) {
@@ -58,17 +72,11 @@ CVeltraneView::CVeltraneView()
     // The surface format must be fixed before the widget makes its context.
     setFormat(fw::SurfaceFormatOf(fw::ChoosePixelFormat(pixelFormatRequest())));
     commands.on(ID_EDIT_PROPERTIES, &CVeltraneView::OnEditProperties);
+    m_restTimer = new QTimer(this);
+    m_restTimer->setSingleShot(true);
+    m_restTimer->setInterval(kRestingAfterMs);
+    connect(m_restTimer, &QTimer::timeout, this, [this] { OnCameraResting(); });
 }
-
-/// What a request of the off-thread path showed: a paint asks for a frame
-/// only when this changes.
-struct CVeltraneView::RequestKey {
-    Camera camera;
-    int width = 0, height = 0;
-    std::uint64_t generation = 0;
-    std::vector<SelectionSquare> squares;
-    friend bool operator==(const RequestKey&, const RequestKey&) = default;
-};
 
 CVeltraneView::~CVeltraneView() {
     // The render threads stop before anything they report to goes.
@@ -161,8 +169,11 @@ void CVeltraneView::OnPaint() {
     if (!doc || !m_hRenderContext) return;
     doc->AssertValid();
     makeCurrent();
-    if (DrawsOffThread(*doc)) PaintFromRenderer(*doc);
-    else PaintHere(*doc);
+    // A redraw Qt makes for its own reasons shows the same picture and
+    // leaves the document as it is.
+    const bool owed = paintIsOwed();
+    if (DrawsOffThread(*doc)) PaintFromRenderer(*doc, owed);
+    else PaintHere(*doc, owed);
 }
 
 bool CVeltraneView::DrawsOffThread(const CVeltraneDoc& doc) const {
@@ -175,8 +186,8 @@ const std::shared_ptr<const SceneSnapshot>& CVeltraneView::Snapshot(const CVeltr
     return m_scene;
 }
 
-void CVeltraneView::PaintHere(CVeltraneDoc& doc) {
-    StoreCameraToDocument();
+void CVeltraneView::PaintHere(CVeltraneDoc& doc, bool owed) {
+    if (owed) StoreCameraToDocument();
     fw::WaitCursor wait;
     const std::vector<SelectionSquare> squares = SelectionSquaresOf(doc);
     scenedrawing::FrameInput input;
@@ -188,47 +199,79 @@ void CVeltraneView::PaintHere(CVeltraneDoc& doc) {
     Projection projection;
     // The widget presents its framebuffer after this returns.
     scenedrawing::DrawFrame(input, &projection);
-    doc.ProjectSpheres(projection, spheremesh::SharedQuadric());
+    if (owed) {
+        doc.ProjectSpheres(projection, spheremesh::SharedQuadric());
+        m_shownRects = doc.ShownHitRects();
+    }
     // A scene that grew past the render threads' size and back leaves no
     // frame of its own to show.
     m_shownFrame.reset();
+    m_asked.clear();
     if (m_lastRequest) unsetCursor();
     m_lastRequest.reset();
 }
 
-void CVeltraneView::PaintFromRenderer(CVeltraneDoc& doc) {
+/// What a request of the off-thread path showed: a paint asks for a frame
+/// only when this changes.
+struct CVeltraneView::RequestKey {
+    Camera camera;
+    int width = 0, height = 0;
+    std::uint64_t generation = 0;
+    std::vector<SelectionSquare> squares;
+    bool quick = false;
+    int drawWidth = 0, drawHeight = 0;
+    friend bool operator==(const RequestKey&, const RequestKey&) = default;
+};
+
+/// A request whose frame may still come: what it will show, and when it was asked for.
+struct CVeltraneView::Asked {
+    std::uint64_t serial = 0;
+    std::vector<SelectionSquare> squares;
+    QElapsedTimer since;
+};
+
+void CVeltraneView::PaintFromRenderer(CVeltraneDoc& doc, bool owed) {
     if (!m_renderer) {
         m_renderer = std::make_unique<FrameRenderer>(renderThreadsSetting(), [this] {
             // On a render thread: the news goes to the view's own thread.
             QMetaObject::invokeMethod(this, [this] { OnFrameReady(); }, Qt::QueuedConnection);
         });
     }
-    TakeFinishedFrame(doc);
-    // What no frame shows (the axis toggle, the speeds) reaches the document
-    // at every paint, as it does when the paint draws; the drawn camera only
-    // with the frame that shows it.
-    doc.m_rotSpeed = m_rotSpeed;
-    doc.m_transSpeed = m_transSpeed;
-    doc.m_bAxisY = m_bAxisY;
-    glscene::ClearFrame();
-    if (m_shownFrame) {
-        // The frame's rows from the top stay where its rectangles say, whatever
-        // size the view has now.
-        const Frame& f = *m_shownFrame;
-        glDisable(GL_DEPTH_TEST);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glWindowPos2i(0, m_cy - f.height);
-        glDrawPixels(f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, f.rgba.data());
-        glEnable(GL_DEPTH_TEST);
+    // A finished frame arrives with a paint of its own (OnFrameReady), owed:
+    // the picture on screen changes only where the document learns of it.
+    if (owed) {
+        TakeFinishedFrame(doc);
+        HandShownFrameToDocument(doc);
     }
+    const std::vector<SelectionSquare> squares = SelectionSquaresOf(doc);
+    framepresenter::Shown shown;
+    if (m_shownFrame) {
+        shown.rgba = m_shownFrame->rgba.data();
+        shown.width = m_shownFrame->drawWidth > 0 ? m_shownFrame->drawWidth : m_shownFrame->width;
+        shown.height = m_shownFrame->drawHeight > 0 ? m_shownFrame->drawHeight : m_shownFrame->height;
+        shown.projection = &m_shownFrame->projection;
+    }
+    framepresenter::Present(shown, m_cx, m_cy, framepresenter::SquaresToAdd(squares, m_shownSquares));
     glFlush();
+    RequestFrame(doc);
+}
 
+void CVeltraneView::RequestFrame(CVeltraneDoc& doc) {
+    if (!m_renderer || m_cx <= 0 || m_cy <= 0) return;
     auto wanted = std::make_unique<RequestKey>();
     wanted->camera = {m_transX, m_transY, m_transZ, m_rotX, m_rotY, m_rotZ};
     wanted->width = m_cx;
     wanted->height = m_cy;
     wanted->generation = doc.Generation();
     wanted->squares = SelectionSquaresOf(doc);
+    // Coarse while the hand moves, exact once it rests.
+    if (CameraMoving() && m_exactFrameMs > kQuickFramesAfterMs) {
+        wanted->quick = true;
+        if (m_quickFrameMs > kQuickFramesAfterMs) {
+            wanted->drawWidth = std::max(1, m_cx / 2);
+            wanted->drawHeight = std::max(1, m_cy / 2);
+        }
+    }
     if (m_lastRequest && *m_lastRequest == *wanted) return;
     FrameRequest request;
     request.scene = Snapshot(doc);
@@ -236,7 +279,15 @@ void CVeltraneView::PaintFromRenderer(CVeltraneDoc& doc) {
     request.camera = wanted->camera;
     request.width = m_cx;
     request.height = m_cy;
+    request.quick = wanted->quick;
+    request.drawWidth = wanted->drawWidth;
+    request.drawHeight = wanted->drawHeight;
     m_requestedSerial = m_renderer->submit(std::move(request));
+    Asked asked;
+    asked.serial = m_requestedSerial;
+    asked.squares = wanted->squares;
+    asked.since.start();
+    m_asked.push_back(std::move(asked));
     m_lastRequest = std::move(wanted);
     // The view shows it is drawing; the rest of the program stays as it is.
     setCursor(Qt::BusyCursor);
@@ -246,12 +297,37 @@ void CVeltraneView::TakeFinishedFrame(CVeltraneDoc& doc) {
     std::unique_ptr<Frame> frame = m_renderer->takeFinished();
     if (!frame) return;
     // A frame of spheres since changed is stale, and none is shown after a
-    // newer one.
+    // newer one, nor at a size the view no longer has.
     if (frame->generation != doc.Generation()) return;
     if (m_shownFrame && frame->serial < m_shownFrame->serial) return;
+    if (frame->width != m_cx || frame->height != m_cy) return;
+    const auto asked = std::find_if(m_asked.begin(), m_asked.end(),
+                                    [&](const Asked& a) { return a.serial == frame->serial; });
+    if (asked == m_asked.end()) return;
+    const double took = static_cast<double>(asked->since.nsecsElapsed()) / 1e6;
+    (frame->quick ? m_quickFrameMs : m_exactFrameMs) = took;
+    m_shownSquares = asked->squares;
+    m_asked.erase(m_asked.begin(), asked + 1);
     m_shownFrame = std::move(frame);
-    doc.ProjectSpheres(m_shownFrame->projection, spheremesh::SharedQuadric());
-    // The camera of the frame on screen is the one a save writes.
+    if (m_shownFrame->serial == m_requestedSerial) unsetCursor();
+}
+
+void CVeltraneView::HandShownFrameToDocument(CVeltraneDoc& doc) {
+    // What no frame shows reaches the document at every paint, as it does
+    // when the paint draws.
+    doc.m_rotSpeed = m_rotSpeed;
+    doc.m_transSpeed = m_transSpeed;
+    doc.m_bAxisY = m_bAxisY;
+    if (!m_shownFrame) return;
+    // The camera of the frame on screen is the one a save writes, and its
+    // rectangles the ones a press in this view picks by. The same frame
+    // shown again, with nothing projected since, walks no sphere.
+    if (doc.ProjectionStamp() != m_projectedStamp || m_projectedSerial != m_shownFrame->serial) {
+        doc.ProjectSpheres(m_shownFrame->projection, spheremesh::SharedQuadric());
+        m_shownRects = doc.ShownHitRects();
+        m_projectedStamp = doc.ProjectionStamp();
+        m_projectedSerial = m_shownFrame->serial;
+    }
     const Camera& drawn = m_shownFrame->camera;
     doc.m_transX = drawn.transX;
     doc.m_transY = drawn.transY;
@@ -259,16 +335,28 @@ void CVeltraneView::TakeFinishedFrame(CVeltraneDoc& doc) {
     doc.m_rotX = drawn.rotX;
     doc.m_rotY = drawn.rotY;
     doc.m_rotZ = drawn.rotZ;
-    if (m_shownFrame->serial == m_requestedSerial) unsetCursor();
 }
 
 void CVeltraneView::OnFrameReady() {
     // A frame, or the news that the render threads have no GL: either way
     // the next paint knows what to do.
-    update();
+    Invalidate(true);
+}
+
+bool CVeltraneView::CameraMoving() const {
+    if (!(m_bLeftDown || m_bRightDown) || m_lastMoveMs < 0) return false;
+    return monotonicMs() - m_lastMoveMs < kRestingAfterMs;
+}
+
+void CVeltraneView::OnCameraResting() {
+    CVeltraneDoc* doc = GetDocument();
+    if (!doc || !m_renderer || !DrawsOffThread(*doc)) return;
+    // The exact frame replaces the quick one the moment it is finished.
+    RequestFrame(*doc);
 }
 
 void CVeltraneView::OnDestroy() {
+    m_restTimer->stop();
     m_renderer.reset();
     m_shownFrame.reset();
     if (m_instanced && m_hRenderContext) {
@@ -322,7 +410,9 @@ void CVeltraneView::OnLButtonDown(unsigned flags, fw::ClientPoint point) {
     if (m_pSelected) doc->SetSelected(m_pSelected, 0);
     m_pSelected = nullptr;
 
-    m_pSelected = doc->SelectSphereAt(Point{point.x, point.y});
+    // The press picks by the picture on screen in this view, whatever
+    // another view of the document painted since.
+    m_pSelected = doc->SelectSphereAt(Point{point.x, point.y}, &m_shownRects);
     Invalidate(true);
     fw::View::OnLButtonDown(flags, point);
 }
@@ -346,9 +436,11 @@ void CVeltraneView::OnRButtonUp(unsigned flags, fw::ClientPoint point) {
 
 void CVeltraneView::EndDrags() {
     // Either release ends every drag, the other button's too.
+    const bool dragged = m_bLeftDown || m_bRightDown;
     m_bRightDown = 0;
     m_bLeftDown = 0;
     ReleaseCapture();
+    if (dragged) OnCameraResting();
 }
 
 void CVeltraneView::OnRButtonDblClk(unsigned flags, fw::ClientPoint point) {
@@ -379,7 +471,11 @@ void CVeltraneView::OnMouseMove(unsigned flags, fw::ClientPoint point) {
     }
     // Repaints are coalesced by the widget: a fast drag over a large scene
     // draws once per frame, not once per mouse event.
-    if (moved) Invalidate(true);
+    if (moved) {
+        Invalidate(true);
+        m_lastMoveMs = monotonicMs();
+        m_restTimer->start();
+    }
     fw::View::OnMouseMove(flags, point);
 }
 
@@ -411,7 +507,7 @@ void CVeltraneView::OnEditProperties() {
     m_pSelected->m_green = dlg.m_green / 255.0;
     m_pSelected->m_blue = dlg.m_blue / 255.0;
     m_pSelected->m_radius = dlg.m_radius;
-    doc->SpheresChanged();
+    doc->SphereValuesChanged();
     Invalidate(true);
     doc->SetModifiedFlag(true);
 }

@@ -2,16 +2,19 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "scene/veltranedoc.h"
 #include "ui/view.h"
 
 class QOpenGLContext;
+class QTimer;
 class CSphere;
-class CVeltraneDoc;
 class FrameRenderer;
 class InstancedSpheres;
 struct Frame;
 struct SceneSnapshot;
+struct SelectionSquare;
 class SceneAccessibility;
 
 namespace fw {
@@ -89,20 +92,38 @@ public:
 
     /// Scenes of at least this many spheres are drawn off the user-interface thread.
     static constexpr std::size_t kDrawnOffThreadFrom = 500;
+    /// While the camera moves, a scene whose exact frame takes longer than
+    /// this is shown in quick frames; one whose quick frame takes longer
+    /// still, at half the resolution.
+    static constexpr double kQuickFramesAfterMs = 40.0;
+    /// The camera rests this long after its last move, buttons held or not.
+    static constexpr int kRestingAfterMs = 150;
 
 private:
     /// What either button's release does: every drag ends and the mouse is let go.
     void EndDrags();
     bool DrawsOffThread(const CVeltraneDoc& doc) const;
-    /// The paint of a small scene: the whole frame drawn here and now.
-    void PaintHere(CVeltraneDoc& doc);
+    /// The paint of a small scene: the whole frame drawn here and now. A
+    /// paint the view owes hands its camera and projection to the document.
+    void PaintHere(CVeltraneDoc& doc, bool owed);
     /// The paint of a large scene: the last finished frame, and a request
     /// for a frame of the newest state when it differs from the last one.
-    void PaintFromRenderer(CVeltraneDoc& doc);
+    void PaintFromRenderer(CVeltraneDoc& doc, bool owed);
     /// Takes a finished frame from the renderer, if any, and makes it the
-    /// one on screen (its projection and camera the document's).
+    /// one on screen.
     void TakeFinishedFrame(CVeltraneDoc& doc);
+    /// The frame on screen's camera, rectangles and what no frame shows (the
+    /// axis toggle, the speeds) become the document's.
+    void HandShownFrameToDocument(CVeltraneDoc& doc);
+    /// Asks for a frame of the newest state when it differs from the last
+    /// request: a quick one while the camera moves in a slow scene.
+    void RequestFrame(CVeltraneDoc& doc);
     void OnFrameReady();
+    /// The camera came to rest: the exact frame is asked for.
+    void OnCameraResting();
+    /// Whether the camera is being dragged now (a button down and a move
+    /// within the resting time).
+    bool CameraMoving() const;
     /// The snapshot of the document's spheres, made again when they changed.
     const std::shared_ptr<const SceneSnapshot>& Snapshot(const CVeltraneDoc& doc);
 
@@ -113,6 +134,18 @@ private:
     std::uint64_t m_requestedSerial = 0;             // 0: nothing asked for yet
     struct RequestKey;
     std::unique_ptr<RequestKey> m_lastRequest;       // what the last request showed
+    struct Asked;
+    std::vector<Asked> m_asked;                      // the requests whose frames may still come
+    std::vector<SelectionSquare> m_shownSquares;     // the squares the frame on screen holds
+    double m_exactFrameMs = 0.0;                     // what the last exact frame took
+    double m_quickFrameMs = 0.0;                     // and the last quick one
+    std::int64_t m_lastMoveMs = -1;                  // when the camera last moved (a monotonic clock)
+    QTimer* m_restTimer;                             // the camera rests after a short time without moves
+    /// The hit rectangles of the picture this view shows, which a press in
+    /// it picks by.
+    CVeltraneDoc::HitRects m_shownRects;
+    std::uint64_t m_projectedStamp = 0;              // the document's stamp after this view's last projection
+    std::uint64_t m_projectedSerial = 0;             // of the frame it projected
     int m_cx = 0, m_cy = 0;                          // the client area, device pixels
     SceneAccessibility* m_accessibility;             // what a screen reader hears of the view
 };

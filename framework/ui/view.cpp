@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QShowEvent>
 #include <cmath>
 
 namespace fw {
@@ -25,9 +26,15 @@ void View::OnActivateView(bool, View*, View*) {}
 
 bool View::PreCreateWindow(std::uint32_t&) { return true; }
 
-void View::Invalidate(bool) { update(); }
+void View::Invalidate(bool) {
+    owed_ = true;
+    update();
+}
 
-void View::UpdateWindow() { repaint(); }
+void View::UpdateWindow() {
+    owed_ = true;
+    repaint();
+}
 
 void View::SetCapture() {
     // A Wayland compositor keeps sending a surface the pointer while one of
@@ -59,6 +66,7 @@ void View::initializeGL() {
 void View::resizeGL(int w, int h) {
     // Qt hands logical pixels; the viewport and the hit rectangles use device pixels.
     if (creationFailed_) return;
+    owed_ = true;
     const qreal ratio = devicePixelRatioF();
     OnSize(0, static_cast<int>(std::lround(w * ratio)), static_cast<int>(std::lround(h * ratio)));
 }
@@ -73,7 +81,39 @@ void View::paintGL() {
         glClear(GL_COLOR_BUFFER_BIT);
         return;
     }
+    // Qt repaints a GL widget whenever anything about its window is redrawn;
+    // only some of those paints are the view's own.
+    const QRegion uncovered = uncoveredRegion();
+    paintOwed_ = owed_ || !(uncovered - lastUncovered_).isEmpty();
+    owed_ = false;
+    lastUncovered_ = uncovered;
     OnPaint();
+    paintOwed_ = false;
+}
+
+void View::showEvent(QShowEvent* event) {
+    // Shown anew, a minimised window restored among them: every pixel is new on screen.
+    owed_ = true;
+    QOpenGLWidget::showEvent(event);
+}
+
+QRegion View::uncoveredRegion() const {
+    // Windows later among their parent's children lie above the earlier ones.
+    QRegion region(rect());
+    const QWidget* widget = this;
+    QPoint offset;   // of `widget` in this view's coordinates
+    while (const QWidget* parent = widget->parentWidget()) {
+        offset -= widget->pos();
+        const QObjectList& siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(widget)) + 1; i < siblings.size(); ++i) {
+            const auto* above = qobject_cast<const QWidget*>(siblings[i]);
+            if (above && above->isVisible() && !above->isWindow()) region -= above->geometry().translated(offset);
+        }
+        region &= parent->rect().translated(offset);
+        if (parent->isWindow()) break;
+        widget = parent;
+    }
+    return region;
 }
 
 void View::initialUpdate() {

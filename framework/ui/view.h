@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QOpenGLWidget>
+#include <QRegion>
 #include <cstdint>
 
 #include "core/commandtarget.h"
@@ -67,6 +68,13 @@ public:
     /// True while a mouse button pressed in the view is held: a drag may be
     /// under way. Every mouse event brings it up to date.
     bool mouseButtonHeld() const { return heldButtons_ != Qt::NoButton; }
+    /// During OnPaint: whether this paint is one the view has a reason of
+    /// its own for (it was invalidated or resized, it was shown, or a part of
+    /// it that was covered on screen is uncovered), rather than a redraw Qt
+    /// makes of an unchanged picture (its frame restyled on activation, a
+    /// window raised that was not covered, a move). Such a redraw shows the
+    /// same picture and changes nothing else.
+    bool paintIsOwed() const { return paintOwed_; }
     /// A GL widget has no size of its own; cascading uses this one.
     QSize sizeHint() const override { return kPreferredSize; }
 
@@ -101,8 +109,12 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    /// The part of the view that no window above it covers, in its own coordinates.
+    QRegion uncoveredRegion() const;
+
     static constexpr QSize kPreferredSize{480, 360};
     ClientPoint toDevice(const QPointF& p) const;
     static unsigned flagsOf(const QMouseEvent* event);
@@ -113,6 +125,9 @@ private:
     bool initialUpdateDone_ = false;
     bool destroyed_ = false;
     Qt::MouseButtons heldButtons_ = Qt::NoButton;
+    bool owed_ = true;          // a reason to paint came since the last paint
+    bool paintOwed_ = false;    // the paint under way had one
+    QRegion lastUncovered_;     // what the last paint found uncovered
 };
 
 }  // namespace fw

@@ -56,10 +56,14 @@ protected:
     static CVeltraneView* activeView() { return static_cast<CVeltraneView*>(frame()->activeView()); }
     static CVeltraneDoc* docOf(fw::MdiChild* child) { return static_cast<CVeltraneDoc*>(child->document()); }
 
-    /// The view's picture painted on demand by its paint handler (which also
-    /// gives every sphere its hit rectangle). What the screen shows after
-    /// the event loop has run is guitest::onScreen.
-    static QImage picture(CVeltraneView* view) { return view->grabFramebuffer().convertToFormat(QImage::Format_RGB32); }
+    /// The view painted now by its paint handler, as when the program asks
+    /// for a paint (which also gives every sphere its hit rectangle), and
+    /// what it drew. What the screen shows after the event loop has run is
+    /// guitest::onScreen.
+    static QImage picture(CVeltraneView* view) {
+        view->UpdateWindow();
+        return view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    }
 
     static int countPixels(const QImage& image, QRect area, bool (*match)(QRgb)) {
         int n = 0;

@@ -190,7 +190,7 @@ TEST_F(CameraSave, TwoViewsOfOneDocumentSaveTheCameraOfTheViewPaintedLast) {
     save();
     EXPECT_EQ(loaded(), secondCamera) << "the second view painted last";
 
-    first->update();
+    first->Invalidate();
     ASSERT_TRUE(guitest::waitUntil([&] { return order.lastPaintOf(first) > order.lastPaintOf(second); }));
     save();
     EXPECT_EQ(loaded(), firstCamera) << "the first view painted last";

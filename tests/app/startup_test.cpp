@@ -78,7 +78,7 @@ TEST_F(Startup, TwoViewsOfOneDocumentKeepTheirOwnContextAndCamera) {
     ASSERT_EQ(children().size(), 1u);
     // It paints itself again on the screen, with its own context.
     first->m_transX = 0.0f;
-    first->update();
+    first->Invalidate();
     auto blueInTheMiddle = [](const QImage& i) { return countPixels(i, around({i.width() / 2, i.height() / 2}, 40), isBlue); };
     EXPECT_GT(blueInTheMiddle(guitest::waitForScreen(first, [&](const QImage& i) { return blueInTheMiddle(i) > 50; })), 50);
     EXPECT_EQ(children().front()->windowTitle(), QStringLiteral("Veltrane1"));

@@ -19,7 +19,7 @@ TEST_F(LargeSceneDrag, ABurstOfMovesCostsOnePaint) {
     for (int i = 0; i < kExtraSpheres; ++i)
         doc->m_sphereList.AddTail(new CSphere(-4.0 + 8.0 * (i % 40) / 39.0, -3.0 + 6.0 * (i / 40) / 24.0, 0.0, 1.0,
                                               0.5, 0.0, 0.05));
-    view->update();
+    view->Invalidate();
     settle();
 
     PaintCounter counter(view);

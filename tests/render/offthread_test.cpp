@@ -49,7 +49,7 @@ protected:
                                                   -spacing * (rows - 1) / 2.0 + spacing * (i / columns), 0.0, 0.0,
                                                   0.0, 1.0, spacing / 3.0));
         doc->SpheresChanged();
-        view->update();
+        view->Invalidate();
         ASSERT_TRUE(waitForFrame()) << "the first frame of " << count << " spheres";
     }
 
@@ -150,7 +150,7 @@ TEST_F(OffThread, TheAxisToggleReachesTheDocumentAtTheNextPaintWithoutANewFrame)
     ASSERT_NE(view->m_bAxisY, before) << "the double-click toggled the view's axis";
     view->m_rotSpeed *= 2;
     view->m_transSpeed *= 2;
-    view->update();
+    view->Invalidate();
     EXPECT_TRUE(guitest::becomes([&] { return doc->m_bAxisY; }, view->m_bAxisY));
     EXPECT_EQ(doc->m_rotSpeed, view->m_rotSpeed);
     EXPECT_EQ(doc->m_transSpeed, view->m_transSpeed);
