@@ -187,12 +187,17 @@ const std::shared_ptr<const SceneSnapshot>& CVeltraneView::Snapshot(const CVeltr
 }
 
 void CVeltraneView::PaintHere(CVeltraneDoc& doc, bool owed) {
-    if (owed) StoreCameraToDocument();
+    // A redraw with no reason of the view's own shows the picture of its
+    // last paint: not the marks or the colours another view gave since.
+    if (owed || !m_scene) {
+        StoreCameraToDocument();
+        m_paintedSquares = SelectionSquaresOf(doc);
+        Snapshot(doc);
+    }
     fw::WaitCursor wait;
-    const std::vector<SelectionSquare> squares = SelectionSquaresOf(doc);
     scenedrawing::FrameInput input;
-    input.scene = Snapshot(doc).get();
-    input.squares = &squares;
+    input.scene = m_scene.get();
+    input.squares = &m_paintedSquares;
     input.camera = {m_transX, m_transY, m_transZ, m_rotX, m_rotY, m_rotZ};
     input.run = {0, input.scene->count()};
     input.instanced = m_instanced.get();
@@ -238,12 +243,13 @@ void CVeltraneView::PaintFromRenderer(CVeltraneDoc& doc, bool owed) {
         });
     }
     // A finished frame arrives with a paint of its own (OnFrameReady), owed:
-    // the picture on screen changes only where the document learns of it.
+    // the picture on screen changes only where the document learns of it,
+    // and a redraw with no reason of the view's own shows the same picture.
     if (owed) {
         TakeFinishedFrame(doc);
         HandShownFrameToDocument(doc);
+        m_paintedSquares = framepresenter::SquaresToAdd(SelectionSquaresOf(doc), m_shownSquares);
     }
-    const std::vector<SelectionSquare> squares = SelectionSquaresOf(doc);
     framepresenter::Shown shown;
     if (m_shownFrame) {
         shown.rgba = m_shownFrame->rgba.data();
@@ -251,9 +257,9 @@ void CVeltraneView::PaintFromRenderer(CVeltraneDoc& doc, bool owed) {
         shown.height = m_shownFrame->drawHeight > 0 ? m_shownFrame->drawHeight : m_shownFrame->height;
         shown.projection = &m_shownFrame->projection;
     }
-    framepresenter::Present(shown, m_cx, m_cy, framepresenter::SquaresToAdd(squares, m_shownSquares));
+    framepresenter::Present(shown, m_cx, m_cy, m_paintedSquares);
     glFlush();
-    RequestFrame(doc);
+    if (owed) RequestFrame(doc);
 }
 
 void CVeltraneView::RequestFrame(CVeltraneDoc& doc) {
@@ -351,8 +357,9 @@ bool CVeltraneView::CameraMoving() const {
 void CVeltraneView::OnCameraResting() {
     CVeltraneDoc* doc = GetDocument();
     if (!doc || !m_renderer || !DrawsOffThread(*doc)) return;
-    // The exact frame replaces the quick one the moment it is finished.
-    RequestFrame(*doc);
+    // The exact frame replaces the quick one the moment it is finished; a
+    // rest after an exact frame asks for nothing (a click is no paint).
+    if (m_lastRequest && m_lastRequest->quick) RequestFrame(*doc);
 }
 
 void CVeltraneView::OnDestroy() {

@@ -137,6 +137,7 @@ private:
     struct Asked;
     std::vector<Asked> m_asked;                      // the requests whose frames may still come
     std::vector<SelectionSquare> m_shownSquares;     // the squares the frame on screen holds
+    std::vector<SelectionSquare> m_paintedSquares;   // the squares the last owed paint drew (over the frame)
     double m_exactFrameMs = 0.0;                     // what the last exact frame took
     double m_quickFrameMs = 0.0;                     // and the last quick one
     std::int64_t m_lastMoveMs = -1;                  // when the camera last moved (a monotonic clock)

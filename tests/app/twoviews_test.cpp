@@ -1,0 +1,237 @@
+// Two views of one scene side by side, showing different cameras, in the
+// real program: a press picks the sphere drawn under the pointer in the view
+// pressed, whatever the other view painted since; the document (and so a
+// save) holds the camera of the view that painted last, and activating a
+// window, by a right click or by its title bar, is no paint of its view.
+// At each size: drawn in the paint, and by the render threads.
+#include <QMdiSubWindow>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <cmath>
+#include <ostream>
+
+#include "apptestsupport.h"
+#include "core/documentio.h"
+#include "render/offscreenrender.h"
+#include "resources/resource.h"
+
+namespace {
+
+// Long enough for a frame of the largest scene here on a busy machine under
+// the sanitizers; every wait ends as soon as its condition holds.
+constexpr int kFramePatienceMs = 60000;
+
+// The nine camera values in the views' order.
+struct CameraState {
+    float rotX = 0, rotY = 0, rotZ = 0;
+    int axisY = 0;
+    float transX = 0, transY = 0, transZ = 0, transSpeed = 0, rotSpeed = 0;
+    bool operator==(const CameraState&) const = default;
+};
+
+template <class T>
+CameraState cameraOf(const T& c) {
+    return {c.m_rotX, c.m_rotY, c.m_rotZ, c.m_bAxisY, c.m_transX, c.m_transY, c.m_transZ, c.m_transSpeed, c.m_rotSpeed};
+}
+
+void PrintTo(const CameraState& c, std::ostream* out) {
+    *out << "rot " << c.rotX << " " << c.rotY << " " << c.rotZ << ", axisY " << c.axisY << ", trans " << c.transX
+         << " " << c.transY << " " << c.transZ << ", speeds " << c.transSpeed << " " << c.rotSpeed;
+}
+
+class TwoViews : public RunningApp, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        file = dir.filePath("grid.vlt");
+        writeGrid(GetParam());
+        start({file});
+        ASSERT_TRUE(frame()->routeCommand(ID_WINDOW_NEW));
+        ASSERT_TRUE(frame()->routeCommand(ID_WINDOW_TILE_HORZ));
+        settle();
+        const auto list = children();
+        ASSERT_EQ(list.size(), 2u);
+        a = viewOf(list[0]);
+        b = viewOf(list[1]);
+        doc = docOf(list[0]);
+        ASSERT_EQ(doc, docOf(list[1]));
+        ASSERT_FALSE(list[0]->geometry().intersects(list[1]->geometry())) << "side by side";
+        ASSERT_TRUE(shown(a) && shown(b)) << "both views show a frame of their own camera";
+    }
+
+    /// Spheres on a grid across the middle of the view, small enough that
+    /// a pan of a few pixels moves a sphere from under the pointer.
+    void writeGrid(int count) {
+        CVeltraneDoc grid;
+        grid.OnNewDocument();
+        grid.DeleteContents();
+        const int columns = std::max(2, static_cast<int>(std::ceil(std::sqrt(count * 4.0 / 3.0))));
+        const int rows = (count + columns - 1) / columns;
+        const double spacing = 8.0 / (columns - 1);
+        for (int i = 0; i < count; ++i)
+            grid.m_sphereList.AddTail(new CSphere(-4.0 + spacing * (i % columns),
+                                                  -spacing * (rows - 1) / 2.0 + spacing * (i / columns), 0.0, 0.0,
+                                                  0.0, 1.0, spacing / 4.0));
+        grid.SpheresChanged();
+        QString error;
+        ASSERT_TRUE(fw::saveDocumentFile(grid, file, &error)) << error.toStdString();
+        grid.DeleteContents();
+    }
+
+    static bool busy(const CVeltraneView* v) { return v->cursor().shape() == Qt::BusyCursor; }
+    /// Until the view has no frame in flight and has painted since `paints` grew.
+    static bool shown(CVeltraneView* v) {
+        PaintCounter paints(v);
+        v->Invalidate();
+        return guitest::waitUntil([&] { return paints.paints > 0 && !busy(v); }, kFramePatienceMs);
+    }
+
+    static QWindow* windowOf(CVeltraneView* v) { return v->window()->windowHandle(); }
+    static QPoint inWindow(CVeltraneView* v, QPoint p) { return v->mapTo(v->window(), p); }
+    static void drag(CVeltraneView* v, Qt::MouseButton button, QPoint from, QPoint by) {
+        QTest::mousePress(windowOf(v), button, {}, inWindow(v, from));
+        QTest::mouseMove(windowOf(v), inWindow(v, from + by));
+        QTest::mouseRelease(windowOf(v), button, {}, inWindow(v, from + by));
+    }
+    static QPoint middle(const CVeltraneView* v) { return {v->width() / 2, v->height() / 2}; }
+
+    /// The spheres' hit rectangles for the camera and size of `v`, from a
+    /// frame the scene's own headless drawing makes of a copy of the scene.
+    std::vector<Rect> rectsSeenBy(CVeltraneView* v) {
+        CVeltraneDoc copy;
+        copy.SetDefaults();
+        for (const CSphere* s : doc->m_sphereList)
+            copy.m_sphereList.AddTail(
+                new CSphere(s->m_x, s->m_y, s->m_z, s->m_red, s->m_green, s->m_blue, s->m_radius));
+        copy.SpheresChanged();
+        const CameraState c = cameraOf(*v);
+        copy.m_rotX = c.rotX, copy.m_rotY = c.rotY, copy.m_rotZ = c.rotZ;
+        copy.m_transX = c.transX, copy.m_transY = c.transY, copy.m_transZ = c.transZ;
+        const qreal ratio = v->devicePixelRatioF();
+        v->doneCurrent();
+        OffscreenRenderer renderer;
+        std::string error;
+        EXPECT_TRUE(renderer.create(int(std::lround(v->width() * ratio)), int(std::lround(v->height() * ratio)),
+                                    &error))
+            << error;
+        renderer.drawFrame(copy);
+        std::vector<Rect> rects;
+        for (const CSphere* s : copy.m_sphereList) rects.push_back(s->GetRect());
+        copy.DeleteContents();
+        return rects;
+    }
+    static int firstHolding(const std::vector<Rect>& rects, Point p) {
+        for (std::size_t i = 0; i < rects.size(); ++i)
+            if (rects[i].contains(p)) return static_cast<int>(i);
+        return -1;
+    }
+    int indexOf(const CSphere* sphere) const {
+        int i = 0;
+        for (const CSphere* s : doc->m_sphereList) {
+            if (s == sphere) return i;
+            ++i;
+        }
+        return -1;
+    }
+
+    /// A point (in logical pixels of `v`) at the centre of a sphere `v`
+    /// shows, under which `other` shows another sphere or none.
+    QPoint pointPickingApart(CVeltraneView* v, const std::vector<Rect>& mine, const std::vector<Rect>& theirs,
+                             int* expected) {
+        const qreal ratio = v->devicePixelRatioF();
+        for (std::size_t i = mine.size() / 3; i < mine.size(); ++i) {
+            const Point centre{(mine[i].left + mine[i].right) / 2, (mine[i].top + mine[i].bottom) / 2};
+            const QPoint logical(int(centre.x / ratio), int(centre.y / ratio));
+            const Point device{int(std::floor(logical.x() * ratio)), int(std::floor(logical.y() * ratio))};
+            if (logical.x() < 4 || logical.y() < 4 || logical.x() > v->width() - 4 || logical.y() > v->height() - 4)
+                continue;
+            const int here = firstHolding(mine, device);
+            if (here >= 0 && here != firstHolding(theirs, device)) {
+                *expected = here;
+                return logical;
+            }
+        }
+        ADD_FAILURE() << "no sphere that the two views show apart";
+        return {};
+    }
+
+    /// A click at `at` in `v` picks the sphere its own picture shows there.
+    void expectClickPicksWhatTheViewShows(CVeltraneView* v, CVeltraneView* other) {
+        const std::vector<Rect> mine = rectsSeenBy(v);
+        const std::vector<Rect> theirs = rectsSeenBy(other);
+        int expected = -1;
+        const QPoint at = pointPickingApart(v, mine, theirs, &expected);
+        QTest::mouseClick(windowOf(v), Qt::LeftButton, {}, inWindow(v, at));
+        ASSERT_NE(v->m_pSelected, nullptr) << "the click at " << at.x() << "," << at.y() << " picked nothing";
+        EXPECT_EQ(indexOf(v->m_pSelected), expected) << "the sphere under the pointer in the view clicked";
+        ASSERT_TRUE(shown(v));
+    }
+
+    /// Its window made active by a click on its title bar.
+    static void activateByTitleBar(CVeltraneView* v) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(v->parentWidget());
+        ASSERT_NE(sub, nullptr);
+        const int titleHeight = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+        QTest::mouseClick(windowOf(v), Qt::LeftButton, {},
+                          sub->mapTo(v->window(), QPoint(sub->width() / 2, titleHeight / 2)));
+        ASSERT_TRUE(guitest::waitUntil([&] { return frame()->activeView() == v; })) << "the title bar activates";
+    }
+    /// Its window made active by a right click in the view.
+    static void activateByRightClick(CVeltraneView* v) {
+        QTest::mouseClick(windowOf(v), Qt::RightButton, {}, inWindow(v, middle(v)));
+        ASSERT_TRUE(guitest::waitUntil([&] { return frame()->activeView() == v; })) << "the right click activates";
+    }
+    /// The paints the window system brings, and one more redraw Qt makes of
+    /// its own accord, as on a restyle.
+    static void redrawnByQt(CVeltraneView* v) {
+        settle();
+        v->grabFramebuffer();
+        settle();
+    }
+
+    CameraState saved() {
+        if (!frame()->routeCommand(ID_FILE_SAVE)) ADD_FAILURE() << "saved";
+        CVeltraneDoc read;
+        QString error;
+        EXPECT_TRUE(fw::loadDocumentFile(read, read, file, &error)) << error.toStdString();
+        read.DeleteContents();
+        return cameraOf(read);
+    }
+
+    QTemporaryDir dir;
+    QString file;
+    CVeltraneView* a = nullptr;
+    CVeltraneView* b = nullptr;
+    CVeltraneDoc* doc = nullptr;
+};
+
+TEST_P(TwoViews, APressPicksByTheViewClickedAndTheDocumentHoldsTheCameraOfTheViewPaintedLast) {
+    // A pan in A: its picture and camera now differ from B's.
+    drag(a, Qt::LeftButton, middle(a), {-24, 10});
+    ASSERT_TRUE(shown(a));
+    ASSERT_NE(cameraOf(*a), cameraOf(*b));
+    EXPECT_EQ(cameraOf(*doc), cameraOf(*a)) << "A painted last";
+
+    // A press in B picks by B's picture, and B, repainted, hands the document its camera.
+    expectClickPicksWhatTheViewShows(b, a);
+    EXPECT_EQ(cameraOf(*doc), cameraOf(*b)) << "B painted last";
+
+    // And the other way round.
+    expectClickPicksWhatTheViewShows(a, b);
+    EXPECT_EQ(cameraOf(*doc), cameraOf(*a)) << "A painted last";
+
+    // B made active without a paint of its own, by its title bar and by a
+    // right click: the document keeps A's.
+    activateByTitleBar(b);
+    redrawnByQt(b);
+    EXPECT_EQ(cameraOf(*doc), cameraOf(*a)) << "activating B by its title bar is no paint of B's";
+    expectClickPicksWhatTheViewShows(a, b);
+    activateByRightClick(b);
+    redrawnByQt(b);
+    EXPECT_EQ(cameraOf(*doc), cameraOf(*a)) << "a right click in B paints nothing";
+    EXPECT_EQ(saved(), cameraOf(*a)) << "a save writes the camera of the view that painted last";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TwoViews,
+                         ::testing::Values(50, static_cast<int>(CVeltraneView::kDrawnOffThreadFrom) + 200, 3000));
+
+}  // namespace
