@@ -60,10 +60,18 @@ private:
 
 class CameraSave : public RunningApp {
 protected:
-    void SetUp() override {
+    void SetUp() override { startWith(0); }
+    /// The file holds the new scene's spheres, or `extra` more beyond them
+    /// (each a small one inside the view, so that the scene is drawn by the
+    /// render threads from 500 spheres on).
+    void startWith(int extra) {
         file = dir.filePath("camera.vlt");
         CVeltraneDoc doc;
         doc.OnNewDocument();
+        for (int i = 0; i < extra; ++i)
+            doc.m_sphereList.AddTail(new CSphere(-4.0 + 8.0 * (i % 100) / 100.0, -3.0 + 6.0 * (i / 100) / 100.0, 0.0,
+                                                 0.0, 0.5, 1.0, 0.02));
+        doc.SpheresChanged();
         doc.m_transSpeed = kTransSpeed;
         doc.m_rotSpeed = kRotSpeed;
         QString error;
@@ -145,13 +153,23 @@ protected:
     QString file;
 };
 
-TEST_F(CameraSave, EveryValueTheMouseChangedIsInTheSavedFile) {
+// Drawn in the paint (50 spheres), by the render threads from the display
+// list (700) and with one instanced draw (3,000).
+class CameraSaveOnEveryPath : public CameraSave, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override { startWith(GetParam() - 50); }
+};
+
+TEST_P(CameraSaveOnEveryPath, EveryValueTheMouseChangedIsInTheSavedFile) {
     CVeltraneView* view = activeView();
-    PaintCounter paints(view);
+    CVeltraneDoc* doc = docOf(children().front());
+    ASSERT_EQ(static_cast<int>(doc->m_sphereList.GetCount()), GetParam());
     const Camera expected = navigate(view);
     ASSERT_EQ(cameraOf(*view), expected) << "the mouse reached the view";
-    // The camera reaches the document when the view paints.
-    ASSERT_TRUE(guitest::waitUntil([&] { return paints.paints > 0; }));
+    // The camera reaches the document when the view paints the frame that shows it.
+    EXPECT_TRUE(guitest::becomes([&] { return cameraOf(*doc); }, expected, 120000));
+    EXPECT_TRUE(guitest::waitUntil([&] { return view->cursor().shape() != Qt::BusyCursor; }, 120000));
+    EXPECT_EQ(cameraOf(*doc), expected) << "the frame on screen shows the camera the document holds";
     EXPECT_FALSE(docOf(children().front())->IsModified()) << "navigation changes no data";
     save();
 
@@ -164,6 +182,9 @@ TEST_F(CameraSave, EveryValueTheMouseChangedIsInTheSavedFile) {
     ASSERT_EQ(children().size(), 1u);
     EXPECT_EQ(cameraOf(*viewOf(children().front())), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, CameraSaveOnEveryPath,
+                         ::testing::Values(50, static_cast<int>(CVeltraneView::kDrawnOffThreadFrom) + 200, 3000));
 
 TEST_F(CameraSave, TwoViewsOfOneDocumentSaveTheCameraOfTheViewPaintedLast) {
     CVeltraneView* first = activeView();
