@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <cstdio>
@@ -236,15 +237,22 @@ bool Application::canCloseFrame(MdiChild* frame) {
     return saveModified(doc);
 }
 
-void Application::frameClosed(MdiChild* frame) {
-    Document* doc = frame->document();
+void Application::frameClosed(MdiChild* frame, Document* doc) {
     if (!doc) return;
     // The frame is on its way out: count the others.
     std::vector<MdiChild*> rest;
     for (MdiChild* other : mainFrame_->childrenOf(doc))
         if (other != frame) rest.push_back(other);
     if (!rest.empty()) {
-        QMetaObject::invokeMethod(mainFrame_, [this, doc] { mainFrame_->updateTitles(doc); }, Qt::QueuedConnection);
+        // The others are numbered again once the closed one has left the
+        // list; by then the document may have gone with them as well.
+        QPointer<MdiChild> next = rest.front();
+        QMetaObject::invokeMethod(
+            mainFrame_,
+            [this, next] {
+                if (next && next->document()) mainFrame_->updateTitles(next->document());
+            },
+            Qt::QueuedConnection);
         return;
     }
     if (recovery_) recovery_->forget(doc);

@@ -54,7 +54,20 @@ void MdiChild::closeEvent(QCloseEvent* event) {
         return;
     }
     QMdiSubWindow::closeEvent(event);
-    if (event->isAccepted() && services_) services_->frameClosed(this);
+    if (!event->isAccepted()) return;
+    Document* doc = document_;
+    endView();
+    documentNotice_.reset();
+    document_ = nullptr;
+    if (services_) services_->frameClosed(this, doc);
+}
+
+void MdiChild::endView() {
+    if (!view_) return;
+    View* view = view_;
+    view_ = nullptr;
+    view->notifyDestroy();
+    delete view;
 }
 
 }  // namespace fw
