@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <cstdio>
@@ -237,22 +236,12 @@ bool Application::canCloseFrame(MdiChild* frame) {
     return saveModified(doc);
 }
 
-void Application::frameClosed(MdiChild* frame, Document* doc) {
+void Application::frameClosed(Document* doc) {
     if (!doc) return;
-    // The frame is on its way out: count the others.
-    std::vector<MdiChild*> rest;
-    for (MdiChild* other : mainFrame_->childrenOf(doc))
-        if (other != frame) rest.push_back(other);
-    if (!rest.empty()) {
-        // The others are numbered again once the closed one has left the
-        // list; by then the document may have gone with them as well.
-        QPointer<MdiChild> next = rest.front();
-        QMetaObject::invokeMethod(
-            mainFrame_,
-            [this, next] {
-                if (next && next->document()) mainFrame_->updateTitles(next->document());
-            },
-            Qt::QueuedConnection);
+    // The closed window shows the document no more: the others, if any, are
+    // numbered again at once, and the last one takes the document along.
+    if (!mainFrame_->childrenOf(doc).empty()) {
+        mainFrame_->updateTitles(doc);
         return;
     }
     if (recovery_) recovery_->forget(doc);

@@ -57,9 +57,8 @@ void MdiChild::closeEvent(QCloseEvent* event) {
     if (!event->isAccepted()) return;
     Document* doc = document_;
     endView();
-    documentNotice_.reset();
     document_ = nullptr;
-    if (services_) services_->frameClosed(this, doc);
+    if (services_) services_->frameClosed(doc);
 }
 
 void MdiChild::endView() {

@@ -323,7 +323,12 @@ TEST_F(SecondDocumentType, ADocumentIsDeletedOnlyOnceEveryViewOfItIsGone) {
         int windows;
         std::function<void(fw::MdiFrame*)> close;
     } cases[] = {
-        {"its one window closed", 1, [](fw::MdiFrame* f) { f->children().front()->close(); }},
+        {"its one window closed, twice before it goes", 1,
+         [](fw::MdiFrame* f) {
+             fw::MdiChild* window = f->children().front();
+             EXPECT_TRUE(window->close());
+             EXPECT_TRUE(window->close());
+         }},
         {"its two windows closed one by one", 2,
          [](fw::MdiFrame* f) {
              for (fw::MdiChild* w : f->children()) w->close();
@@ -352,6 +357,30 @@ TEST_F(SecondDocumentType, ADocumentIsDeletedOnlyOnceEveryViewOfItIsGone) {
         EXPECT_EQ(notebookViewsAlive, 0);
     }
     qunsetenv("FW_ASSERT_CONTINUE");
+}
+
+// A view lets go of its document when its window goes (its destroy step),
+// or when it is deleted still attached, as a view outside a window may be.
+TEST_F(SecondDocumentType, AViewCountsItselfOutOfItsDocument) {
+    NotebookDoc doc;
+    {
+        NotebookView view;
+        view.attachDocument(&doc);
+        EXPECT_EQ(doc.viewCount(), 1);
+        EXPECT_EQ(view.GetDocument(), &doc);
+        view.notifyDestroy();
+        EXPECT_EQ(doc.viewCount(), 0);
+        EXPECT_EQ(view.GetDocument(), nullptr);
+    }
+    {
+        NotebookView first, second;
+        first.attachDocument(&doc);
+        second.attachDocument(&doc);
+        EXPECT_EQ(doc.viewCount(), 2);
+        second.attachDocument(nullptr);
+        EXPECT_EQ(doc.viewCount(), 1);
+    }
+    EXPECT_EQ(doc.viewCount(), 0);
 }
 
 }  // namespace
