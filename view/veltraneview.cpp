@@ -270,8 +270,6 @@ void CVeltraneView::OnFrameReady() {
 
 void CVeltraneView::OnDestroy() {
     m_renderer.reset();
-    // The pick is the document's sphere: the view lets go of it with the document.
-    m_pSelected = nullptr;
     m_shownFrame.reset();
     if (m_instanced && m_hRenderContext) {
         makeCurrent();
