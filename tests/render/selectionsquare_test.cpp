@@ -35,7 +35,8 @@ struct Placed {
 // Spheres of every sign of x and y, none with x = y or x = -y, one nearer
 // than the plane of the squares and one beyond it.
 const Placed kSpheres[] = {
-    {1.5, -0.5, 0.0, 0.5}, {-2.0, 1.0, 0.0, 0.75}, {0.5, 1.75, 2.0, 0.4}, {-1.25, -2.5, -3.0, 0.3}, {3.0, 0.25, 0.0, 1.0},
+    {1.5, -0.5, 0.0, 0.5},     {-2.0, 1.0, 0.0, 0.75}, {0.5, 1.75, 2.0, 0.4},
+    {-1.25, -2.5, -3.0, 0.3}, {3.0, 0.25, 0.0, 1.0},
 };
 
 CSphere* add(CVeltraneDoc& doc, const Placed& p) {
