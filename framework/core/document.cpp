@@ -2,11 +2,18 @@
 
 #include <QFileInfo>
 
+#include "debug.h"
 #include "documentio.h"
 
 namespace fw {
 
 const RuntimeClass Document::classRecord{"Document", RuntimeClass::kNotStored, nullptr, &Object::classRecord};
+
+Document::~Document() {
+    // A view still attached would go on reading the document, its renderer
+    // drawing from it: every window of a document ends its view first.
+    FW_ASSERT(viewCount_ == 0);
+}
 
 bool Document::OnNewDocument() {
     DeleteContents();

@@ -18,7 +18,8 @@ public:
     static const RuntimeClass classRecord;
     const RuntimeClass* GetRuntimeClass() const override { return &classRecord; }
 
-    ~Document() override = default;
+    /// A document outlives every view of it: none is attached any more.
+    ~Document() override;
 
     /// Called when a new document is made; the base empties the document.
     virtual bool OnNewDocument();
@@ -48,11 +49,18 @@ public:
     /// Told whenever the title or the modified flag changes (window captions).
     Notice stateChanged;
 
+    /// How many views show the document; each view counts itself in and out
+    /// as it is attached and detached (View::attachDocument).
+    int viewCount() const { return viewCount_; }
+    void viewAttached() { ++viewCount_; }
+    void viewDetached() { --viewCount_; }
+
 protected:
     void setLastError(const QString& text) { lastError_ = text; }
 
 private:
     bool modified_ = false;
+    int viewCount_ = 0;
     std::uint64_t changeCount_ = 0;
     QString path_;
     QString title_;

@@ -236,15 +236,12 @@ bool Application::canCloseFrame(MdiChild* frame) {
     return saveModified(doc);
 }
 
-void Application::frameClosed(MdiChild* frame) {
-    Document* doc = frame->document();
+void Application::frameClosed(Document* doc) {
     if (!doc) return;
-    // The frame is on its way out: count the others.
-    std::vector<MdiChild*> rest;
-    for (MdiChild* other : mainFrame_->childrenOf(doc))
-        if (other != frame) rest.push_back(other);
-    if (!rest.empty()) {
-        QMetaObject::invokeMethod(mainFrame_, [this, doc] { mainFrame_->updateTitles(doc); }, Qt::QueuedConnection);
+    // The closed window shows the document no more: the others, if any, are
+    // numbered again at once, and the last one takes the document along.
+    if (!mainFrame_->childrenOf(doc).empty()) {
+        mainFrame_->updateTitles(doc);
         return;
     }
     if (recovery_) recovery_->forget(doc);

@@ -84,7 +84,7 @@ public:
     void closeDocument(Document* doc) override;
     void openNewWindow(Document* doc) override;
     bool canCloseFrame(MdiChild* frame) override;
-    void frameClosed(MdiChild* frame) override;
+    void frameClosed(Document* doc) override;
     bool canCloseAll() override;
     void closeAllDocuments() override;
     const RecentFileList& recentFiles() const override { return recentFiles_; }

@@ -31,8 +31,9 @@ public:
     /// Whether a window may close: the last one of a modified document
     /// offers to save it first.
     virtual bool canCloseFrame(MdiChild* frame) = 0;
-    /// After a window closed: the last one of a document takes it along.
-    virtual void frameClosed(MdiChild* frame) = 0;
+    /// After a window of `doc` closed, its view gone and the window no
+    /// longer showing the document: the last one takes the document along.
+    virtual void frameClosed(Document* doc) = 0;
     /// Offers to save every modified document; false when the user cancels.
     virtual bool canCloseAll() = 0;
     virtual void closeAllDocuments() = 0;

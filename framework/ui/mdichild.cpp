@@ -54,7 +54,19 @@ void MdiChild::closeEvent(QCloseEvent* event) {
         return;
     }
     QMdiSubWindow::closeEvent(event);
-    if (event->isAccepted() && services_) services_->frameClosed(this);
+    if (!event->isAccepted()) return;
+    Document* doc = document_;
+    endView();
+    document_ = nullptr;
+    if (services_) services_->frameClosed(doc);
+}
+
+void MdiChild::endView() {
+    if (!view_) return;
+    View* view = view_;
+    view_ = nullptr;
+    view->notifyDestroy();
+    delete view;
 }
 
 }  // namespace fw

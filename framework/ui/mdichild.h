@@ -48,9 +48,15 @@ signals:
     void documentStateChanged();
 
 protected:
+    /// A window that closes ends its view (and with it the view's renderer)
+    /// and lets go of its document before the services hear of it: the
+    /// document of the last window is deleted then, with nothing left to
+    /// reach it.
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void endView();
+
     DocTemplate* docTemplate_ = nullptr;
     AppServices* services_ = nullptr;
     Document* document_ = nullptr;

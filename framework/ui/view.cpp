@@ -20,7 +20,13 @@ View::View() {
     setFocusPolicy(Qt::StrongFocus);
 }
 
-View::~View() = default;
+View::~View() { attachDocument(nullptr); }
+
+void View::attachDocument(Document* doc) {
+    if (document_) document_->viewDetached();
+    document_ = doc;
+    if (document_) document_->viewAttached();
+}
 
 void View::OnActivateView(bool, View*, View*) {}
 
@@ -51,6 +57,7 @@ void View::notifyDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
     OnDestroy();
+    attachDocument(nullptr);
 }
 
 void View::initializeGL() {

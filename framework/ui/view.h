@@ -40,7 +40,8 @@ public:
     ~View() override;
 
     Document* GetDocument() const { return document_; }
-    void attachDocument(Document* doc) { document_ = doc; }
+    /// Shows `doc` (null: none) from now on, counted among its views.
+    void attachDocument(Document* doc);
 
     /// Runs once the view is attached to its document, before it is first shown.
     virtual void OnInitialUpdate() {}
@@ -61,8 +62,9 @@ public:
     void SetCapture();
     void ReleaseCapture();
 
-    /// The window goes away: runs OnDestroy once. The frame calls it before
-    /// the widget is deleted, while the derived view still exists.
+    /// The window goes away: runs OnDestroy once, then lets go of the
+    /// document. The frame calls it before the widget is deleted, while the
+    /// derived view still exists.
     void notifyDestroy();
     bool contextCreated() const { return contextCreated_; }
     /// True while a mouse button pressed in the view is held: a drag may be

@@ -1,6 +1,7 @@
 // How a frame draws its spheres, on both paths (each sphere from the display
 // list, all in one instanced draw): each selection square just before its
-// own sphere, as drawing the spheres one by one in list order gives; a frame
+// own sphere, as drawing the spheres one by one in list order gives, and in
+// a scene where drawing it after its sphere gives other pixels; a frame
 // cancelled before it starts draws nothing; no squares given draws none.
 #include <gtest/gtest.h>
 
@@ -122,6 +123,67 @@ TEST_P(SceneDrawing, AFrameCancelledBeforeItStartsDrawsNoSphere) {
     frame(&squares, &goOn, &whole);
     EXPECT_TRUE(whole) << "a flag that stays down draws the whole frame";
 }
+
+// Selected spheres face on in the plane of their squares, each square meeting
+// its own sphere's middle ring at equal depths where the two touch: with the
+// depth test's "less", the first drawn keeps those pixels, so the order of a
+// square and its sphere shows.
+class SquareOrder : public SceneDrawing {
+protected:
+    void SetUp() override {
+        SceneDrawing::SetUp();
+        s.doc.DeleteContents();
+        s.doc.SpheresChanged();
+        // Radii and centres of every fraction of a pixel, none on a pixel's edge.
+        const double placed[][3] = {{-1.9, 1.1, 0.83}, {0.07, 1.23, 0.61}, {1.95, 0.97, 0.74}, {-2.03, -1.01, 0.69},
+                                    {0.11, -0.93, 0.97}, {2.01, -1.13, 0.57}, {-0.93, 0.09, 0.41}, {1.02, 0.13, 0.46}};
+        for (const auto& p : placed) s.doc.m_sphereList.AddTail(new CSphere(p[0], p[1], 0.0, 0.0, 0.4, 1.0, p[2]));
+        s.doc.SpheresChanged();
+        for (CSphere* sphere : s.doc.m_sphereList) s.doc.SetSelected(sphere, 1);
+        scene = SceneSnapshot::of(s.doc);
+        squares = SelectionSquaresOf(s.doc);
+        camera = Camera{0.0f, 0.0f, -7.0f, 0.0f, 0.0f, 0.0f};
+    }
+
+    /// The scene drawn by hand, each square just before or just after its own sphere.
+    std::vector<std::uint8_t> drawnByHand(bool squareFirst) {
+        glscene::ClearFrame();
+        glPushMatrix();
+        glscene::ApplyCamera(camera.transX, camera.transY, camera.transZ, camera.rotX, camera.rotY, camera.rotZ);
+        const unsigned list = spheremesh::UnitSphereList();
+        auto square = [](const SelectionSquare& q) {
+            glColor3d(1.0, 1.0, 0.0);
+            glRectd(q.left, q.bottom, q.right, q.top);
+        };
+        for (std::size_t i = 0; i < scene->count(); ++i) {
+            const float* v = scene->sphere(i);
+            if (squareFirst) square(squares[i]);
+            glPushMatrix();
+            glTranslatef(v[0], v[1], v[2]);
+            glColor3f(v[4], v[5], v[6]);
+            spheremesh::DrawSphere(list, v[3]);
+            glPopMatrix();
+            if (!squareFirst) square(squares[i]);
+        }
+        glPopMatrix();
+        glFlush();
+        return gl.readPixels();
+    }
+};
+
+TEST_P(SquareOrder, EachSquareIsDrawnBeforeItsSphereWhereTheOrderShows) {
+    ASSERT_EQ(squares.size(), scene->count());
+    const std::vector<std::uint8_t> before = drawnByHand(true), after = drawnByHand(false);
+    std::size_t differ = 0;
+    for (std::size_t p = 0; p < before.size(); p += 4) differ += before[p] != after[p] || before[p + 2] != after[p + 2];
+    ASSERT_GT(differ, 0u) << "the scene tells a square drawn before its sphere from one drawn after";
+    const std::vector<std::uint8_t> drawn = frame(&squares, nullptr);
+    EXPECT_TRUE(drawn == before) << "the squares come before their spheres";
+    EXPECT_FALSE(drawn == after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SquareOrder, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "instanced" : "list"; });
 
 INSTANTIATE_TEST_SUITE_P(Paths, SceneDrawing, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "instanced" : "list"; });

@@ -331,3 +331,43 @@ TEST_F(SphereProjection, APickAfterTheListChangedReadsTheSpheres) {
 }
 
 }  // namespace
+
+namespace {
+
+// A press before any frame walks the spheres themselves and reads a few of
+// them ahead of the walk. A list shorter than the read-ahead must not be
+// read past its end; the lists are laid out both as a new document's and as
+// one emptied from its head and filled again, whose end may lie anywhere in
+// the list's blocks (where a read past it leaves the list's memory, which
+// the sanitizer run catches). Each sphere's rectangle is set by hand.
+TEST(PickBeforeAnyFrame, ListsShorterThanTheReadAheadAreWalkedToTheirEndAndNoFurther) {
+    constexpr int kLongest = 15;
+    // Lengths of the list before it is emptied: none (a new document's),
+    // and enough to leave the list's end at every place in its blocks.
+    std::vector<int> earlier{0};
+    for (int n = 200; n <= 340; ++n) earlier.push_back(n);
+    for (int before : earlier) {
+        for (int count = 0; count <= kLongest; ++count) {
+            SCOPED_TRACE(testing::Message() << count << " spheres, " << before << " before");
+            ScopedDoc s;
+            for (int i = 0; i < before; ++i) s.doc.m_sphereList.AddTail(new CSphere(0, 0, 0, 0, 0, 1, 1));
+            while (!s.doc.m_sphereList.IsEmpty()) delete s.doc.m_sphereList.RemoveHead();
+            for (int i = 0; i < count; ++i) s.doc.m_sphereList.AddTail(new CSphere(i, 0, 0, 0, 0, 1, 1));
+            s.doc.SpheresChanged();
+            const std::vector<CSphere*> all = spheresOf(s.doc);
+            // Never drawn: no rectangle holds any point.
+            ASSERT_EQ(s.doc.SelectSphereAt(Point{5, 5}), nullptr);
+            // Sphere i's rectangle 30 pixels to the right of the one before.
+            for (int i = 0; i < count; ++i) s.doc.SetHitRect(all[i], Rect{30 * i, 0, 30 * i + 20, 20});
+            for (int i = 0; i < count; ++i) {
+                ASSERT_EQ(s.doc.SelectSphereAt(Point{30 * i + 19, 19}), all[i]) << "sphere " << i;
+                ASSERT_EQ(s.doc.SelectedIndices(), std::vector<std::size_t>{static_cast<std::size_t>(i)});
+            }
+            // Past the last one: the walk reads the whole list and picks none.
+            ASSERT_EQ(s.doc.SelectSphereAt(Point{30 * count, 5}), nullptr);
+            ASSERT_TRUE(s.doc.SelectedIndices().empty());
+        }
+    }
+}
+
+}  // namespace

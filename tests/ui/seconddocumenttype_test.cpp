@@ -2,7 +2,8 @@
 // documents are ".nbk" files. Everything the framework says or writes for it
 // (its help, its messages, its recovery copies and their records) comes from
 // the notebook's own words, none from the program the framework grew up in;
-// and a window whose creation fails is not made.
+// a window whose creation fails is not made; and a document outlives the
+// views of its windows, however they close.
 #include <QCloseEvent>
 #include <QDir>
 #include <QDirIterator>
@@ -12,6 +13,9 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
+#include <ostream>
+#include <vector>
 
 #include "core/archive.h"
 #include "core/commandids.h"
@@ -48,10 +52,23 @@ const fw::StringResource kStrings[] = {
 const fw::ResourceTables kTables{
     .strings = kStrings, .menus = {}, .accelerators = {}, .toolbars = {}, .dialogs = {}};
 
+// What a notebook saw of its views as it was deleted.
+struct Deletion {
+    int viewCount;    // the views it counted as attached
+    int viewsAlive;   // the notebook views not yet destroyed
+    friend bool operator==(const Deletion&, const Deletion&) = default;
+};
+void PrintTo(const Deletion& d, std::ostream* os) {
+    *os << "{" << d.viewCount << " attached, " << d.viewsAlive << " alive}";
+}
+int notebookViewsAlive = 0;
+
 // A notebook holds a page count.
 class NotebookDoc : public fw::Document {
     FW_DECLARE_CLASS(NotebookDoc)
 public:
+    static inline std::vector<Deletion> deletions;
+    ~NotebookDoc() override { deletions.push_back({viewCount(), notebookViewsAlive}); }
     void Serialize(fw::Archive& ar) override {
         if (ar.IsStoring()) ar << pages;
         else ar >> pages;
@@ -74,6 +91,9 @@ public:
     static inline int sizes = 0;
     static inline int destroys = 0;         // OnDestroy calls made on a whole NotebookView
     static inline bool refusesClose = false;
+
+    NotebookView() { ++notebookViewsAlive; }
+    ~NotebookView() override { --notebookViewsAlive; }
 
 protected:
     int OnCreate() override {
@@ -154,6 +174,7 @@ protected:
         NotebookView::destroys = 0;
         NotebookView::refusesClose = false;
         NotebookMainFrame::createResult = 0;
+        NotebookDoc::deletions.clear();
     }
     void TearDown() override {
         app.shutdown();
@@ -288,6 +309,78 @@ TEST_F(SecondDocumentType, AMainFrameWhoseCreationFailsIsNotMade) {
     NotebookMainFrame::createResult = 0;
     EXPECT_TRUE(app.start({}));
     EXPECT_NE(app.mainFrame(), nullptr);
+}
+
+// A document outlives its views: whichever way its windows close (one by
+// one, File > Close on two windows of it, the main window closing, the
+// program ending with them open), each window's view has gone, and the
+// document counts none attached, when the document is deleted. The
+// document's own check of it reports here instead of ending the test.
+TEST_F(SecondDocumentType, ADocumentIsDeletedOnlyOnceEveryViewOfItIsGone) {
+    qputenv("FW_ASSERT_CONTINUE", "1");
+    const struct {
+        const char* name;
+        int windows;
+        std::function<void(fw::MdiFrame*)> close;
+    } cases[] = {
+        {"its one window closed, twice before it goes", 1,
+         [](fw::MdiFrame* f) {
+             fw::MdiChild* window = f->children().front();
+             EXPECT_TRUE(window->close());
+             EXPECT_TRUE(window->close());
+         }},
+        {"its two windows closed one by one", 2,
+         [](fw::MdiFrame* f) {
+             for (fw::MdiChild* w : f->children()) w->close();
+         }},
+        {"File > Close on two windows", 2, [](fw::MdiFrame* f) { f->routeCommand(fw::cmd::FileClose); }},
+        {"the main window closed", 2, [](fw::MdiFrame* f) { f->close(); }},
+        {"the program ended with its windows open", 2, [this](fw::MdiFrame*) { app.shutdown(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NotebookDoc::deletions.clear();
+        ASSERT_TRUE(app.start({}));
+        fw::MdiFrame* frame = app.mainFrame();
+        app.OnFileNew();
+        if (c.windows == 2) frame->routeCommand(fw::cmd::WindowNew);
+        ASSERT_EQ(frame->children().size(), static_cast<std::size_t>(c.windows));
+        ASSERT_TRUE(guitest::waitUntil([&] {
+            for (fw::MdiChild* w : frame->children())
+                if (!w->view()->contextCreated()) return false;
+            return true;
+        }));
+        EXPECT_EQ(app.docTemplates().front()->documents().front()->viewCount(), c.windows);
+        c.close(frame);
+        EXPECT_EQ(NotebookDoc::deletions, (std::vector<Deletion>{{0, 0}}));
+        app.shutdown();
+        EXPECT_EQ(notebookViewsAlive, 0);
+    }
+    qunsetenv("FW_ASSERT_CONTINUE");
+}
+
+// A view lets go of its document when its window goes (its destroy step),
+// or when it is deleted still attached, as a view outside a window may be.
+TEST_F(SecondDocumentType, AViewCountsItselfOutOfItsDocument) {
+    NotebookDoc doc;
+    {
+        NotebookView view;
+        view.attachDocument(&doc);
+        EXPECT_EQ(doc.viewCount(), 1);
+        EXPECT_EQ(view.GetDocument(), &doc);
+        view.notifyDestroy();
+        EXPECT_EQ(doc.viewCount(), 0);
+        EXPECT_EQ(view.GetDocument(), nullptr);
+    }
+    {
+        NotebookView first, second;
+        first.attachDocument(&doc);
+        second.attachDocument(&doc);
+        EXPECT_EQ(doc.viewCount(), 2);
+        second.attachDocument(nullptr);
+        EXPECT_EQ(doc.viewCount(), 1);
+    }
+    EXPECT_EQ(doc.viewCount(), 0);
 }
 
 }  // namespace
