@@ -166,10 +166,13 @@ TEST_P(CameraSaveOnEveryPath, EveryValueTheMouseChangedIsInTheSavedFile) {
     ASSERT_EQ(static_cast<int>(doc->m_sphereList.GetCount()), GetParam());
     const Camera expected = navigate(view);
     ASSERT_EQ(cameraOf(*view), expected) << "the mouse reached the view";
-    // The camera reaches the document when the view paints the frame that shows it.
-    EXPECT_TRUE(guitest::becomes([&] { return cameraOf(*doc); }, expected, 120000));
-    EXPECT_TRUE(guitest::waitUntil([&] { return view->cursor().shape() != Qt::BusyCursor; }, 120000));
-    EXPECT_EQ(cameraOf(*doc), expected) << "the frame on screen shows the camera the document holds";
+    // The camera reaches the document when the view paints the frame that
+    // shows it: once the view has painted again and draws nothing more.
+    PaintCounter paints(view);
+    view->Invalidate();
+    ASSERT_TRUE(guitest::waitUntil(
+        [&] { return paints.paints > 0 && view->cursor().shape() != Qt::BusyCursor; }, 120000));
+    EXPECT_EQ(cameraOf(*doc), expected) << "the document holds the camera on screen";
     EXPECT_FALSE(docOf(children().front())->IsModified()) << "navigation changes no data";
     save();
 
