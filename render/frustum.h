@@ -1,0 +1,37 @@
+#pragma once
+
+#include "scene/sphereprojection.h"
+
+/// The volume a frame can show, as six planes (left, right, bottom, top,
+/// near, far) taken from the projection and modelview the frame is drawn
+/// with: a sphere that lies wholly outside one of them lights no pixel, and
+/// a frame leaves it out. The side planes stand `marginPixels` outside the
+/// viewport's edges, so that nothing the rasteriser may still light from
+/// just outside (a line's width, a point as wide as a small sphere) is left
+/// out; every plane also allows for the rounding of GL's float arithmetic.
+/// Where the planes cannot be had (an empty viewport, a degenerate
+/// projection), every sphere is kept.
+class Frustum {
+public:
+    /// Half the widest point a quick frame draws (4 pixels), and a pixel
+    /// more for a line's width and the rasteriser's snapping.
+    static constexpr double kMarginPixels = 3.0;
+
+    explicit Frustum(const Projection& drawnWith, double marginPixels = kMarginPixels);
+
+    /// Whether any of a sphere (a snapshot's centre x, y, z and radius) may
+    /// show; false only where the whole sphere lies outside. A sphere whose
+    /// values are not finite is kept: it is drawn as GL draws it.
+    bool mayShow(const float* sphere) const;
+
+    /// The planes in the order above, each (a, b, c, d) with a unit normal
+    /// pointing inwards: a point p is inside where a p.x + b p.y + c p.z + d
+    /// is not negative.
+    static constexpr int kPlanes = 6;
+    const double* plane(int k) const { return planes_[k]; }
+
+private:
+    bool keepsAll_ = false;
+    double planes_[kPlanes][4] = {};
+    double reach_[kPlanes] = {};   // |d| of each plane: how far its arithmetic reaches
+};
