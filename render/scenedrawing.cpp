@@ -56,7 +56,9 @@ public:
         ++count_;
     }
     std::size_t count() const { return count_; }
-    const float* values() const { return inPlace_ ? scene_ + from_ * SceneSnapshot::kFloatsPerSphere : scratch_.data(); }
+    const float* values() const {
+        return inPlace_ ? scene_ + from_ * SceneSnapshot::kFloatsPerSphere : scratch_.data();
+    }
     void clear() {
         count_ = 0;
         scratch_.clear();
@@ -116,7 +118,6 @@ bool DrawSpheres(const FrameInput& input, const Projection& drawnWith) {
         return true;
     };
 
-    if (cancelled(input)) return false;
     auto [square, squaresEnd] = squaresOf(input);
     const std::size_t end = input.run.first + input.run.count;
     for (std::size_t i = input.run.first; i < end; ++i) {
