@@ -15,13 +15,15 @@
 #include "scenesnapshot.h"
 
 /// What a frame is asked for with: a snapshot of the spheres, the selection
-/// squares, the camera and the size in device pixels.
+/// squares, the camera and the size in device pixels; quick or exact
+/// (scenedrawing::FrameInput::quick).
 struct FrameRequest {
     std::shared_ptr<const SceneSnapshot> scene;
     std::vector<SelectionSquare> squares;
     Camera camera;
     int width = 0;
     int height = 0;
+    bool quick = false;
 };
 
 /// A finished frame: everything needed to show it and to pick in it.

@@ -142,6 +142,47 @@ bool DrawSpheres(const FrameInput& input, const Projection& drawnWith) {
     return drawStep();
 }
 
+std::vector<Run> SplitIntoRuns(const SceneSnapshot& scene, const Camera& camera, bool quick, std::size_t runs) {
+    // What a sphere costs to draw, roughly, on the software rasteriser: a
+    // wire frame's 528 vertices against a point's one, and a look at the
+    // planes for one out of view.
+    constexpr double kWireWork = 1024.0, kPointWork = 16.0, kOutOfViewWork = 1.0;
+    constexpr std::size_t kSamples = 65536;
+    const std::size_t count = scene.count();
+    std::vector<Run> parts(std::max<std::size_t>(runs, 1));
+    glPushMatrix();
+    glscene::ApplyCamera(camera.transX, camera.transY, camera.transZ, camera.rotX, camera.rotY, camera.rotZ);
+    const Projection drawnWith = CaptureProjection();
+    glPopMatrix();
+    const Frustum frustum(drawnWith);
+    // The work up to the end of each block of `stride` spheres, from the
+    // block's first.
+    const std::size_t stride = std::max<std::size_t>(1, count / kSamples);
+    std::vector<double> workTo;
+    workTo.reserve(count / stride + 1);
+    double total = 0.0;
+    for (std::size_t i = 0; i < count; i += stride) {
+        const float* sphere = scene.sphere(i);
+        double work = kOutOfViewWork;
+        if (frustum.mayShow(sphere))
+            work = quick && pointspheres::PointWidth(sphere, drawnWith) > 0 ? kPointWork : kWireWork;
+        total += work;
+        workTo.push_back(total);
+    }
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        std::size_t to = count;
+        if (k + 1 < parts.size()) {
+            const double share = total * static_cast<double>(k + 1) / static_cast<double>(parts.size());
+            const auto block = std::lower_bound(workTo.begin(), workTo.end(), share) - workTo.begin();
+            to = std::clamp<std::size_t>((static_cast<std::size_t>(block) + 1) * stride, from, count);
+        }
+        parts[k] = {from, to - from};
+        from = to;
+    }
+    return parts;
+}
+
 bool DrawFrame(const FrameInput& input, Projection* projection) {
     glscene::ClearFrame();
     glPushMatrix();

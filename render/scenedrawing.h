@@ -63,6 +63,13 @@ bool DrawFrame(const FrameInput& input, Projection* projection);
 /// from. False when `cancel` stopped it part way.
 bool DrawSpheres(const FrameInput& input, const Projection& drawnWith);
 
+/// A frame of `scene` seen by `camera` split into `runs` contiguous runs of
+/// its list, in order, of about equal drawing work: a sphere out of view
+/// costs next to nothing, a point (in a quick frame) little, a wire frame
+/// most. The current context holds the view's viewport and projection, as
+/// for DrawFrame. Large scenes are weighed from a sample of their spheres.
+std::vector<Run> SplitIntoRuns(const SceneSnapshot& scene, const Camera& camera, bool quick, std::size_t runs);
+
 /// One sphere (seven snapshot floats) from the display list `sphereList`,
 /// with its square first when it has one.
 void DrawSphere(const float* sphere, const SelectionSquare* square, unsigned sphereList);
