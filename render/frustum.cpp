@@ -3,12 +3,6 @@
 #include <cmath>
 
 namespace {
-// GL places a sphere's vertices in float arithmetic (the centre plus the
-// scaled unit sphere, then the matrices), each step off by a rounding of
-// the magnitudes it adds: a sphere is left out only when it lies outside by
-// more than this share of them too, some hundred float roundings.
-constexpr double kRelativeSlack = 1e-5;
-
 // Row r of the column-major product a * b.
 void rowOfProduct(const double* a, const double* b, int r, double* row) {
     for (int c = 0; c < 4; ++c) {
@@ -47,19 +41,9 @@ Frustum::Frustum(const Projection& drawnWith, double marginPixels) {
             return;
         }
         for (double& v : planes_[k]) v /= length;
-        reach_[k] = std::fabs(p[3]);
+        a_[k] = p[0];
+        b_[k] = p[1];
+        c_[k] = p[2];
+        d_[k] = p[3] + kRelativeSlack * std::fabs(p[3]);
     }
-}
-
-bool Frustum::mayShow(const float* sphere) const {
-    if (keepsAll_) return true;
-    const double x = sphere[0], y = sphere[1], z = sphere[2], radius = sphere[3];
-    const double magnitude = std::fabs(x) + std::fabs(y) + std::fabs(z) + std::fabs(radius);
-    for (int k = 0; k < kPlanes; ++k) {
-        const double* p = planes_[k];
-        const double distance = p[0] * x + p[1] * y + p[2] * z + p[3];
-        // Every comparison with a NaN is false: such a sphere stays.
-        if (distance < -(radius + kRelativeSlack * (magnitude + reach_[k]))) return false;
-    }
-    return true;
 }

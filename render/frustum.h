@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "scene/sphereprojection.h"
 
 /// The volume a frame can show, as six planes (left, right, bottom, top,
@@ -22,7 +24,15 @@ public:
     /// Whether any of a sphere (a snapshot's centre x, y, z and radius) may
     /// show; false only where the whole sphere lies outside. A sphere whose
     /// values are not finite is kept: it is drawn as GL draws it.
-    bool mayShow(const float* sphere) const;
+    bool mayShow(const float* sphere) const {
+        if (keepsAll_) return true;
+        const double x = sphere[0], y = sphere[1], z = sphere[2], radius = sphere[3];
+        const double reach = radius + kRelativeSlack * (std::fabs(x) + std::fabs(y) + std::fabs(z) + std::fabs(radius));
+        // Every comparison with a NaN is false: such a sphere stays.
+        bool outside = false;
+        for (int k = 0; k < kPlanes; ++k) outside |= a_[k] * x + b_[k] * y + c_[k] * z + d_[k] < -reach;
+        return !outside;
+    }
 
     /// The planes in the order above, each (a, b, c, d) with a unit normal
     /// pointing inwards: a point p is inside where a p.x + b p.y + c p.z + d
@@ -31,7 +41,16 @@ public:
     const double* plane(int k) const { return planes_[k]; }
 
 private:
+    // GL places a sphere's vertices in float arithmetic (the centre plus the
+    // scaled unit sphere, then the matrices), each step off by a rounding of
+    // the magnitudes it adds: a sphere is left out only when it lies outside
+    // by more than this share of them too, some hundred float roundings.
+    static constexpr double kRelativeSlack = 1e-5;
+
     bool keepsAll_ = false;
     double planes_[kPlanes][4] = {};
-    double reach_[kPlanes] = {};   // |d| of each plane: how far its arithmetic reaches
+    // The planes again, a coefficient at a time for a loop the compiler
+    // runs on several planes at once, each offset moved out by the rounding
+    // its own arithmetic allows.
+    double a_[kPlanes] = {}, b_[kPlanes] = {}, c_[kPlanes] = {}, d_[kPlanes] = {};
 };

@@ -140,10 +140,11 @@ SceneSnapshot layeredScene(int layers, int rows, int columns) {
     SceneSnapshot scene;
     for (int l = 0; l < layers; ++l)
         for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < columns; ++c)
-                scene.values.insert(scene.values.end(),
-                                    {-6.0f + 12.0f * c / (columns - 1), -4.5f + 9.0f * r / (rows - 1), 3.0f - 6.0f * l / (layers - 1),
-                                     0.02f, 1.0f, 0.5f, 0.0f});
+            for (int c = 0; c < columns; ++c) {
+                const float x = -6.0f + 12.0f * c / (columns - 1), y = -4.5f + 9.0f * r / (rows - 1);
+                const float z = 3.0f - 6.0f * l / (layers - 1);
+                scene.values.insert(scene.values.end(), {x, y, z, 0.02f, 1.0f, 0.5f, 0.0f});
+            }
     return scene;
 }
 
