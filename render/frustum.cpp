@@ -33,17 +33,16 @@ Frustum::Frustum(const Projection& drawnWith, double marginPixels) {
     } planes[kPlanes] = {{0, 1.0, widenX}, {0, -1.0, widenX}, {1, 1.0, widenY},
                          {1, -1.0, widenY}, {2, 1.0, 1.0},    {2, -1.0, 1.0}};
     for (int k = 0; k < kPlanes; ++k) {
-        double* p = planes_[k];
+        double p[4];
         for (int c = 0; c < 4; ++c) p[c] = planes[k].widen * rows[3][c] + planes[k].sign * rows[planes[k].axis][c];
         const double length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
         if (!(length > 0.0) || !std::isfinite(length) || !std::isfinite(p[3])) {
             keepsAll_ = true;
             return;
         }
-        for (double& v : planes_[k]) v /= length;
-        a_[k] = p[0];
-        b_[k] = p[1];
-        c_[k] = p[2];
-        d_[k] = p[3] + kRelativeSlack * std::fabs(p[3]);
+        a_[k] = p[0] / length;
+        b_[k] = p[1] / length;
+        c_[k] = p[2] / length;
+        d_[k] = p[3] / length;
     }
 }

@@ -34,23 +34,21 @@ public:
         return !outside;
     }
 
-    /// The planes in the order above, each (a, b, c, d) with a unit normal
-    /// pointing inwards: a point p is inside where a p.x + b p.y + c p.z + d
-    /// is not negative.
-    static constexpr int kPlanes = 6;
-    const double* plane(int k) const { return planes_[k]; }
-
 private:
     // GL places a sphere's vertices in float arithmetic (the centre plus the
     // scaled unit sphere, then the matrices), each step off by a rounding of
     // the magnitudes it adds: a sphere is left out only when it lies outside
-    // by more than this share of them too, some hundred float roundings.
+    // by more than this share of its own values too, some hundred float
+    // roundings. The camera's values add no more: at the sides the margin is
+    // far wider than their rounding, a sphere at the near plane lies where
+    // the eye is, and within a rounding of the far plane the depth buffer
+    // holds nothing nearer than its clear value.
     static constexpr double kRelativeSlack = 1e-5;
+    static constexpr int kPlanes = 6;
 
     bool keepsAll_ = false;
-    double planes_[kPlanes][4] = {};
-    // The planes again, a coefficient at a time for a loop the compiler
-    // runs on several planes at once, each offset moved out by the rounding
-    // its own arithmetic allows.
+    // Each plane (a, b, c, d), a coefficient at a time, with a unit normal
+    // pointing inwards: a point p is inside where a p.x + b p.y + c p.z + d
+    // is not negative.
     double a_[kPlanes] = {}, b_[kPlanes] = {}, c_[kPlanes] = {}, d_[kPlanes] = {};
 };

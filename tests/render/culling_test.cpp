@@ -389,6 +389,37 @@ TEST(Frustum, KeepsASphereUntilItLiesBeyondThePlaneByTheMargin) {
     }
 }
 
+// A sphere as large as it is far, its centre a million units beyond the far
+// plane: GL places its vertices in float arithmetic on values of a million,
+// some hundredths of a unit off, and the allowance grows with them.
+TEST(Frustum, AllowsForTheRoundingOfAHugeSpheresVertices) {
+    Projection p;
+    p.viewport[2] = kWidth;
+    p.viewport[3] = kHeight;
+    p.projection[0] = 1.0 / kTanHalfWide;
+    p.projection[5] = 1.0 / kTanHalfHigh;
+    p.projection[10] = -(kFar + kNear) / (kFar - kNear);
+    p.projection[11] = -1.0;
+    p.projection[14] = -2.0 * kFar * kNear / (kFar - kNear);
+    p.modelview[0] = p.modelview[5] = p.modelview[10] = p.modelview[15] = 1.0;
+    p.modelview[14] = -kDepth;
+    const Frustum frustum(p);
+    // The far plane lies at z = 15 - 170 = -155; every value is a float.
+    const struct {
+        float radius;
+        bool kept;
+    } cases[] = {
+        {1e6f - 154.0f, true},    // reaches a unit over the plane
+        {1e6f - 155.5f, true},    // half a unit short of it
+        {1e6f - 255.0f, false},   // a hundred units short
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.radius);
+        const float sphere[4] = {0.0f, 0.0f, -1e6f, c.radius};
+        EXPECT_EQ(frustum.mayShow(sphere), c.kept);
+    }
+}
+
 // Where there are no planes to cull by, every sphere is kept.
 TEST(Frustum, AnEmptyViewportOrADegenerateProjectionKeepsEverySphere) {
     const float farAway[4] = {1e6f, 0.0f, 0.0f, 1.0f};
