@@ -58,6 +58,7 @@ struct FrameRenderer::Context {
         input.run = run;
         input.instanced = instanced.get();
         input.cancel = &cancel;
+        input.quick = request.quick;
         // A run stopped part way saw the flag, which stays up until the next
         // request is taken: one look after the draw covers it, and a cancel
         // that came after the last step.
@@ -208,8 +209,7 @@ std::unique_ptr<Frame> FrameRenderer::draw(Context& own, const FrameRequest& req
     }
 
     // Contiguous runs in list order, the first drawn here, the others by helpers.
-    std::vector<scenedrawing::Run> parts(runs);
-    for (std::size_t k = 0; k < runs; ++k) parts[k] = {count * k / runs, count * (k + 1) / runs - count * k / runs};
+    const auto parts = scenedrawing::SplitIntoRuns(*request.scene, request.camera, request.quick, runs);
     while (helpers_.size() < runs - 1) {
         auto helper = std::make_unique<Helper>();
         helper->thread = std::thread([this, h = helper.get()] { help(*h); });

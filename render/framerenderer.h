@@ -15,7 +15,8 @@
 #include "scenesnapshot.h"
 
 /// What a frame is asked for with: a snapshot of the spheres, the selection
-/// squares, the camera and the size in device pixels.
+/// squares, the camera and the size in device pixels; quick or exact
+/// (scenedrawing::FrameInput::quick).
 struct FrameRequest {
     std::shared_ptr<const SceneSnapshot> scene;
     std::vector<SelectionSquare> squares;

@@ -3,19 +3,18 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <optional>
 
+#include "frustum.h"
 #include "glscene.h"
 #include "instancedspheres.h"
+#include "pointspheres.h"
 #include "projectioncapture.h"
 #include "spheremesh.h"
 
 namespace scenedrawing {
 
 namespace {
-// Spheres drawn between two looks at the cancel flag: a stale frame stops
-// within a few milliseconds of the software rasteriser's vertex work.
-constexpr std::size_t kSpheresPerStep = 2048;
-
 bool cancelled(const FrameInput& input) { return input.cancel && input.cancel->load(std::memory_order_relaxed); }
 
 void drawSquare(const SelectionSquare& square) {
@@ -35,41 +34,43 @@ std::pair<const SelectionSquare*, const SelectionSquare*> squaresOf(const FrameI
     return {all.data() + (from - all.begin()), all.data() + (to - all.begin())};
 }
 
-bool drawEachFromList(const FrameInput& input) {
-    // The sphere geometry is made once per context; asking for it once per
-    // frame is enough.
-    const GLuint list = spheremesh::UnitSphereList();
-    auto [square, squaresEnd] = squaresOf(input);
-    const std::size_t end = input.run.first + input.run.count;
-    for (std::size_t i = input.run.first; i < end; ++i) {
-        if ((i - input.run.first) % kSpheresPerStep == 0 && cancelled(input)) return false;
-        const SelectionSquare* mark = square != squaresEnd && square->index == i ? square++ : nullptr;
-        DrawSphere(&input.scene->values[i * SceneSnapshot::kFloatsPerSphere], mark, list);
-    }
-    return true;
-}
+// The wire-frame spheres of one step, in list order, as the instanced draw
+// reads them (seven floats each): read in place while they are neighbours
+// in the scene, the usual case, else copied side by side into a scratch
+// buffer, which costs far less than drawing a sphere.
+class WireBatch {
+public:
+    explicit WireBatch(const SceneSnapshot& scene) : scene_(scene.values.data()) {}
 
-bool drawInstanced(const FrameInput& input, const InstancedSpheres& instanced) {
-    auto [square, squaresEnd] = squaresOf(input);
-    const float* values = input.scene->values.data();
-    std::size_t next = input.run.first;
-    const std::size_t end = input.run.first + input.run.count;
-    // The spheres up to `to`, in steps that look at the cancel flag.
-    auto drawUpTo = [&](std::size_t to) {
-        while (next < to) {
-            if (cancelled(input)) return false;
-            const std::size_t now = std::min(to - next, kSpheresPerStep);
-            instanced.draw(values, next, now);
-            next += now;
+    void add(std::size_t index) {
+        constexpr std::size_t n = SceneSnapshot::kFloatsPerSphere;
+        if (count_ == 0) {
+            from_ = index;
+            inPlace_ = true;
+        } else if (inPlace_ && index != from_ + count_) {
+            if (scratch_.capacity() == 0) scratch_.reserve(kSpheresPerStep * n);
+            scratch_.assign(scene_ + from_ * n, scene_ + (from_ + count_) * n);
+            inPlace_ = false;
         }
-        return true;
-    };
-    for (; square != squaresEnd; ++square) {
-        if (!drawUpTo(square->index)) return false;
-        drawSquare(*square);
+        if (!inPlace_) scratch_.insert(scratch_.end(), scene_ + index * n, scene_ + (index + 1) * n);
+        ++count_;
     }
-    return drawUpTo(end);
-}
+    std::size_t count() const { return count_; }
+    const float* values() const {
+        return inPlace_ ? scene_ + from_ * SceneSnapshot::kFloatsPerSphere : scratch_.data();
+    }
+    void clear() {
+        count_ = 0;
+        scratch_.clear();
+    }
+
+private:
+    const float* scene_;
+    std::size_t from_ = 0;
+    std::size_t count_ = 0;
+    bool inPlace_ = true;
+    std::vector<float> scratch_;
+};
 }  // namespace
 
 void DrawSphere(const float* sphere, const SelectionSquare* square, unsigned sphereList) {
@@ -81,11 +82,105 @@ void DrawSphere(const float* sphere, const SelectionSquare* square, unsigned sph
     glPopMatrix();
 }
 
-bool DrawSpheres(const FrameInput& input) {
+bool DrawSpheres(const FrameInput& input, const Projection& drawnWith) {
+    const SceneSnapshot& scene = *input.scene;
     InstancedSpheres* instanced = input.instanced;
-    if (instanced && instanced->wants(input.scene->count()) && instanced->build())
-        return drawInstanced(input, *instanced);
-    return drawEachFromList(input);
+    if (instanced && !(instanced->wants(scene.count()) && instanced->build())) instanced = nullptr;
+    // The sphere geometry is made once per context; asking for it once per
+    // frame is enough.
+    const GLuint list = instanced ? 0 : spheremesh::UnitSphereList();
+    std::optional<Frustum> frustum;
+    if (input.cull) frustum.emplace(drawnWith);
+
+    WireBatch wires(scene);
+    pointspheres::Points points;
+    // How far the step has come. An exact frame's step ends after so many
+    // wire frames drawn; where it ends changes nothing, the spheres going in
+    // list order. A quick frame draws a step's points before its wire
+    // frames, so its steps end where the cull cannot move them: after so
+    // many spheres of either kind, in view or not.
+    std::size_t wiresInStep = 0;
+    std::size_t pointsInStep = 0;
+    // What the step gathered, unless the frame is stale: the points, then
+    // the wire frames in list order.
+    auto drawStep = [&] {
+        if (cancelled(input)) return false;
+        points.drawAndClear(scene);
+        if (instanced) {
+            instanced->draw(wires.values(), 0, wires.count());
+        } else {
+            const float* values = wires.values();
+            for (std::size_t k = 0; k < wires.count(); ++k)
+                DrawSphere(values + k * SceneSnapshot::kFloatsPerSphere, nullptr, list);
+        }
+        wires.clear();
+        wiresInStep = pointsInStep = 0;
+        return true;
+    };
+
+    auto [square, squaresEnd] = squaresOf(input);
+    const std::size_t end = input.run.first + input.run.count;
+    for (std::size_t i = input.run.first; i < end; ++i) {
+        // A square goes after every sphere before its own and before it,
+        // whether or not the sphere is in view: it lies elsewhere.
+        if (square != squaresEnd && square->index == i) {
+            if (!drawStep()) return false;
+            for (; square != squaresEnd && square->index == i; ++square) drawSquare(*square);
+        }
+        const float* sphere = scene.sphere(i);
+        const int width = input.quick ? pointspheres::PointWidth(sphere, drawnWith) : 0;
+        const bool shows = !frustum || frustum->mayShow(sphere);
+        if (width > 0) {
+            if (shows) points.add(i, width);
+            if (++pointsInStep == kPointsPerStep && !drawStep()) return false;
+            continue;
+        }
+        if (shows) wires.add(i);
+        if (shows || input.quick) ++wiresInStep;
+        if (wiresInStep == kSpheresPerStep && !drawStep()) return false;
+    }
+    return drawStep();
+}
+
+std::vector<Run> SplitIntoRuns(const SceneSnapshot& scene, const Camera& camera, bool quick, std::size_t runs) {
+    // What a sphere costs to draw, roughly, on the software rasteriser: a
+    // wire frame's 528 vertices against a point's one, and a look at the
+    // planes for one out of view.
+    constexpr double kWireWork = 1024.0, kPointWork = 16.0, kOutOfViewWork = 1.0;
+    constexpr std::size_t kSamples = 65536;
+    const std::size_t count = scene.count();
+    std::vector<Run> parts(std::max<std::size_t>(runs, 1));
+    glPushMatrix();
+    glscene::ApplyCamera(camera.transX, camera.transY, camera.transZ, camera.rotX, camera.rotY, camera.rotZ);
+    const Projection drawnWith = CaptureProjection();
+    glPopMatrix();
+    const Frustum frustum(drawnWith);
+    // The work up to the end of each block of `stride` spheres, from the
+    // block's first.
+    const std::size_t stride = std::max<std::size_t>(1, count / kSamples);
+    std::vector<double> workTo;
+    workTo.reserve(count / stride + 1);
+    double total = 0.0;
+    for (std::size_t i = 0; i < count; i += stride) {
+        const float* sphere = scene.sphere(i);
+        double work = kOutOfViewWork;
+        if (frustum.mayShow(sphere))
+            work = quick && pointspheres::PointWidth(sphere, drawnWith) > 0 ? kPointWork : kWireWork;
+        total += work;
+        workTo.push_back(total);
+    }
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        std::size_t to = count;
+        if (k + 1 < parts.size()) {
+            const double share = total * static_cast<double>(k + 1) / static_cast<double>(parts.size());
+            const auto block = std::lower_bound(workTo.begin(), workTo.end(), share) - workTo.begin();
+            to = std::clamp<std::size_t>((static_cast<std::size_t>(block) + 1) * stride, from, count);
+        }
+        parts[k] = {from, to - from};
+        from = to;
+    }
+    return parts;
 }
 
 bool DrawFrame(const FrameInput& input, Projection* projection) {
@@ -93,8 +188,9 @@ bool DrawFrame(const FrameInput& input, Projection* projection) {
     glPushMatrix();
     const Camera& c = input.camera;
     glscene::ApplyCamera(c.transX, c.transY, c.transZ, c.rotX, c.rotY, c.rotZ);
-    if (projection) *projection = CaptureProjection();
-    const bool whole = DrawSpheres(input);
+    const Projection drawnWith = CaptureProjection();
+    if (projection) *projection = drawnWith;
+    const bool whole = DrawSpheres(input, drawnWith);
     glPopMatrix();
     glFlush();
     return whole;

@@ -22,9 +22,22 @@ struct Run {
     std::size_t count = 0;
 };
 
+/// A frame is drawn in steps, each ending with a look at the cancel flag:
+/// up to this many wire frames a step, so that a stale frame stops within a
+/// few milliseconds of the software rasteriser's vertex work, or this many
+/// points, each one vertex against a wire frame's 528.
+constexpr std::size_t kSpheresPerStep = 2048;
+constexpr std::size_t kPointsPerStep = 32768;
+
 /// What a frame draws: the spheres (always given), the selection squares
 /// among them (none when null), the camera. Null `cancel`, or one that
 /// stays false, draws the whole run.
+///
+/// An exact frame draws every sphere as its wire frame; a quick one draws a
+/// sphere of at most `pointspheres::kPointRadius` pixels as a point of its
+/// colour (`pointspheres`), the rest exactly. Either leaves out the spheres
+/// that lie wholly outside the view (`Frustum`), which changes no pixel;
+/// `cull` false draws them all, as a reference for that.
 struct FrameInput {
     const SceneSnapshot* scene = nullptr;
     const std::vector<SelectionSquare>* squares = nullptr;
@@ -32,6 +45,8 @@ struct FrameInput {
     Run run;
     InstancedSpheres* instanced = nullptr;   // null: every sphere from the display list
     const std::atomic<bool>* cancel = nullptr;
+    bool cull = true;
+    bool quick = false;
 };
 
 /// One frame into the current context, whose viewport, projection and fixed
@@ -41,9 +56,19 @@ struct FrameInput {
 bool DrawFrame(const FrameInput& input, Projection* projection);
 
 /// The spheres of a run in list order, each selected one's yellow square
-/// just before it: with the instanced draw when it is given and wants a
-/// scene of this size, else each from the unit sphere's display list.
-bool DrawSpheres(const FrameInput& input);
+/// just before its place (drawn whether or not its sphere is in view): with
+/// the instanced draw when it is given and wants a scene of this size, else
+/// each from the unit sphere's display list. `drawnWith` is the viewport and
+/// matrices current in GL, which the cull and the points are worked out
+/// from. False when `cancel` stopped it part way.
+bool DrawSpheres(const FrameInput& input, const Projection& drawnWith);
+
+/// A frame of `scene` seen by `camera` split into `runs` contiguous runs of
+/// its list, in order, of about equal drawing work: a sphere out of view
+/// costs next to nothing, a point (in a quick frame) little, a wire frame
+/// most. The current context holds the view's viewport and projection, as
+/// for DrawFrame. Large scenes are weighed from a sample of their spheres.
+std::vector<Run> SplitIntoRuns(const SceneSnapshot& scene, const Camera& camera, bool quick, std::size_t runs);
 
 /// One sphere (seven snapshot floats) from the display list `sphereList`,
 /// with its square first when it has one.

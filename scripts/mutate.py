@@ -91,8 +91,12 @@ DEFAULT_TESTS = {
         "quality_leak_test:Leaks.*"],
     "scene/sphereprojection.cpp": ["scene_model_test", "render_paint_loop_test", "quality_hostile_render_test"],
     "render/scenedrawing.cpp": [
-        "render_drawing_test", "render_default_scene_test", "render_picture_test", "render_frame_renderer_test",
+        "render_drawing_test", "render_culling_test", "render_quick_frame_test", "render_default_scene_test",
+        "render_picture_test", "render_thumbnail_drawing_test", "render_frame_renderer_test",
         "render_off_thread_test"],
+    "render/frustum.cpp": ["render_culling_test", "render_drawing_test:SplitIntoRuns.*"],
+    "render/pointspheres.cpp": [
+        "render_thumbnail_drawing_test", "render_quick_frame_test", "render_culling_test", "tools_thumbnailer_test"],
     "render/scenesnapshot.cpp": [
         "render_drawing_test", "render_default_scene_test", "render_picture_test", "render_frame_renderer_test"],
     "render/depthcompose.cpp": ["render_frame_renderer_test"],

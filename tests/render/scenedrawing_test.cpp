@@ -3,16 +3,22 @@
 // own sphere, as drawing the spheres one by one in list order gives, and in
 // a scene where drawing it after its sphere gives other pixels; a frame
 // cancelled before it starts draws nothing; no squares given draws none.
+// How a frame is split into runs for several contexts: contiguous, in list
+// order, of about equal work once the spheres out of view are left out.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 
+#include <array>
 #include <atomic>
 #include <vector>
 
+#include "render/frustum.h"
 #include "render/glscene.h"
 #include "render/instancedspheres.h"
 #include "render/offscreenrender.h"
+#include "render/pointspheres.h"
+#include "render/projectioncapture.h"
 #include "render/scenedrawing.h"
 #include "render/spheremesh.h"
 #include "scene/veltranedoc.h"
@@ -187,5 +193,102 @@ INSTANTIATE_TEST_SUITE_P(Paths, SquareOrder, ::testing::Values(false, true),
 
 INSTANTIATE_TEST_SUITE_P(Paths, SceneDrawing, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "instanced" : "list"; });
+
+
+// Layers of spheres one behind the other, front first, as a grid scene is
+// listed; close up, the view takes in few of the front layers' spheres and
+// many of the back ones'.
+SceneSnapshot layeredScene(int layers, int rows, int columns) {
+    SceneSnapshot scene;
+    for (int l = 0; l < layers; ++l)
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c) {
+                const float x = -6.0f + 12.0f * c / (columns - 1), y = -4.5f + 9.0f * r / (rows - 1);
+                const float z = 3.0f - 6.0f * l / (layers - 1);
+                scene.values.insert(scene.values.end(), {x, y, z, 0.02f, 1.0f, 0.5f, 0.0f});
+            }
+    return scene;
+}
+
+// The spheres of each run that the frustum keeps.
+std::vector<std::size_t> inViewPerRun(const SceneSnapshot& scene, const std::vector<scenedrawing::Run>& runs,
+                                      const Camera& camera) {
+    glPushMatrix();
+    glscene::ApplyCamera(camera.transX, camera.transY, camera.transZ, camera.rotX, camera.rotY, camera.rotZ);
+    const Frustum frustum(CaptureProjection());
+    glPopMatrix();
+    std::vector<std::size_t> inView;
+    for (const scenedrawing::Run& run : runs) {
+        std::size_t n = 0;
+        for (std::size_t i = run.first; i < run.first + run.count; ++i) n += frustum.mayShow(scene.sphere(i));
+        inView.push_back(n);
+    }
+    return inView;
+}
+
+// Whether the runs follow one another from the list's start to its end.
+bool coverTheList(const std::vector<scenedrawing::Run>& runs, std::size_t count) {
+    std::size_t next = 0;
+    for (const scenedrawing::Run& run : runs) {
+        if (run.first != next) return false;
+        next += run.count;
+    }
+    return next == count;
+}
+
+TEST(SplitIntoRuns, RunsCoverTheListInOrderAndShareTheSpheresInView) {
+    HeadlessGl gl;
+    std::string error;
+    ASSERT_TRUE(gl.create(kWidth, kHeight, &error)) << error;
+    glscene::InitState();
+    glscene::SetProjection(kWidth, kHeight);
+    const Camera closeUp{0.0f, 0.0f, -4.0f, 0.0f, 0.0f, 0.0f};
+    // Small enough for one sphere's weight each, and large enough to be
+    // weighed from a sample.
+    for (const auto& [layers, rows, columns] : {std::array{10, 30, 40}, std::array{40, 75, 100}}) {
+        const SceneSnapshot scene = layeredScene(layers, rows, columns);
+        SCOPED_TRACE(scene.count());
+        for (std::size_t runs : {2u, 5u, 15u}) {
+            SCOPED_TRACE(runs);
+            const auto parts = scenedrawing::SplitIntoRuns(scene, closeUp, false, runs);
+            ASSERT_EQ(parts.size(), runs);
+            ASSERT_TRUE(coverTheList(parts, scene.count()));
+            const std::vector<std::size_t> inView = inViewPerRun(scene, parts, closeUp);
+            double total = 0;
+            for (std::size_t n : inView) total += static_cast<double>(n);
+            for (std::size_t n : inView) EXPECT_NEAR(static_cast<double>(n), total / runs, 0.05 * total / runs);
+            // Runs of equal length would not share them so.
+            std::vector<scenedrawing::Run> even;
+            for (std::size_t k = 0; k < runs; ++k)
+                even.push_back({scene.count() * k / runs, scene.count() * (k + 1) / runs - scene.count() * k / runs});
+            const std::vector<std::size_t> evenInView = inViewPerRun(scene, even, closeUp);
+            EXPECT_GT(static_cast<double>(evenInView.back()), 1.5 * total / runs);
+        }
+    }
+    // A quick frame's points cost less than wire frames: with points first
+    // in the list, the first run takes many more spheres than the last.
+    SceneSnapshot mixed = layeredScene(2, 30, 40);
+    for (std::size_t i = 0; i < 1200; ++i) mixed.values[i * SceneSnapshot::kFloatsPerSphere + 3] = 0.001f;
+    for (std::size_t i = 1200; i < 2400; ++i) mixed.values[i * SceneSnapshot::kFloatsPerSphere + 3] = 0.2f;
+    const Camera back{0.0f, 0.0f, -15.0f, 0.0f, 0.0f, 0.0f};
+    Projection drawnWith;
+    glPushMatrix();
+    glscene::ApplyCamera(back.transX, back.transY, back.transZ, back.rotX, back.rotY, back.rotZ);
+    drawnWith = CaptureProjection();
+    glPopMatrix();
+    ASSERT_GT(pointspheres::PointWidth(mixed.sphere(0), drawnWith), 0);
+    ASSERT_EQ(pointspheres::PointWidth(mixed.sphere(1200), drawnWith), 0);
+    const auto quick = scenedrawing::SplitIntoRuns(mixed, back, true, 4);
+    ASSERT_TRUE(coverTheList(quick, mixed.count()));
+    EXPECT_GT(quick.front().count, 4 * quick.back().count);
+    const auto exact = scenedrawing::SplitIntoRuns(mixed, back, false, 4);
+    EXPECT_EQ(exact.front().count, exact.back().count) << "all wire frames in an exact frame";
+    // However few the spheres, every one is in some run.
+    for (std::size_t count : {0u, 1u, 3u}) {
+        SceneSnapshot few;
+        few.values.assign(mixed.values.begin(), mixed.values.begin() + count * SceneSnapshot::kFloatsPerSphere);
+        EXPECT_TRUE(coverTheList(scenedrawing::SplitIntoRuns(few, back, false, 4), count)) << count;
+    }
+}
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "render/offscreenrender.h"
 #include "render/scenedrawing.h"
+#include "render/pointspheres.h"
 #include "render/thumbnaildrawing.h"
 #include "scene/veltranedoc.h"
 
@@ -93,7 +94,7 @@ TEST(ThumbnailDrawing, APixelRadiusBoundsTheSphereOrThereIsNone) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_NEAR(thumbnaildrawing::PixelRadius(c.sphere, viewTurnedBy(c.degrees, c.back, c.focal, c.rows)),
+        EXPECT_NEAR(pointspheres::PixelRadius(c.sphere, viewTurnedBy(c.degrees, c.back, c.focal, c.rows)),
                     c.pixels, 1e-4);
     }
 }
@@ -256,15 +257,15 @@ TEST_F(ThumbnailFrame, ASphereOfExactlyThePointRadiusIsAPoint) {
     // depths about the one that solves it, a step of 2^-50 apart.
     float sphere[7] = {0, 0, 0, 0, 1, 0, 1};
     bool found = false;
-    const auto nearRadius = static_cast<float>(radiusOf(thumbnaildrawing::kPointRadius));
+    const auto nearRadius = static_cast<float>(radiusOf(pointspheres::kPointRadius));
     float r = nearRadius;
     for (int i = 0; i < 64 && !found; ++i, r = std::nextafter(r, 1.0f)) {
-        const double nearest = r * projection.projection[5] * 0.5 * kHeight / thumbnaildrawing::kPointRadius;
+        const double nearest = r * projection.projection[5] * 0.5 * kHeight / pointspheres::kPointRadius;
         const double depth = -projection.modelview[14] - r - nearest;
         for (int k = -256; k <= 256 && !found; ++k) {
             sphere[2] = static_cast<float>(depth + k * std::ldexp(1.0, -50));
             sphere[3] = r;
-            found = thumbnaildrawing::PixelRadius(sphere, projection) == thumbnaildrawing::kPointRadius;
+            found = pointspheres::PixelRadius(sphere, projection) == pointspheres::kPointRadius;
         }
     }
     ASSERT_TRUE(found);
