@@ -201,6 +201,7 @@ std::unique_ptr<Frame> FrameRenderer::draw(Context& own, const FrameRequest& req
     frame->width = request.width;
     frame->height = request.height;
     frame->contexts = static_cast<int>(runs);
+    frame->quick = request.quick;
     if (runs == 1) {
         RunPicture picture;
         if (!own.drawRun(request, {0, count}, cancel_, &frame->projection, picture, false)) return nullptr;
