@@ -20,6 +20,7 @@
 #include "appservices.h"
 #include "commandactions.h"
 #include "controlbarstyles.h"
+#include "coverwatch.h"
 #include "core/commandids.h"
 #include "core/document.h"
 #include "core/resourcetypes.h"
@@ -67,6 +68,7 @@ MdiFrame::MdiFrame(AppServices& services)
     : services_(services), documentCommands_(new DocumentCommands(this, services)),
       commandActions_(new CommandActions(*this, this)) {
     mdiArea_ = new QMdiArea(this);
+    coverWatch_ = new CoverWatch(mdiArea_);
     mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdiArea_);
@@ -193,6 +195,7 @@ std::vector<MdiChild*> MdiFrame::childrenOf(const Document* doc) const {
 
 void MdiFrame::addChild(MdiChild* child) {
     mdiArea_->addSubWindow(child);
+    coverWatch_->watch(child);
     child->setWindowIcon(loadIcon(menuResourceOf(child)));
     connect(child, &MdiChild::documentStateChanged, this, [this, child] { updateTitles(child->document()); });
     // Once the last window is gone the frame's own menu comes back.

@@ -21,6 +21,8 @@ class QMdiSubWindow;
 
 namespace fw {
 
+class CoverWatch;
+
 class AppServices;
 class CommandActions;
 class Document;
@@ -128,6 +130,7 @@ private:
     AppServices& services_;
     Notice::Subscription recentFilesNotice_;
     QMdiArea* mdiArea_ = nullptr;
+    CoverWatch* coverWatch_ = nullptr;   // views uncovered on screen paint again
     WindowArranger* arranger_ = nullptr;
     int resourceId_ = 0;
     std::uint32_t style_ = 0;

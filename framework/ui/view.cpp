@@ -104,6 +104,15 @@ void View::showEvent(QShowEvent* event) {
     QOpenGLWidget::showEvent(event);
 }
 
+void View::checkUncovered() {
+    if (!isVisible() || !initialUpdateDone_) return;
+    // Covered parts are forgotten as they go under, so that they count as
+    // new once they come out again.
+    const QRegion now = uncoveredRegion();
+    if (!(now - lastUncovered_).isEmpty()) Invalidate(true);
+    lastUncovered_ = now;
+}
+
 QRegion View::uncoveredRegion() const {
     // Windows later among their parent's children lie above the earlier ones.
     QRegion region(rect());

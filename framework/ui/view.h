@@ -77,6 +77,10 @@ public:
     /// window raised that was not covered, a move). Such a redraw shows the
     /// same picture and changes nothing else.
     bool paintIsOwed() const { return paintOwed_; }
+    /// Asks for a paint when a part of the view that another window covered
+    /// at its last paint lies uncovered now (Qt shows it again from the
+    /// view's last picture without a paint).
+    void checkUncovered();
     /// A GL widget has no size of its own; cascading uses this one.
     QSize sizeHint() const override { return kPreferredSize; }
 

@@ -4,6 +4,7 @@
 // save) holds the camera of the view that painted last, and activating a
 // window, by a right click or by its title bar, is no paint of its view.
 // At each size: drawn in the paint, and by the render threads.
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -229,6 +230,24 @@ TEST_P(TwoViews, APressPicksByTheViewClickedAndTheDocumentHoldsTheCameraOfTheVie
     redrawnByQt(b);
     EXPECT_EQ(cameraOf(*doc), cameraOf(*a)) << "a right click in B paints nothing";
     EXPECT_EQ(saved(), cameraOf(*a)) << "a save writes the camera of the view that painted last";
+}
+
+// A part of a view uncovered on screen is a paint of its own: A, half under
+// B, hands the document its camera once B moves off it.
+TEST_P(TwoViews, AViewUncoveredOnScreenHandsTheDocumentItsCamera) {
+    drag(a, Qt::LeftButton, middle(a), {-24, 10});
+    ASSERT_TRUE(shown(a));
+    auto* subA = qobject_cast<QMdiSubWindow*>(a->parentWidget());
+    auto* subB = qobject_cast<QMdiSubWindow*>(b->parentWidget());
+    subB->move(subA->x() + subA->width() / 3, subA->y() + subA->height() / 3);
+    subB->mdiArea()->setActiveSubWindow(subB);   // on top
+    ASSERT_TRUE(shown(b));
+    ASSERT_EQ(cameraOf(*doc), cameraOf(*b)) << "B painted last";
+    ASSERT_TRUE(subA->geometry().intersects(subB->geometry())) << "B covers part of A";
+    PaintCounter paints(a);
+    subB->move(subA->x() + subA->width() + 10, subB->y());
+    ASSERT_TRUE(guitest::waitUntil([&] { return paints.paints > 0 && !busy(a); }, kFramePatienceMs));
+    EXPECT_EQ(cameraOf(*doc), cameraOf(*a)) << "A, uncovered, painted last";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TwoViews,
