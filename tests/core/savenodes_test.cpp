@@ -142,7 +142,7 @@ TEST(SaveIntoNodes, ASocketABlockDeviceOrAFolderIsRefusedWithTheReason) {
     symlinkTo("socket", folder + "/to-socket");
     ASSERT_TRUE(QDir().mkdir(folder + "/folder"));
     symlinkTo("folder", folder + "/to-folder");
-    const bool blockMade = testsupport::makeNode(folder + "/disk", S_IFBLK, testsupport::loopDevice()).isEmpty();
+    const bool blockMade = testsupport::makeNode(folder + "/disk", S_IFBLK, testsupport::unusedBlockDevice()).isEmpty();
     const QString socketReason = "it is a socket, not a file (No such device or address)";
     const QString folderReason = "it is a folder, not a file (Is a directory)";
     // The document's save names a folder before it begins.
@@ -331,7 +331,7 @@ TEST(SaveIntoNodes, ANodeMadeWhileTheSaveWasWrittenIsNotReplaced) {
         {"a device", S_IFCHR,
          [](const QString& p) { return testsupport::makeNode(p, S_IFCHR, testsupport::nullDevice()); }, "a device"},
         {"a block device", S_IFBLK,
-         [](const QString& p) { return testsupport::makeNode(p, S_IFBLK, testsupport::loopDevice()); },
+         [](const QString& p) { return testsupport::makeNode(p, S_IFBLK, testsupport::unusedBlockDevice()); },
          "a block device"},
     };
     for (const auto& c : cases) {

@@ -36,14 +36,17 @@ mode_t kindBehind(const QString& path) {
 }
 
 PipeReader::PipeReader(const QString& path, std::size_t keep) : path_(QFile::encodeName(path)), keep_(keep) {
-    if (::mkfifo(path_.constData(), 0600) != 0) {
+    if (::mkfifo(path_.constData(), 0600) != 0 ||
+        (pipeHandle_ = ::open(path_.constData(), O_PATH | O_CLOEXEC)) < 0) {
         whyNot_ = "no named pipe could be made: " + systemError();
         done_ = true;
         return;
     }
+    // The pipe made here, even once its name has gone or leads elsewhere.
+    pipe_ = "/proc/self/fd/" + QByteArray::number(pipeHandle_);
     thread_ = std::thread([this] {
         // Waits for a writer, as a reader of a pipe does.
-        const int fd = ::open(path_.constData(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(pipe_.constData(), O_RDONLY | O_CLOEXEC);
         opened_ = true;
         char buffer[65536];
         while (fd >= 0 && static_cast<std::size_t>(bytes_.size()) < keep_) {
@@ -58,14 +61,17 @@ PipeReader::PipeReader(const QString& path, std::size_t keep) : path_(QFile::enc
     });
 }
 
-PipeReader::~PipeReader() { finish(); }
+PipeReader::~PipeReader() {
+    finish();
+    if (pipeHandle_ >= 0) ::close(pipeHandle_);
+}
 
 QByteArray PipeReader::finish() {
     // A reader that no writer came to is still in its open: a writer of our
     // own, with nothing to write, lets it go. The reader may not have reached
     // its open yet, when a writer's open finds no reader: try until it has.
     while (thread_.joinable() && !done_.load()) {
-        const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        const int fd = ::open(pipe_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0) ::close(fd);
         std::this_thread::yield();
     }

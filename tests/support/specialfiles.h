@@ -19,8 +19,9 @@ namespace testsupport {
 /// that takes every byte, and one that takes none ("No space left on device").
 inline dev_t nullDevice() { return makedev(1, 3); }
 inline dev_t fullDevice() { return makedev(1, 7); }
-/// A loop device's number, for a block device node that nothing opens.
-inline dev_t loopDevice() { return makedev(7, 0); }
+/// A block device number kept for local use, which no driver here has: a
+/// save that opened its node by mistake would find no disk behind it.
+inline dev_t unusedBlockDevice() { return makedev(240, 0); }
 
 /// Makes a device node (`kind` S_IFCHR or S_IFBLK) of `device` at `path` with
 /// permissions `mode`. Empty when made; else why not, for a skip (only root,
@@ -47,13 +48,16 @@ public:
     const QString& whyNot() const { return whyNot_; }
     /// Waits until the writer has closed the pipe (or the reader closed its
     /// end), and gives what was read. Once no writer is left to come, a
-    /// reader still waiting for one is let go with nothing read.
+    /// reader still waiting for one is let go with nothing read, also when
+    /// the name no longer leads to the pipe.
     QByteArray finish();
     /// Whether a writer opened the pipe.
     bool opened() const { return opened_.load(); }
 
 private:
     QByteArray path_;
+    int pipeHandle_ = -1;  // O_PATH: the pipe itself, whatever its name leads to later
+    QByteArray pipe_;      // that handle as a name
     std::size_t keep_;
     QString whyNot_;
     QByteArray bytes_;
