@@ -303,6 +303,8 @@ TEST(SaveIntoNodes, APipeThatBecameAFileAsItWasOpenedIsLeftAsItIs) {
     QString error;
     EXPECT_FALSE(fw::saveDocumentFile(doc, path, &error, swapped));
     EXPECT_EQ(error, cannotSave(path, "it changed into something else as it was opened"));
+    // (Read only once it is a file: a pipe would hold the read.)
+    ASSERT_EQ(kindOf(path), S_IFREG);
     EXPECT_EQ(readAll(path), old);
     EXPECT_EQ(entries(folder), QStringList{"pipe.vlt"});
 }
