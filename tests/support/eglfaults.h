@@ -3,6 +3,7 @@
 #include <atomic>
 #include <utility>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct EglStepFailure {
     const char* name;
     std::string message;
 };
+
+/// How a test's name or failure shows a step: by its name.
+inline void PrintTo(const EglStepFailure& s, std::ostream* out) { *out << s.name; }
 
 inline const std::vector<EglStepFailure>& eglStepFailures() {
     static const std::vector<EglStepFailure> steps = {
