@@ -1,15 +1,27 @@
 // A document saved where the name holds no regular file, in the real
 // program: into a named pipe the scene goes as it is, and the pipe stays; a
-// socket takes no save, and the error box says why.
+// socket takes no save, and the error box says why. The settings file in
+// the same case: what stands in its place stays, and the program neither
+// waits on a pipe there nor replaces it.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <QSettings>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <thread>
 
 #include "apptestsupport.h"
 #include "core/documentio.h"
 #include "filenameanswers.h"
 #include "specialfiles.h"
 #include "testsupport.h"
+
+#include <iostream>
 
 namespace {
 
@@ -77,6 +89,81 @@ TEST_F(SaveNodes, SaveAsOntoASocketShowsWhyAndKeepsTheChanges) {
     EXPECT_EQ(kindOf(name), S_IFSOCK);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
               QStringList{"socket.vlt"});
+}
+
+// The settings file's place holds a link to a device, a named pipe or a
+// socket of the test's own: the program starts (a watchdog lets a read held
+// by the pipe go, and says so), keeps its recent files while it runs, and
+// leaves the name as it was when it ends.
+TEST(SettingsNodes, WhatStandsInTheSettingsFilesPlaceIsLeftAsItIs) {
+    const QString file =
+        QSettings(QSettings::IniFormat, QSettings::UserScope, "Local AppWizard-Generated Applications", "Veltrane")
+            .fileName();
+    QTemporaryDir aside;
+    const QString kept = aside.filePath("kept.ini");
+    const bool hadOne = QFile::rename(file, kept);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    const QString null = aside.filePath("null");
+    std::optional<testsupport::BoundSocket> socket;
+    const struct {
+        const char* name;
+        mode_t kind;
+        std::function<QString()> make;  // why not, for a skip
+    } cases[] = {
+        {"a link to a device", S_IFLNK,
+         [&] {
+             const QString whyNot = testsupport::makeNode(null, S_IFCHR, testsupport::nullDevice());
+             return whyNot.isEmpty() && !QFile::link(null, file) ? QString("no link") : whyNot;
+         }},
+        {"a named pipe", S_IFIFO,
+         [&] { return ::mkfifo(QFile::encodeName(file).constData(), 0600) == 0 ? QString() : QString("no pipe"); }},
+        {"a socket", S_IFSOCK,
+         [&] {
+             socket.emplace(file);
+             return socket->whyNot();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        if (const QString whyNot = c.make(); !whyNot.isEmpty()) {
+            std::cout << "skipped: " << c.name << ": " << whyNot.toStdString() << "\n";
+            continue;
+        }
+        std::atomic<bool> started{false};
+        std::atomic<bool> released{false};
+        std::thread watchdog([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(guitest::kPatienceMs);
+            while (!started.load() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            while (!started.load()) {
+                released = true;
+                const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) ::close(fd);
+                std::this_thread::yield();
+            }
+        });
+        const bool up = theApp.start({});
+        started = true;
+        watchdog.join();
+        EXPECT_TRUE(up);
+        EXPECT_FALSE(released.load()) << "the start-up waited on the pipe";
+        EXPECT_NE(theApp.settings()->fileName(), file);
+        const QString scene = aside.filePath("scene.vlt");
+        CVeltraneDoc doc;
+        doc.OnNewDocument();
+        ASSERT_TRUE(doc.OnSaveDocument(scene));
+        doc.DeleteContents();
+        ASSERT_TRUE(theApp.OpenDocumentFile(scene));
+        EXPECT_EQ(theApp.recentFiles().files().value(0), QFileInfo(scene).canonicalFilePath());
+        theApp.shutdown();
+        EXPECT_EQ(kindOf(file), c.kind);
+        if (c.kind == S_IFLNK) {
+            EXPECT_EQ(kindOf(null), S_IFCHR);
+        }
+    }
+    QFile::remove(file);
+    if (hadOne) QFile::rename(kept, file);
 }
 
 }  // namespace
