@@ -104,7 +104,8 @@ void Application::SetRegistryKey(const QString& company) {
                          company + QLatin1Char('/') + appName() + QStringLiteral(".ini");
     struct stat named = {};
     if (::stat(QFile::encodeName(file).constData(), &named) == 0 && !S_ISREG(named.st_mode)) {
-        privateSettings_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/veltrane-settings-XXXXXX"));
+        privateSettings_ =
+            std::make_unique<QTemporaryDir>(QDir::tempPath() + '/' + appName().toLower() + "-settings-XXXXXX");
         std::fprintf(stderr, "%s: %s is not a regular file: the settings are kept until the program ends.\n",
                      qPrintable(appName()), qPrintable(file));
         settings_ = std::make_unique<QSettings>(privateSettings_->filePath(QStringLiteral("settings.ini")),
