@@ -261,8 +261,15 @@ TEST(SaveIntoNodes, AReaderThatGoesAwayFailsTheSaveAndTheProgramGoesOn) {
         sigemptyset(&pipe);
         sigaddset(&pipe, SIGPIPE);
         if (alreadyPending) {
+            // The program's own write into a pipe with no reader, with the
+            // signal held, leaves one pending.
             pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-            ::raise(SIGPIPE);
+            int ends[2];
+            ASSERT_EQ(::pipe(ends), 0);
+            ::close(ends[0]);
+            EXPECT_EQ(::write(ends[1], "x", 1), -1);
+            ::close(ends[1]);
+            ASSERT_TRUE(pipeSignalPending());
         }
         QFile::remove(path);
         testsupport::PipeReader reader(path, 1);
