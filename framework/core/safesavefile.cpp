@@ -63,12 +63,12 @@ QString refusal(mode_t mode) {
 // is taken away unseen. One that was pending before is the program's own.
 ssize_t writeHoldingPipeSignal(const std::function<ssize_t(int, const void*, std::size_t)>& write, int fd,
                                const void* data, std::size_t size) {
-    sigset_t pipe;
-    sigset_t old;
+    sigset_t pipe = {};
+    sigset_t old = {};
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, &old);
-    sigset_t pending;
+    sigset_t pending = {};
     sigpending(&pending);
     const bool pendingBefore = sigismember(&pending, SIGPIPE) == 1;
     const ssize_t n = write(fd, data, size);
