@@ -6,9 +6,10 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include <cstdio>
 #include <cstring>
+#include <iomanip>
 #include <mutex>
+#include <sstream>
 #include <type_traits>
 
 // The table's plain types are EGL's own.
@@ -57,13 +58,18 @@ constexpr ErrorName kErrorNames[] = {
     {EGL_CONTEXT_LOST, "EGL_CONTEXT_LOST"},
 };
 
+// A number as EGL's and GL's headers write them: 0x and four hex digits at least.
+std::string hex(unsigned value) {
+    std::ostringstream text;
+    text << "0x" << std::uppercase << std::hex << std::setfill('0') << std::setw(4) << value;
+    return text.str();
+}
+
 // EGL's name of an error, or its number where it has none.
 std::string errorName(EGLint code) {
     for (const ErrorName& e : kErrorNames)
         if (e.code == code) return e.name;
-    char number[32];
-    std::snprintf(number, sizeof number, "EGL error 0x%04X", static_cast<unsigned>(code));
-    return number;
+    return "EGL error " + hex(static_cast<unsigned>(code));
 }
 
 std::mutex& currentCallsMutex() {
@@ -94,6 +100,7 @@ EglCalls EglCalls::system() {
     calls.destroySurface = eglDestroySurface;
     calls.destroyContext = eglDestroyContext;
     calls.getError = eglGetError;
+    calls.getCurrentContext = eglGetCurrentContext;
     calls.checkFramebufferStatus = glCheckFramebufferStatus;
     return calls;
 }
@@ -111,10 +118,11 @@ void EglCalls::setCurrent(EglCalls calls) {
 HeadlessGl::HeadlessGl(EglCalls calls) : egl_(std::make_unique<Egl>()), calls_(std::move(calls)) {}
 
 HeadlessGl::~HeadlessGl() {
-    if (egl_->display == EGL_NO_DISPLAY) return;
     // The context shares its objects with none, so ending it frees its
     // frame's buffers too; it ends at once only when it is current nowhere.
-    calls_.makeCurrent(egl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    // Another context current on this thread stays current.
+    if (egl_->context != EGL_NO_CONTEXT && calls_.getCurrentContext() == egl_->context)
+        calls_.makeCurrent(egl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (egl_->surface != EGL_NO_SURFACE) calls_.destroySurface(egl_->display, egl_->surface);
     if (egl_->context != EGL_NO_CONTEXT) calls_.destroyContext(egl_->display, egl_->context);
     // The display stays initialised: EGL displays are shared by the process,
@@ -179,12 +187,10 @@ bool HeadlessGl::resize(int width, int height, std::string* error) {
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, egl_->colour);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, egl_->depth);
-    if (const GLenum status = calls_.checkFramebufferStatus(GL_FRAMEBUFFER); status != GL_FRAMEBUFFER_COMPLETE) {
-        char code[16];
-        std::snprintf(code, sizeof code, "0x%04X", status);
-        return fail(error, "cannot make an off-screen buffer of " + size + " (glCheckFramebufferStatus: " + code + ")",
+    if (const GLenum status = calls_.checkFramebufferStatus(GL_FRAMEBUFFER); status != GL_FRAMEBUFFER_COMPLETE)
+        return fail(error,
+                    "cannot make an off-screen buffer of " + size + " (glCheckFramebufferStatus: " + hex(status) + ")",
                     nullptr);
-    }
     width_ = width;
     height_ = height;
     return true;

@@ -34,6 +34,8 @@ struct EglCalls {
     std::function<Boolean(Display display, Context context)> destroyContext;
     /// The error of the calling thread's last EGL call.
     std::function<Int()> getError;
+    /// The context current on the calling thread (null for none).
+    std::function<Context()> getCurrentContext;
     /// glCheckFramebufferStatus, of the context current on the calling thread.
     std::function<unsigned(unsigned target)> checkFramebufferStatus;
 

@@ -5,6 +5,10 @@
 // when it is made.
 #include <gtest/gtest.h>
 
+#define GL_GLEXT_PROTOTYPES
+#include <GL/gl.h>
+#include <GL/glext.h>
+
 #include <memory>
 #include <string>
 #include <thread>
@@ -95,12 +99,21 @@ TEST(HeadlessGlFails, AResizeThatCannotMakeTheContextCurrentSaysSo) {
     EXPECT_EQ(ledger->surfaces.load(), 0);
 }
 
-// Sizes GL cannot store are refused with the size asked for and GL's bound;
-// a context never made has nothing to resize.
+// Sizes GL cannot store are refused with the size asked for and GL's bound,
+// which itself is taken; a context never made has nothing to resize.
 TEST(HeadlessGlFails, SizesGLCannotStoreAndAContextNeverMadeAreRefused) {
     HeadlessGl gl;
     std::string error;
     ASSERT_TRUE(gl.create(kWidth, kHeight, &error)) << error;
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest);
+    ASSERT_GT(largest, 1);
+    for (const auto& [w, h] : {std::pair{int(largest), 1}, {1, int(largest)}}) {
+        EXPECT_TRUE(gl.resize(w, h, &error)) << error;
+        EXPECT_EQ(gl.width(), w);
+        EXPECT_EQ(gl.height(), h);
+    }
+    ASSERT_TRUE(gl.resize(kWidth, kHeight, &error)) << error;
     for (const auto& [w, h] : {std::pair{0, 10}, {10, 0}, {1 << 20, 10}, {10, 1 << 20}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         EXPECT_FALSE(gl.resize(w, h, &error));
@@ -127,7 +140,7 @@ TEST(HeadlessGlFails, EGLsErrorsAreCalledByTheirNames) {
         {0x3006, "EGL_BAD_CONTEXT"},      {0x3007, "EGL_BAD_CURRENT_SURFACE"}, {0x3008, "EGL_BAD_DISPLAY"},
         {0x3009, "EGL_BAD_MATCH"},        {0x300A, "EGL_BAD_NATIVE_PIXMAP"}, {0x300B, "EGL_BAD_NATIVE_WINDOW"},
         {0x300C, "EGL_BAD_PARAMETER"},    {0x300D, "EGL_BAD_SURFACE"},       {0x300E, "EGL_CONTEXT_LOST"},
-        {0x3123, "EGL error 0x3123"},
+        {0x3123, "EGL error 0x3123"},       {0x12, "EGL error 0x0012"},        {0x12345, "EGL error 0x12345"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,6 +150,53 @@ TEST(HeadlessGlFails, EGLsErrorsAreCalledByTheirNames) {
         EXPECT_EQ(error, std::string("the surfaceless EGL display could not be initialised (eglInitialize: ") + c.name +
                              ")");
     }
+}
+
+// A context that ends lets go of itself where it is current, and never of
+// another context current on the same thread.
+TEST(HeadlessGlEnds, OnlyItsOwnContextIsLetGo) {
+    const EglCalls system = EglCalls::system();
+    HeadlessGl kept;
+    std::string error;
+    ASSERT_TRUE(kept.create(kWidth, kHeight, &error)) << error;
+    const EglCalls::Context current = system.getCurrentContext();
+    ASSERT_NE(current, nullptr);
+    for (const EglStep step : {EglStep::Initialize, EglStep::CreateSurface, EglStep::Framebuffer}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        auto ledger = std::make_shared<EglLedger>();
+        {
+            HeadlessGl failed(failingAt(step, ledger));
+            EXPECT_FALSE(failed.create(kWidth, kHeight, &error));
+            // One that failed on its frame's buffers was current: the kept one is made so again.
+            if (step == EglStep::Framebuffer) {
+                ASSERT_TRUE(kept.makeCurrent());
+            }
+        }
+        EXPECT_EQ(system.getCurrentContext(), current) << "the kept context was let go";
+        EXPECT_NE(glGetString(GL_VERSION), nullptr);
+        EXPECT_EQ(ledger->contexts.load(), 0);
+    }
+    {
+        HeadlessGl other;
+        ASSERT_TRUE(other.create(kWidth, kHeight, &error)) << error;
+        EXPECT_NE(system.getCurrentContext(), current);
+    }
+    EXPECT_EQ(system.getCurrentContext(), nullptr) << "an ended context is still current here";
+    EXPECT_TRUE(kept.makeCurrent());
+    EXPECT_EQ(system.getCurrentContext(), current);
+}
+
+// Whether GL draws in software is asked of the context current: with none
+// it does not; every test runs on Mesa's software rasteriser
+// (LIBGL_ALWAYS_SOFTWARE, cmake/VeltraneTest.cmake).
+TEST(HeadlessGlEnds, SoftwareIsToldOfTheCurrentContext) {
+    bool withNone = true;
+    std::thread([&] { withNone = HeadlessGl::currentIsSoftware(); }).join();
+    EXPECT_FALSE(withNone);
+    HeadlessGl gl;
+    std::string error;
+    ASSERT_TRUE(gl.create(kWidth, kHeight, &error)) << error;
+    EXPECT_TRUE(HeadlessGl::currentIsSoftware()) << glGetString(GL_RENDERER);
 }
 
 // A context takes the calls in use when it is made, on any thread, and keeps
