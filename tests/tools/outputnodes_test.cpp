@@ -146,6 +146,15 @@ TEST(ToolOutputNodes, EveryCommandWritesIntoANamedPipeAsIntoAFile) {
     }
 }
 
+// The tool's help says so.
+TEST(ToolOutputNodes, TheHelpSaysWhatBecomesOfAnOutputThatIsNoFile) {
+    const Result r = runTool({"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.contains("\nA file to write that is a device or a named pipe (/dev/stdout, /dev/null, a FIFO)\n"
+                               "is written into as it is; a folder, a socket or a block device is refused.\n"))
+        << r.out.toStdString();
+}
+
 // Into a device: all of it taken by one like /dev/null, which stays a
 // device; refused by one like /dev/full, which says why.
 TEST(ToolOutputNodes, EveryCommandWritesIntoADeviceAndSaysWhyItRefused) {
