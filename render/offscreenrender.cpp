@@ -1,12 +1,14 @@
 #include "offscreenrender.h"
 
+#include <utility>
+
 #include "glscene.h"
 #include "instancedspheres.h"
 #include "scene/veltranedoc.h"
 #include "spheremesh.h"
 #include "thumbnaildrawing.h"
 
-OffscreenRenderer::OffscreenRenderer() = default;
+OffscreenRenderer::OffscreenRenderer(EglCalls calls) : gl_(std::move(calls)) {}
 
 OffscreenRenderer::~OffscreenRenderer() {
     // The instanced draw's GL objects go in their own context.

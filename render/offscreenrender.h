@@ -23,7 +23,8 @@ public:
     /// one by one, or instanced whatever the size (where offered).
     enum class SpherePath { AsView, DisplayList, Instanced };
 
-    OffscreenRenderer();
+    /// A renderer whose context makes its EGL calls through `calls`.
+    explicit OffscreenRenderer(EglCalls calls = EglCalls::current());
     ~OffscreenRenderer();
     OffscreenRenderer(const OffscreenRenderer&) = delete;
     OffscreenRenderer& operator=(const OffscreenRenderer&) = delete;

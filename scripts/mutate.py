@@ -66,7 +66,8 @@ DEFAULT_TESTS = {
         "core_documentio_test", "scene_file_test", "tools_cli_test",
         "quality_hostile_app_test:OddFiles.*:OpeningOddFiles.*", "app_startup_test:Files.*:ProgramFiles.*"],
     "framework/core/safesavefile.cpp": [
-        "core_documentio_test", "tools_cli_test", "app_startup_test:Files.*"],
+        "core_savenodes_test", "core_documentio_test", "tools_cli_test", "tools_outputnodes_test",
+        "app_startup_test:Files.*:SaveNodes.*"],
     "framework/core/document.cpp": [
         "core_documentio_test", "scene_file_test", "scene_model_test", "app_startup_test", "ui_shell_test"],
     "framework/ui/application.cpp": [
@@ -101,8 +102,8 @@ DEFAULT_TESTS = {
         "render_drawing_test", "render_default_scene_test", "render_picture_test", "render_frame_renderer_test"],
     "render/depthcompose.cpp": ["render_frame_renderer_test"],
     "render/headlessgl.cpp": [
-        "render_frame_renderer_test", "render_picture_test", "render_thumbnail_drawing_test",
-        "quality_hostile_render_test:HeadlessContexts.*"],
+        "render_headlessgl_test", "render_frame_renderer_test", "render_picture_test", "render_thumbnail_drawing_test",
+        "quality_hostile_render_test:HeadlessContexts.*", "tools_withoutegl_test", "view_without_headless_gl_test"],
     "render/instancedspheres.cpp": ["render_instanced_test", "render_drawing_test", "render_picture_test"],
     "render/thumbnaildrawing.cpp": ["render_thumbnail_drawing_test", "tools_thumbnailer_test"],
     "render/framerenderer.cpp": [
@@ -119,7 +120,7 @@ DEFAULT_TESTS = {
     "framework/ui/displaycheck.cpp": ["app_commandline_test"],
     "framework/ui/controlwidgets.cpp": ["dialog_access_test", "dialog_framework_test", "sphereprop_dialog_test"],
     "tools/gltfscene.cpp": ["tools_gltfscene_test", "tools_export_test", "tools_exportview_test"],
-    "tools/gltfwriter.cpp": ["tools_gltfscene_test", "tools_export_test"],
+    "tools/gltfwriter.cpp": ["tools_gltfscene_test", "tools_export_test", "tools_outputnodes_test"],
     "tools/solidsphere.cpp": ["tools_solidsphere_test", "tools_gltfscene_test"],
 }
 

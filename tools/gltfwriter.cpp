@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <cerrno>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
@@ -146,10 +147,13 @@ void writeSideCar(tinygltf::Model& model, const QString& path, const fw::SaveCal
     if (const QString why = writeWhole(jsonFile, json.constData(), static_cast<std::size_t>(json.size()));
         !why.isEmpty())
         failPair(why);
-    KeptFile oldBin(binPath);
+    // A device or a pipe has taken the buffer's bytes as they came: no old
+    // file of it to keep, and none to put back.
+    std::optional<KeptFile> oldBin;
+    if (!binFile.writesDirectly()) oldBin.emplace(binPath);
     if (!binFile.commit()) failPair(binFile.errorString());
     if (!jsonFile.commit()) {
-        oldBin.restore(binPath);
+        if (oldBin) oldBin->restore(binPath);
         failPair(jsonFile.errorString());
     }
 }

@@ -455,6 +455,8 @@ std::string overallUsage() {
     text += "\nOptions:\n"
             "  -h, --help     Shows this help, or with a command, the command's help.\n"
             "  -v, --version  Prints the version and exits.\n";
+    text += "\nA file to write that is a device or a named pipe (/dev/stdout, /dev/null, a FIFO)\n"
+            "is written into as it is; a folder, a socket or a block device is refused.\n";
     text += std::string("\nRun '") + kProgram + " COMMAND --help' for what a command does and its options.\n";
     return text;
 }

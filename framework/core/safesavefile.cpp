@@ -1,6 +1,7 @@
 #include "safesavefile.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -30,6 +32,56 @@ constexpr mode_t kPrivateMode = 0600;  // new or old contents, the user's alone
 constexpr mode_t kPermissionBits = 07777;
 constexpr std::size_t kCopyChunk = 1 << 16;
 const char* const kDeviceTookNothing = "the device took no more bytes";
+const char* const kNotAFile = "it is %1, not a file";
+const char* const kChangedOnOpen = "it changed into something else as it was opened";
+const char* const kChangedSince = "it has become %1 since the save began, which the save would have replaced";
+
+// What stat says a name holds, other than a regular file.
+const char* kindName(mode_t mode) {
+    switch (mode & S_IFMT) {
+    case S_IFDIR: return "a folder";
+    case S_IFSOCK: return "a socket";
+    case S_IFCHR: return "a device";
+    case S_IFIFO: return "a named pipe";
+    default: return "a block device";  // the one kind left
+    }
+}
+
+// Why a save does not write where a folder, a socket or a block device is,
+// with the system's own reason where opening it for writing has one (a block
+// device would open: a save writes over no disk).
+QString refusal(mode_t mode) {
+    QString reason = QString(kNotAFile).arg(kindName(mode));
+    const int error = S_ISDIR(mode) ? EISDIR : S_ISSOCK(mode) ? ENXIO : 0;
+    if (error != 0) reason += QString(" (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
+    return reason;
+}
+
+// A write into a pipe whose reader has gone fails with EPIPE, as a write to a
+// full disk fails, instead of ending the program with SIGPIPE: the signal is
+// held for the call, and one it raised (also with part of the bytes taken)
+// is taken away unseen. One that was pending before is the program's own.
+ssize_t writeHoldingPipeSignal(const std::function<ssize_t(int, const void*, std::size_t)>& write, int fd,
+                               const void* data, std::size_t size) {
+    sigset_t pipe = {};
+    sigset_t old = {};
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &old);
+    sigset_t pending = {};
+    sigpending(&pending);
+    const bool pendingBefore = sigismember(&pending, SIGPIPE) == 1;
+    const ssize_t n = write(fd, data, size);
+    const int error = errno;
+    if (!pendingBefore) {
+        const timespec now = {};
+        while (sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = error;
+    return n;
+}
 
 QByteArray randomSuffix() {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -109,7 +161,8 @@ SaveCalls SaveCalls::system() {
             [](int fd, void* data, std::size_t size, off_t offset) { return ::pread(fd, data, size, offset); },
             [](int fd, const void* data, std::size_t size, off_t offset) { return ::pwrite(fd, data, size, offset); },
             [](int fd, off_t length) { return ::ftruncate(fd, length); },
-            [](int fd) { return ::fsync(fd); }};
+            [](int fd) { return ::fsync(fd); },
+            [](const char* path, int flags) { return ::open(path, flags); }};
 }
 
 SafeSaveFile::SafeSaveFile(const QString& path, SaveCalls calls, mode_t newFileMode)
@@ -117,9 +170,11 @@ SafeSaveFile::SafeSaveFile(const QString& path, SaveCalls calls, mode_t newFileM
 
 SafeSaveFile::~SafeSaveFile() { cancel(); }
 
-void SafeSaveFile::failWith(int error) {
+void SafeSaveFile::failWith(int error) { failWith(QString::fromLocal8Bit(std::strerror(error))); }
+
+void SafeSaveFile::failWith(const QString& reason) {
     failed_ = true;
-    setErrorString(QString::fromLocal8Bit(std::strerror(error)));
+    setErrorString(reason);
 }
 
 void SafeSaveFile::closeFile() {
@@ -137,11 +192,46 @@ bool SafeSaveFile::cancel() {
 }
 
 bool SafeSaveFile::open() {
-    finalName_ = QFile::encodeName(followLinks(path_));
     failed_ = false;
     inPlace_ = false;
+    direct_ = false;
     written_ = 0;
     keptCopy_.clear();
+    // What the name holds, links followed as the system follows them (also
+    // /dev/stdout's, which names whatever standard output is).
+    struct stat named = {};
+    if (::stat(QFile::encodeName(path_).constData(), &named) == 0 && !S_ISREG(named.st_mode))
+        return openNode(named.st_mode);
+    return openFile();
+}
+
+bool SafeSaveFile::openNode(mode_t kind) {
+    if (!S_ISCHR(kind) && !S_ISFIFO(kind)) {
+        failWith(refusal(kind));
+        return false;
+    }
+    finalName_ = QFile::encodeName(path_);
+    // A pipe's open waits for a reader, as cp's does.
+    fd_ = calls_.openNode(finalName_.constData(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+        failWith(errno);
+        return false;
+    }
+    // Opened without O_TRUNC, a regular file put under the name since would
+    // be written over only in part.
+    struct stat opened = {};
+    ::fstat(fd_, &opened);
+    if (!S_ISCHR(opened.st_mode) && !S_ISFIFO(opened.st_mode)) {
+        closeFile();
+        failWith(kChangedOnOpen);
+        return false;
+    }
+    direct_ = true;
+    return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+bool SafeSaveFile::openFile() {
+    finalName_ = QFile::encodeName(followLinks(path_));
     struct stat old = {};
     const bool replacing = ::stat(finalName_.constData(), &old) == 0;
     // The folder's permission would let the rename replace a read-only
@@ -235,7 +325,9 @@ qint64 SafeSaveFile::writeData(const char* data, qint64 size) {
     // A device may take part of a write: the rest goes again, and the call
     // that takes nothing says why (a full disk, a file-size limit).
     while (done < size) {
-        const ssize_t n = calls_.write(fd_, data + done, static_cast<std::size_t>(size - done));
+        const auto rest = static_cast<std::size_t>(size - done);
+        const ssize_t n = direct_ ? writeHoldingPipeSignal(calls_.write, fd_, data + done, rest)
+                                  : calls_.write(fd_, data + done, rest);
         if (n > 0) {
             done += n;
         } else if (n < 0 && errno == EINTR) {
@@ -256,7 +348,8 @@ qint64 SafeSaveFile::writeData(const char* data, qint64 size) {
 }
 
 bool SafeSaveFile::commit() {
-    const bool ok = !failed_ && fd_ >= 0 && (inPlace_ ? commitInPlace() : commitRenamed());
+    const bool ok =
+        !failed_ && fd_ >= 0 && (direct_ ? commitDirect() : inPlace_ ? commitInPlace() : commitRenamed());
     cancel();
     return ok;
 }
@@ -277,11 +370,31 @@ bool SafeSaveFile::commitRenamed() {
         failWith(errno);
         ok = false;
     }
+    // A device, pipe or socket made under the name since the save began is
+    // not replaced by a file.
+    struct stat now = {};
+    if (ok && ::stat(finalName_.constData(), &now) == 0 && !S_ISREG(now.st_mode)) {
+        failWith(QString(kChangedSince).arg(kindName(now.st_mode)));
+        ok = false;
+    }
     if (ok && calls_.rename(tempName_.constData(), finalName_.constData()) != 0) {
         failWith(errno);
         ok = false;
     }
     if (ok) tempName_.clear();
+    return ok;
+}
+
+bool SafeSaveFile::commitDirect() {
+    // A terminal, /dev/null or a pipe has nothing to sync, and its sync says
+    // so; any other fault of the sync or the close is the device's.
+    bool ok = calls_.sync(fd_) == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP;
+    if (!ok) failWith(errno);
+    const int fd = std::exchange(fd_, -1);
+    if (calls_.close(fd) != 0 && ok) {
+        failWith(errno);
+        ok = false;
+    }
     return ok;
 }
 

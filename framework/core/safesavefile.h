@@ -32,6 +32,9 @@ struct SaveCalls {
     /// Syncs the copy of the old contents and its folder, and the file when
     /// the old contents have gone back into it.
     std::function<int(int fd)> syncCopy;
+    /// Opens a device or a named pipe that the save writes into directly
+    /// (open with neither O_CREAT nor O_TRUNC).
+    std::function<int(const char* path, int flags)> openNode;
 
     /// The calls of the system itself.
     static SaveCalls system();
@@ -50,6 +53,13 @@ struct SaveCalls {
 /// to a private backup copy (beside the file, else in the temporary folder),
 /// which puts them back if anything fails and is removed once the new
 /// contents are synced.
+///
+/// A name that holds a character device (/dev/null, a terminal) or a named
+/// pipe is written into directly, as cp writes into one: no temporary file,
+/// no rename, nothing to undo, and a sync that such a file does not support
+/// is no failure. Any other kind of file that is not a regular one (a
+/// folder, a socket, a block device) is refused with the reason: a save
+/// never puts a regular file in place of what is not one.
 ///
 /// Every failure keeps the system's own reason of the call that failed, as
 /// errorString(); a write the device takes only part of counts as failed.
@@ -78,6 +88,9 @@ public:
 
     /// Whether this save writes into the file itself (known after open()).
     bool inPlace() const { return inPlace_; }
+    /// Whether it writes into a device or a pipe, with nothing to undo
+    /// (known after open()).
+    bool writesDirectly() const { return direct_; }
     /// The backup copy left behind because the old contents could not be
     /// put back; empty otherwise.
     QString keptCopy() const { return keptCopy_; }
@@ -90,11 +103,15 @@ protected:
 
 private:
     void failWith(int error);
+    void failWith(const QString& reason);
+    bool openFile();
+    bool openNode(mode_t kind);
     bool openInPlace();
     bool copyAside();
     bool putOldBack();
     bool commitRenamed();
     bool commitInPlace();
+    bool commitDirect();
     void closeFile();
 
     QString path_;
@@ -107,6 +124,7 @@ private:
     int fd_ = -1;
     bool failed_ = false;
     bool inPlace_ = false;
+    bool direct_ = false;  // into a device or a pipe
     qint64 written_ = 0;
     qint64 oldSize_ = 0;
     mode_t oldMode_ = 0;

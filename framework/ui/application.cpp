@@ -1,5 +1,7 @@
 #include "application.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QDir>
@@ -7,6 +9,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <cstdio>
 
 #include "core/commandids.h"
@@ -85,10 +89,30 @@ void Application::shutdown() {
     for (DocTemplate* t : templates_) delete t;
     templates_.clear();
     settings_.reset();
+    privateSettings_.reset();
 }
 
 void Application::SetRegistryKey(const QString& company) {
     QCoreApplication::setOrganizationName(company);
+    settings_.reset();
+    // Where Qt keeps the settings of this company and program. What is not a
+    // regular file there (a link to /dev/null, so that nothing is kept; a
+    // named pipe) Qt's save would replace, and its first read would wait on
+    // a pipe: the settings then last only as long as the program, in a
+    // private file of its own.
+    const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') +
+                         company + QLatin1Char('/') + appName() + QStringLiteral(".ini");
+    struct stat named = {};
+    if (::stat(QFile::encodeName(file).constData(), &named) == 0 && !S_ISREG(named.st_mode)) {
+        privateSettings_ =
+            std::make_unique<QTemporaryDir>(QDir::tempPath() + '/' + appName().toLower() + "-settings-XXXXXX");
+        std::fprintf(stderr, "%s: %s is not a regular file: the settings are kept until the program ends.\n",
+                     qPrintable(appName()), qPrintable(file));
+        settings_ = std::make_unique<QSettings>(privateSettings_->filePath(QStringLiteral("settings.ini")),
+                                                QSettings::IniFormat);
+        return;
+    }
+    privateSettings_.reset();
     settings_ = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, company, appName());
 }
 

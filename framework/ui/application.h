@@ -12,6 +12,7 @@
 #include "recoveryhost.h"
 
 class QSettings;
+class QTemporaryDir;
 
 namespace fw {
 
@@ -110,6 +111,7 @@ private:
 
     static Application* instance_;
     std::unique_ptr<QSettings> settings_;
+    std::unique_ptr<QTemporaryDir> privateSettings_;  // where the settings live when their file is no file
     RecentFileList recentFiles_;
     Notice recentFilesChanged_;
     std::vector<DocTemplate*> templates_;

@@ -1,16 +1,18 @@
 #include "desktopintegration.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QHash>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <cstdio>
 
 #include "core/commandids.h"
 #include "core/resourcetypes.h"
+#include "core/safesavefile.h"
 #include "doctemplate.h"
 
 namespace fw {
@@ -20,17 +22,26 @@ namespace {
 constexpr int kToolTimeoutMs = 10000;
 
 QByteArray readAll(const QString& path) {
-    if (path.isEmpty()) return {};
+    // A regular file only: a named pipe would hold the start-up until
+    // something wrote into it.
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return {};
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 /// Writes `bytes` to `path` unless it holds them already; true when written.
+/// A device or a named pipe in a file's place (an entry linked to /dev/null
+/// to keep it away) is the user's, left as it is: a pipe would hold the
+/// start-up until something read from it.
 bool writeIfDifferent(const QString& path, const QByteArray& bytes) {
-    if (QFile::exists(path) && readAll(path) == bytes) return false;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    const QFileInfo info(path);
+    struct stat named = {};
+    const bool held = ::stat(QFile::encodeName(path).constData(), &named) == 0;
+    if (held && (S_ISCHR(named.st_mode) || S_ISFIFO(named.st_mode))) return false;
+    if (info.exists() && readAll(path) == bytes) return false;
+    QDir().mkpath(info.absolutePath());
+    SafeSaveFile file(path);
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.commit()) {
         std::fprintf(stderr, "The desktop file %s could not be written: %s\n", qPrintable(path),
                      qPrintable(file.errorString()));
         return false;

@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDirIterator>
 #include <QDropEvent>
 #include <QFile>
@@ -7,6 +11,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <atomic>
+#include <thread>
 
 #include "filenameanswers.h"
 #include "resources/resources.h"
@@ -14,6 +20,7 @@
 #include "ui/doctemplate.h"
 #include "ui/singleinstance.h"
 #include "childprocess.h"
+#include "specialfiles.h"
 #include "uitestsupport.h"
 
 namespace {
@@ -219,6 +226,64 @@ TEST_F(Desktop, OtherProgramsEntriesForTheTypeLeaveTheRegistrationToIt) {
         EXPECT_TRUE(written.contains(userEntry()));
         EXPECT_TRUE(QString::fromUtf8(contentsOf(userEntry())).contains("Exec=" + self + " %f"));
     }
+}
+
+// What the user put in a file's place stays: a named pipe (which would hold
+// the start-up, read or written) and a link to a device are left as they are,
+// and a socket is not replaced; the other files are written as ever.
+TEST_F(Desktop, APipeADeviceOrASocketInAFilesPlaceIsLeftAsItIs) {
+    const QString pipe = userEntry();
+    const QString link = data("mime/packages/veltrane.xml");
+    const QString null = data("null");
+    const QString socketName = data("icons/hicolor/48x48/apps/veltrane.png");
+    for (const QString& p : {pipe, link, socketName}) QDir().mkpath(QFileInfo(p).absolutePath());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString whyNot = testsupport::makeNode(null, S_IFCHR, testsupport::nullDevice());
+    if (!whyNot.isEmpty()) GTEST_SKIP() << whyNot.toStdString();
+    ASSERT_TRUE(QFile::link(null, link));
+    const testsupport::BoundSocket socket(socketName);
+    ASSERT_TRUE(socket.whyNot().isEmpty()) << socket.whyNot().toStdString();
+
+    // On a thread of its own: held by the pipe, it is let go by a reader and
+    // a writer of the test's, and fails.
+    const auto registerBesideThePipe = [&] {
+        std::atomic<bool> done{false};
+        QStringList written;
+        std::thread registering([&] {
+            written = fw::registerDocumentType(registration(), data_.path(), {system_.path()});
+            done = true;
+        });
+        const bool finished = guitest::waitUntil([&] { return done.load(); }, guitest::kPatienceMs);
+        while (!done.load()) {
+            for (const int flags : {O_RDONLY, O_WRONLY}) {
+                const int fd = ::open(QFile::encodeName(pipe).constData(), flags | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) ::close(fd);
+            }
+            std::this_thread::yield();
+        }
+        registering.join();
+        EXPECT_TRUE(finished) << "the start-up waited on the pipe";
+        return written;
+    };
+    const QStringList written = registerBesideThePipe();
+
+    EXPECT_EQ(testsupport::kindOf(pipe), S_IFIFO);
+    EXPECT_EQ(testsupport::kindOf(link), S_IFLNK);
+    EXPECT_EQ(testsupport::kindOf(null), S_IFCHR);
+    EXPECT_EQ(testsupport::kindOf(socketName), S_IFSOCK);
+    EXPECT_FALSE(written.contains(pipe));
+    EXPECT_FALSE(written.contains(link));
+    EXPECT_FALSE(written.contains(socketName));
+    // The icons the user left alone are there.
+    EXPECT_TRUE(written.contains(data("icons/hicolor/16x16/apps/veltrane.png"))) << written.join(' ').toStdString();
+    EXPECT_EQ(contentsOf(data("icons/hicolor/16x16/apps/veltrane.png")),
+              contentsOf(":/desktop/icons/hicolor/16x16/apps/veltrane.png"));
+
+    // Once a copy is installed, the user's entry is read to see whether an
+    // earlier start wrote it: a pipe is not.
+    installSystemEntry(QString(veltrane_resources::DesktopId) + ".desktop", QCoreApplication::applicationFilePath());
+    EXPECT_TRUE(registerBesideThePipe().isEmpty());
+    EXPECT_EQ(testsupport::kindOf(pipe), S_IFIFO);
 }
 
 TEST_F(Desktop, AUserEntryFromAnOlderBuildTreeIsRewrittenForThisOne) {
