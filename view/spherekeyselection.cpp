@@ -37,7 +37,8 @@ std::size_t target(Step step, std::size_t current, std::size_t count) {
 }  // namespace
 
 Step StepForKey(int key, Qt::KeyboardModifiers modifiers) {
-    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return Step::None;
+    // Held with Shift or Ctrl the arrows move the camera (camerakeys.h).
+    if (modifiers & ~Qt::KeyboardModifiers(Qt::KeypadModifier)) return Step::None;
     switch (key) {
     case Qt::Key_Right:
     case Qt::Key_Down:

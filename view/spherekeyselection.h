@@ -14,7 +14,7 @@ namespace spherekeys {
 enum class Step { None, Next, Previous, First, Last };
 
 /// The step a key press asks for; None for every other key, and for the keys
-/// above held with Ctrl or Alt.
+/// above held with Shift, Ctrl, Alt or Meta (those of the number pad count).
 Step StepForKey(int key, Qt::KeyboardModifiers modifiers);
 
 /// Picks the sphere that `step` leads to from `selected` (the view's pick,

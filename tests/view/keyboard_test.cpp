@@ -97,12 +97,13 @@ TEST_F(Keyboard, OtherKeysAndHeldModifiersPickNothing) {
     key(Qt::Key_Right);
     ASSERT_EQ(selectedIndex(), 0);
     const std::vector<int> before = flags();
-    for (auto [k, m] : {std::pair{Qt::Key_Right, Qt::ControlModifier}, {Qt::Key_Left, Qt::AltModifier},
-                        {Qt::Key_Space, Qt::NoModifier}, {Qt::Key_A, Qt::NoModifier}}) {
+    for (auto [k, m] : {std::pair{Qt::Key_Right, Qt::ControlModifier}, {Qt::Key_Left, Qt::ShiftModifier},
+                        {Qt::Key_Home, Qt::ShiftModifier}, {Qt::Key_Left, Qt::AltModifier},
+                        {Qt::Key_Space, Qt::NoModifier}, {Qt::Key_B, Qt::NoModifier}}) {
         QKeyEvent press(QEvent::KeyPress, k, m);
         QApplication::sendEvent(view, &press);
         // Left to the windows around the view, which have no use for a
-        // plain Space or A (held modifiers may be theirs).
+        // plain Space or B (held modifiers may be theirs, or the camera's).
         if (m == Qt::NoModifier) {
             EXPECT_FALSE(press.isAccepted()) << "not the view's: " << k;
         }

@@ -68,13 +68,16 @@ TEST(SphereKeys, AnEmptySceneHasNothingToPick) {
 
 TEST(SphereKeys, OnlyThePlainArrowsHomeAndEndStep) {
     EXPECT_EQ(spherekeys::StepForKey(Qt::Key_Right, Qt::NoModifier), Step::Next);
-    EXPECT_EQ(spherekeys::StepForKey(Qt::Key_Down, Qt::ShiftModifier | Qt::KeypadModifier), Step::Next);
+    EXPECT_EQ(spherekeys::StepForKey(Qt::Key_Down, Qt::KeypadModifier), Step::Next);
     EXPECT_EQ(spherekeys::StepForKey(Qt::Key_Left, Qt::NoModifier), Step::Previous);
     EXPECT_EQ(spherekeys::StepForKey(Qt::Key_Up, Qt::NoModifier), Step::Previous);
     EXPECT_EQ(spherekeys::StepForKey(Qt::Key_Home, Qt::NoModifier), Step::First);
     EXPECT_EQ(spherekeys::StepForKey(Qt::Key_End, Qt::NoModifier), Step::Last);
-    for (Qt::KeyboardModifier held : {Qt::ControlModifier, Qt::AltModifier, Qt::MetaModifier})
+    // Held with Shift or Ctrl the arrows are the camera's.
+    for (Qt::KeyboardModifier held : {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier, Qt::MetaModifier}) {
         EXPECT_EQ(spherekeys::StepForKey(Qt::Key_Right, held), Step::None) << held;
+        EXPECT_EQ(spherekeys::StepForKey(Qt::Key_Home, held | Qt::KeypadModifier), Step::None) << held;
+    }
     EXPECT_EQ(spherekeys::StepForKey(Qt::Key_Tab, Qt::NoModifier), Step::None);
     EXPECT_EQ(spherekeys::StepForKey(Qt::Key_PageDown, Qt::NoModifier), Step::None);
 }
