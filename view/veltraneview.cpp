@@ -379,7 +379,7 @@ bool CVeltraneView::OnKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     const spherekeys::Step step = spherekeys::StepForKey(key, modifiers);
     CVeltraneDoc* doc = GetDocument();
     if (step == spherekeys::Step::None || !doc) return false;
-    m_pSelected = spherekeys::SelectByStep(*doc, m_pSelected, step);
+    m_pSelected = spherekeys::SelectByStep(*doc, m_pSelected, step, Rect{0, 0, m_cx, m_cy});
     m_accessibility->Refresh();
     Invalidate(true);
     return true;

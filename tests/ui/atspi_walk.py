@@ -148,12 +148,13 @@ def run(veltrane):
         key("Tab")
         time.sleep(0.1)
     check(view.getState().contains(pyatspi.STATE_FOCUSED), "Tab reaches the scene view")
+    # The new scene's window shows the 20th to the 22nd of its 50 spheres.
     key("Right")
-    wait_for(lambda: view.description, lambda d: d == "Spheres: 50. Picked: sphere 1, red 0, green 0, blue 255, radius 1.",
-             "after Right the view says the first sphere is picked")
+    wait_for(lambda: view.description, lambda d: d == "Spheres: 50. Picked: sphere 20, red 0, green 0, blue 255, radius 1.",
+             "after Right the view says the first sphere on screen is picked")
     key("Right", "Right")
-    wait_for(lambda: view.description, lambda d: d == "Spheres: 50. Picked: sphere 3, red 0, green 0, blue 255, radius 1.",
-             "two more Rights pick the third")
+    wait_for(lambda: view.description, lambda d: d == "Spheres: 50. Picked: sphere 22, red 0, green 0, blue 255, radius 1.",
+             "two more Rights pick the third on screen")
 
     # Edit > Properties from the keyboard: the dialog's controls in tab order.
     key("alt+e")
@@ -199,7 +200,7 @@ def run(veltrane):
     key("ctrl+a", "2", "period", "5", "Return")
     wait_for(lambda: find(app, role="dialog"), lambda d: d is None, "Return accepts the dialog")
     wait_for(lambda: view.description,
-             lambda d: d == "Spheres: 50. Picked: sphere 3, red 20, green 0, blue 255, radius 2.5.",
+             lambda d: d == "Spheres: 50. Picked: sphere 22, red 20, green 0, blue 255, radius 2.5.",
              "the view says the edited sphere's new colour and radius")
 
 
