@@ -33,6 +33,7 @@ inline constexpr int IDS_VIEW_NAME = 150;
 inline constexpr int IDS_VIEW_DESCRIPTION = 151;
 inline constexpr int IDS_VIEW_NO_PICK = 152;
 inline constexpr int IDS_VIEW_PICK = 153;
+inline constexpr int IDS_VIEW_HELP = 154;
 
 // Commands
 inline constexpr int ID_EDIT_PROPERTIES = 130;

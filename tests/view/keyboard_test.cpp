@@ -4,6 +4,7 @@
 #include <QAccessible>
 
 #include "apptestsupport.h"
+#include "core/resourcetypes.h"
 #include "resources/resource.h"
 #include "ui/dialog.h"
 
@@ -62,6 +63,24 @@ TEST_F(Keyboard, TabReachesTheViewAndItsNameAndDescriptionAreSaid) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->text(QAccessible::Name), "Scene");
     EXPECT_EQ(a->text(QAccessible::Description), "Spheres: 50. No sphere picked.");
+    // A picture, as a screen reader announces it, that has the focus; its
+    // help is the view's keys (keysnamed_test checks that it names them all).
+    EXPECT_EQ(a->role(), QAccessible::Graphic);
+    EXPECT_TRUE(a->state().focused);
+    EXPECT_EQ(a->text(QAccessible::Help), QString::fromUtf8(fw::findString(IDS_VIEW_HELP)));
+    EXPECT_TRUE(a->text(QAccessible::Help).contains("Page Up"));
+}
+
+// Shift+F1 in the view shows its help, the keys, beside it.
+TEST_F(Keyboard, ShiftF1ShowsTheKeys) {
+    QTest::keyClick(view, Qt::Key_F1, Qt::ShiftModifier);
+    QWidget* shown = nullptr;
+    EXPECT_TRUE(guitest::waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->inherits("QWhatsThat")) shown = w;
+        return shown != nullptr;
+    }));
+    if (shown) shown->close();
 }
 
 // From the same flags and pick, a key and a click on the sphere it leads to
