@@ -73,14 +73,13 @@ TEST_F(Keyboard, TabReachesTheViewAndItsNameAndDescriptionAreSaid) {
 
 // Shift+F1 in the view shows its help, the keys, beside it.
 TEST_F(Keyboard, ShiftF1ShowsTheKeys) {
+    // The help window is made and shown by the key press itself.
     QTest::keyClick(view, Qt::Key_F1, Qt::ShiftModifier);
     QWidget* shown = nullptr;
-    EXPECT_TRUE(guitest::waitUntil([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->inherits("QWhatsThat")) shown = w;
-        return shown != nullptr;
-    }));
-    if (shown) shown->close();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->inherits("QWhatsThat")) shown = w;
+    ASSERT_NE(shown, nullptr);
+    shown->close();
 }
 
 // From the same flags and pick, a key and a click on the sphere it leads to
