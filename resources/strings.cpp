@@ -45,6 +45,9 @@ const fw::StringResource kStrings[] = {
     // The file argument of the command line, in the help
     {IDS_FILE_ARGUMENT, "FILE.vlt"},
     {IDS_FILE_ARGUMENT_HELP, "The scene to open; without it the program starts with a new one."},
+    // A document window's own menu: the items to the next and previous window
+    {IDS_WINDOW_NEXT_ITEM, "Nex&t"},
+    {IDS_WINDOW_PREV_ITEM, "&Previous"},
 
     // Command prompts
     {ID_FILE_NEW, "Create a new document\nNew"},

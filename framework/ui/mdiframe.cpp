@@ -19,6 +19,7 @@
 
 #include "appservices.h"
 #include "commandactions.h"
+#include "documentwindowkeys.h"
 #include "controlbarstyles.h"
 #include "core/commandids.h"
 #include "core/document.h"
@@ -71,6 +72,7 @@ MdiFrame::MdiFrame(AppServices& services)
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdiArea_);
     arranger_ = new WindowArranger(*mdiArea_);
+    windowKeys_ = new DocumentWindowKeys(*this, *mdiArea_);
     // Dialogs open over this window, whoever asks for them.
     new DialogPlacement(*this);
     // Under Wayland the title bar is drawn by this program, into the GL surface.
@@ -193,6 +195,7 @@ std::vector<MdiChild*> MdiFrame::childrenOf(const Document* doc) const {
 
 void MdiFrame::addChild(MdiChild* child) {
     mdiArea_->addSubWindow(child);
+    windowKeys_->addToWindowMenu(*child);
     child->setWindowIcon(loadIcon(menuResourceOf(child)));
     connect(child, &MdiChild::documentStateChanged, this, [this, child] { updateTitles(child->document()); });
     // Once the last window is gone the frame's own menu comes back.

@@ -23,6 +23,7 @@ namespace fw {
 
 class AppServices;
 class CommandActions;
+class DocumentWindowKeys;
 class Document;
 class MdiChild;
 class MenuSet;
@@ -129,6 +130,7 @@ private:
     Notice::Subscription recentFilesNotice_;
     QMdiArea* mdiArea_ = nullptr;
     WindowArranger* arranger_ = nullptr;
+    DocumentWindowKeys* windowKeys_ = nullptr;
     int resourceId_ = 0;
     std::uint32_t style_ = 0;
     MdiChild* lastActive_ = nullptr;
