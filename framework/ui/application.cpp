@@ -220,6 +220,7 @@ bool Application::saveModified(Document* doc) {
     // buttons do; Escape is Cancel.
     box.button(QMessageBox::Save)->setText(QStringLiteral("&Save"));
     box.button(QMessageBox::Discard)->setText(QStringLiteral("&Discard"));
+    fitCaption(box);
     switch (box.exec()) {
     case QMessageBox::Save:
         return saveDocument(doc, false);

@@ -7,6 +7,7 @@
 // Openbox gives every dialog a minimise button whatever it is asked (its
 // frames never let a program take one away), so that one is not asked of it.
 #include <QDialog>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QProcess>
 
@@ -107,5 +108,46 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, DialogFrames,
                              }
                              return std::string();
                          });
+
+// The frame extents a manager drew around a window: left, right, top, bottom.
+QList<int> frameExtents(WId window) {
+    QProcess query;
+    query.start("xprop", {"-id", QString::number(window), "_NET_FRAME_EXTENTS"});
+    query.waitForFinished();
+    QList<int> extents;
+    for (const QString& v : QString::fromUtf8(query.readAllStandardOutput()).section('=', 1).split(',', Qt::SkipEmptyParts))
+        extents << v.trimmed().toInt();
+    return extents;
+}
+
+// The "Select sphere!" box is wide enough for its title: openbox's title
+// bar (its default layout: the icon, the title in a bold 8-point sans font,
+// then minimise, maximise and close, each button about as wide as the bar is
+// high, with room between them) shows "Veltrane" whole, not cut to "V...",
+// which it does in a frame 132 pixels wide.
+TEST_F(WorkspaceApp, AMessageBoxIsWideEnoughForItsTitle) {
+    if (qEnvironmentVariableIsEmpty("VELTRANE_WINDOW_MANAGER")) GTEST_SKIP() << "title bars come from a window manager";
+    start();
+    QString title;
+    int width = 0;
+    QList<int> extents;
+    whenModalAppears([&](QWidget* w) {
+        title = w->windowTitle();
+        guitest::waitUntil([&] { return (extents = frameExtents(w->winId())).size() == 4; });
+        width = w->width();
+        if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+    });
+    ASSERT_TRUE(frame()->routeCommand(ID_EDIT_PROPERTIES));
+    settle();
+    cancelModalAnswer();
+    ASSERT_EQ(title, "Veltrane");
+    ASSERT_EQ(extents.size(), 4);
+    const int bar = extents[2];
+    QFont titleFont("Sans");
+    titleFont.setPointSize(8);
+    titleFont.setBold(true);
+    const int needed = QFontMetrics(titleFont).horizontalAdvance(title) + 6 * bar;
+    EXPECT_GE(width + extents[0] + extents[1], needed) << "title bar " << bar << " high";
+}
 
 }  // namespace
