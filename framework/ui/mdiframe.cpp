@@ -198,6 +198,8 @@ void MdiFrame::addChild(MdiChild* child) {
     windowKeys_->addToWindowMenu(*child);
     child->setWindowIcon(loadIcon(menuResourceOf(child)));
     connect(child, &MdiChild::documentStateChanged, this, [this, child] { updateTitles(child->document()); });
+    // Maximised or restored, the window's name moves into this title or out of it.
+    connect(child, &QMdiSubWindow::windowStateChanged, this, [this] { updateFrameTitle(); });
     // Once the last window is gone the frame's own menu comes back.
     connect(child, &QObject::destroyed, this, [this] { refreshMenus(); }, Qt::QueuedConnection);
 }
@@ -222,7 +224,10 @@ void MdiFrame::updateFrameTitle() {
     QString title = QString::fromUtf8(name ? name : "");
     if (style_ & fws::AddToTitle) {
         if (MdiChild* child = activeChild()) {
-            title += QStringLiteral(" - ") + child->caption();
+            // A maximised document window whose buttons went into the menu
+            // bar has Qt add its title to this one, as "name - [child]":
+            // the name comes once, in that form.
+            if (!child->maximizedButtonsWidget()) title += QStringLiteral(" - ") + child->caption();
         }
     }
     setWindowTitle(title);
