@@ -246,6 +246,9 @@ TEST_F(Files, AFailedSaveSaysWhyKeepsTheOldFileAndTheModifiedMark) {
         EXPECT_TRUE(report.contains(QString("The file \"%1\" could not be saved: %2").arg(target, c.reason)))
             << report.toStdString();
         EXPECT_FALSE(report.contains("Unknown error")) << report.toStdString();
+        // It says what is on disk: the old file, or, for a new name, nothing.
+        EXPECT_TRUE(report.endsWith(c.goneFolder.isEmpty() ? "The file on disk was left as it was." : "No file was made."))
+            << report.toStdString();
         EXPECT_TRUE(doc->IsModified());
         EXPECT_EQ(doc->m_sphereList.GetCount(), 50u + kAddedSpheres);
         EXPECT_EQ(readAll(file), before);
@@ -259,6 +262,31 @@ TEST_F(Files, AFailedSaveSaysWhyKeepsTheOldFileAndTheModifiedMark) {
         frame()->routeCommand(ID_FILE_CLOSE);
         settle();
     }
+}
+
+// Save As to a new name that cannot be written (a folder the user may not
+// write in) speaks of no old file, since there was none, and leaves none.
+TEST_F(Files, AFailedSaveAsToANewNameSaysNoFileWasMade) {
+    start();
+    const QString folder = path("closed");
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    const QString target = folder + "/new.vlt";
+    guitest::answerFileNames(theApp, [&](bool, const QString&) { return target; });
+    QString report;
+    answerMessageBox(QMessageBox::Ok, &report);
+    {
+        testsupport::WithoutPermissionOverride unprivileged;
+        ASSERT_TRUE(frame()->routeCommand(ID_FILE_SAVE_AS));
+        settle();
+    }
+    cancelModalAnswer();
+    guitest::answerFileNames(theApp, nullptr);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(report.toStdString(),
+              QString("The file \"%1\" could not be saved: Permission denied. No file was made.").arg(target).toStdString());
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
 }
 
 TEST_F(Files, OpeningAFileThatIsOpenAlreadyShowsItsWindow) {
