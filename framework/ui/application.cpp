@@ -14,6 +14,7 @@
 #include "core/resourcetypes.h"
 #include "displaycheck.h"
 #include "doctemplate.h"
+#include "filedialogfit.h"
 #include "filenameprompt.h"
 #include "mdichild.h"
 #include "mdiframe.h"
@@ -285,6 +286,7 @@ QString Application::askFileName(bool save, const QString& suggestion) {
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (ext.startsWith(QLatin1Char('.'))) dialog.setDefaultSuffix(ext.mid(1));
     if (!suggestion.isEmpty()) dialog.selectFile(suggestion);
+    fitFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().front();
 }

@@ -1,5 +1,8 @@
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTreeView>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSettings>
@@ -148,6 +151,31 @@ TEST_F(Files, TheFileDialogsAskForWhatTheyNeedAndCancelDoesNothing) {
                 EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("vlt"));
                 if (c.mode == QFileDialog::AcceptSave) {
                     EXPECT_EQ(dialog->selectedFiles().value(0), QFileInfo(file).absoluteFilePath());
+                }
+                // Opened on the scene's folder, its columns show their
+                // headings and the files' sizes and types whole.
+                dialog->setDirectory(dir.path());
+                auto* files = dialog->findChild<QTreeView*>("treeView");
+                ASSERT_NE(files, nullptr);
+                ASSERT_TRUE(files->isVisible()) << "the files in detail";
+                EXPECT_TRUE(guitest::waitUntil([&] { return files->model()->rowCount(files->rootIndex()) > 0; }));
+                settle();
+                // A cell's text fits with the style's margins on both sides
+                // (and the name's icon beside it).
+                const int margins = 2 * (files->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, files) + 1);
+                const QAbstractItemModel* model = files->model();
+                for (int column = 0; column < files->header()->count(); ++column) {
+                    if (files->header()->isSectionHidden(column)) continue;
+                    const QString heading = model->headerData(column, Qt::Horizontal).toString();
+                    SCOPED_TRACE(heading.toStdString());
+                    EXPECT_GE(files->columnWidth(column), files->header()->sectionSizeHint(column)) << "the heading";
+                    for (int row = 0; row < model->rowCount(files->rootIndex()); ++row) {
+                        const QModelIndex cell = model->index(row, column, files->rootIndex());
+                        const QString text = cell.data().toString();
+                        const int icon = column == 0 ? files->iconSize().width() + margins : 0;
+                        EXPECT_GE(files->columnWidth(column), files->fontMetrics().horizontalAdvance(text) + margins + icon)
+                            << text.toStdString();
+                    }
                 }
             }
             w->close();  // cancelled
