@@ -28,11 +28,14 @@ inline constexpr int IDS_RECOVERY_NO_RECORD = fw::cmd::RecoveryNoRecordString;
 inline constexpr int IDS_DOCUMENT_TYPE_COMMENT = fw::cmd::DocumentTypeCommentString;
 inline constexpr int IDS_FILE_ARGUMENT = fw::cmd::FileArgumentString;
 inline constexpr int IDS_FILE_ARGUMENT_HELP = fw::cmd::FileArgumentHelpString;
+inline constexpr int IDS_WINDOW_NEXT_ITEM = fw::cmd::WindowNextItemString;
+inline constexpr int IDS_WINDOW_PREV_ITEM = fw::cmd::WindowPrevItemString;
 // What a screen reader hears of a scene view
 inline constexpr int IDS_VIEW_NAME = 150;
 inline constexpr int IDS_VIEW_DESCRIPTION = 151;
 inline constexpr int IDS_VIEW_NO_PICK = 152;
 inline constexpr int IDS_VIEW_PICK = 153;
+inline constexpr int IDS_VIEW_HELP = 154;
 
 // Commands
 inline constexpr int ID_EDIT_PROPERTIES = 130;

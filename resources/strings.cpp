@@ -20,6 +20,13 @@ const fw::StringResource kStrings[] = {
     {IDS_VIEW_DESCRIPTION, "Spheres: %1. %2"},
     {IDS_VIEW_NO_PICK, "No sphere picked."},
     {IDS_VIEW_PICK, "Picked: sphere %1, red %2, green %3, blue %4, radius %5."},
+    // Its help (what a screen reader offers as help, Shift+F1 shows): the keys
+    {IDS_VIEW_HELP,
+     "Right or Down picks the next sphere on screen, Left or Up the one before, Home the first and End the "
+     "last on screen. Ctrl+Left, Ctrl+Right, Ctrl+Up and Ctrl+Down pan; Page Up brings the scene nearer and "
+     "Page Down takes it away; Shift+Left and Shift+Right turn it about its Y or Z axis, Shift+Up and "
+     "Shift+Down about the X axis; A switches the sideways axis between Y and Z. Edit > Properties edits "
+     "the picked sphere."},
 
     // Recovery copies: %1 the program's name, %2 the scenes, one line each
     {IDS_RECOVERY_QUESTION,
@@ -38,6 +45,9 @@ const fw::StringResource kStrings[] = {
     // The file argument of the command line, in the help
     {IDS_FILE_ARGUMENT, "FILE.vlt"},
     {IDS_FILE_ARGUMENT_HELP, "The scene to open; without it the program starts with a new one."},
+    // A document window's own menu: the items to the next and previous window
+    {IDS_WINDOW_NEXT_ITEM, "Nex&t"},
+    {IDS_WINDOW_PREV_ITEM, "&Previous"},
 
     // Command prompts
     {ID_FILE_NEW, "Create a new document\nNew"},

@@ -1,5 +1,7 @@
 #include "sceneaccessibility.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QWidget>
 #include <utility>
@@ -19,11 +21,30 @@ QString text(int id) {
 // A colour component as the Properties dialog shows it: 0 to 255.
 QString component(double value) { return QString::number(truncateToInt32(value * 255.0)); }
 
+// A scene view as assistive technology meets it: a picture, which a screen
+// reader announces as one, where a plain widget would be a mere filler.
+// Name, description and help are the widget's own.
+class ScenePicture : public QAccessibleWidget {
+public:
+    explicit ScenePicture(QWidget* view) : QAccessibleWidget(view, QAccessible::Graphic) {}
+};
+
+QAccessibleInterface* scenePictures(const QString&, QObject* object) {
+    if (!object || !object->isWidgetType()) return nullptr;
+    if (!object->findChild<SceneAccessibility*>(QString(), Qt::FindDirectChildrenOnly)) return nullptr;
+    return new ScenePicture(static_cast<QWidget*>(object));
+}
+
 }  // namespace
 
 SceneAccessibility::SceneAccessibility(QWidget& view, std::function<Shown()> shown)
     : QObject(&view), view_(view), shown_(std::move(shown)) {
+    // Once for the program: every view that has one of these is a picture.
+    static const bool installed = (QAccessible::installFactory(&scenePictures), true);
+    (void)installed;
     view.setAccessibleName(text(IDS_VIEW_NAME));
+    // What Qt offers screen readers as the widget's help, and Shift+F1 shows.
+    view.setWhatsThis(text(IDS_VIEW_HELP));
     view.installEventFilter(this);
 }
 

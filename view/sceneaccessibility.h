@@ -9,12 +9,15 @@ class CSphere;
 class CVeltraneDoc;
 class QWidget;
 
-/// What a screen reader hears of a scene view: its name, and a description
-/// of the scene (how many spheres) and of the view's pick (its number in the
-/// scene's order, colour and radius). It follows the view: whenever the view
-/// paints, and when told, the description is brought up to date, and it is
-/// set only when its words change.
+/// What a screen reader hears of a scene view: a picture (its accessible
+/// role), its name, a description of the scene (how many spheres) and of the
+/// view's pick (its number in the scene's order, colour and radius), and as
+/// help the view's keys (also shown by Shift+F1). It follows the view:
+/// whenever the view paints, and when told, the description is brought up to
+/// date; when its words change, screen readers are told (a description
+/// change event), so that they can say the new pick.
 class SceneAccessibility : public QObject {
+    Q_OBJECT
 public:
     /// What the view shows: its document (null: none) and its pick (null: none).
     struct Shown {

@@ -1,5 +1,6 @@
 #include "spherekeyselection.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "scene/veltranedoc.h"
@@ -8,36 +9,58 @@ namespace spherekeys {
 
 namespace {
 
-// Where `sphere` stands in the list, or `count` when it is not there.
-std::size_t indexOf(const CVeltraneDoc& doc, const CSphere* sphere, std::size_t count) {
-    std::size_t index = 0;
-    for (const CSphere* s : doc.m_sphereList) {
-        if (s == sphere) return index;
-        ++index;
-    }
-    return count;
+// Some pixel of `r` lies in `area`: a click there could reach its sphere.
+bool overlaps(const Rect& r, const Rect& area) {
+    return std::max(r.left, area.left) < std::min(r.right, area.right) &&
+           std::max(r.top, area.top) < std::min(r.bottom, area.bottom);
 }
 
-std::size_t target(Step step, std::size_t current, std::size_t count) {
-    const bool none = current == count;
+// Where the keys may lead from the pick: the spheres on screen that come
+// first and last in the list, and those just before and after the pick.
+struct OnScreen {
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t first = kNone, last = kNone, before = kNone, after = kNone;
+    bool picked = false;   // the pick is one of the scene's spheres
+};
+
+OnScreen onScreen(const CVeltraneDoc& doc, const CSphere* selected, const Rect& client) {
+    OnScreen s;
+    std::size_t index = 0;
+    for (const CSphere* sphere : doc.m_sphereList) {
+        const bool isPick = sphere == selected;
+        if (overlaps(sphere->GetRect(), client)) {
+            if (s.first == OnScreen::kNone) s.first = index;
+            s.last = index;
+            if (!s.picked && !isPick) s.before = index;
+            if (s.picked && s.after == OnScreen::kNone) s.after = index;
+        }
+        s.picked = s.picked || isPick;
+        ++index;
+    }
+    return s;
+}
+
+std::size_t target(Step step, const OnScreen& s) {
     switch (step) {
     case Step::Next:
-        return none || current + 1 == count ? 0 : current + 1;
+        return s.picked && s.after != OnScreen::kNone ? s.after : s.first;
     case Step::Previous:
-        return none || current == 0 ? count - 1 : current - 1;
+        return s.picked && s.before != OnScreen::kNone ? s.before : s.last;
     case Step::First:
-        return 0;
+        return s.first;
     case Step::Last:
+        return s.last;
     case Step::None:
         break;
     }
-    return count - 1;
+    return OnScreen::kNone;
 }
 
 }  // namespace
 
 Step StepForKey(int key, Qt::KeyboardModifiers modifiers) {
-    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return Step::None;
+    // Held with Shift or Ctrl the arrows move the camera (camerakeys.h).
+    if (modifiers & ~Qt::KeyboardModifiers(Qt::KeypadModifier)) return Step::None;
     switch (key) {
     case Qt::Key_Right:
     case Qt::Key_Down:
@@ -54,11 +77,11 @@ Step StepForKey(int key, Qt::KeyboardModifiers modifiers) {
     }
 }
 
-CSphere* SelectByStep(CVeltraneDoc& doc, CSphere* selected, Step step) {
+CSphere* SelectByStep(CVeltraneDoc& doc, CSphere* selected, Step step, const Rect& client) {
     if (step == Step::None) return selected;
-    // In a scene without spheres the index wanted is none the walk reaches.
-    const std::size_t count = doc.m_sphereList.GetCount();
-    const std::size_t wanted = target(step, indexOf(doc, selected, count), count);
+    const std::size_t wanted = target(step, onScreen(doc, selected, client));
+    // Nothing on screen: nothing a user could see to pick.
+    if (wanted == OnScreen::kNone) return selected;
     // What a left press does: the old pick goes first, then the walk from the
     // head clears each flag up to the sphere it stops at.
     if (selected) doc.SetSelected(selected, 0);

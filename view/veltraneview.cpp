@@ -24,6 +24,8 @@
 #include "render/spheremesh.h"
 #include "scene/int32math.h"
 #include "scene/veltranedoc.h"
+#include "cameradrag.h"
+#include "camerakeys.h"
 #include "sceneaccessibility.h"
 #include "spherekeyselection.h"
 #include "ui/childwindowstyles.h"
@@ -57,12 +59,6 @@ std::int64_t monotonicMs() {
         return t;
     }();
     return clock.elapsed();
-}
-
-// One navigation step: the pixel difference times the speed, added in double
-// precision and stored back as a 32-bit float.
-float step(float value, std::int32_t pixels, float speed, double sign) {
-    return static_cast<float>(static_cast<double>(value) + sign * static_cast<double>(pixels) * speed);
 }
 }  // namespace
 
@@ -451,31 +447,21 @@ void CVeltraneView::EndDrags() {
 }
 
 void CVeltraneView::OnRButtonDblClk(unsigned flags, fw::ClientPoint point) {
-    m_bAxisY = m_bAxisY == 0 ? 1 : 0;
+    cameradrag::ToggleAxis(m_bAxisY);
     fw::View::OnRButtonDblClk(flags, point);
 }
 
+cameradrag::Camera CVeltraneView::LiveCamera() {
+    return {m_rotX, m_rotY, m_rotZ, m_bAxisY, m_transX, m_transY, m_transZ, m_transSpeed, m_rotSpeed};
+}
+
 void CVeltraneView::OnMouseMove(unsigned flags, fw::ClientPoint point) {
-    const std::int32_t dxL = wrapSub(m_ptLastLeft.x, point.x);
-    const std::int32_t dyL = wrapSub(m_ptLastLeft.y, point.y);
-    const std::int32_t dyR = wrapSub(m_ptLastRight.y, point.y);
-    bool moved = true;
-    if (m_bLeftDown && m_bRightDown) {
-        if (m_bAxisY) m_rotY = step(m_rotY, dxL, m_rotSpeed, -1.0);
-        else m_rotZ = step(m_rotZ, dxL, m_rotSpeed, -1.0);
-        m_rotX = step(m_rotX, dyL, m_rotSpeed, -1.0);
-        m_ptLastLeft = point;
-        m_ptLastRight = point;
-    } else if (m_bLeftDown) {
-        m_transX = step(m_transX, dxL, m_transSpeed, -1.0);
-        m_transY = step(m_transY, dyL, m_transSpeed, +1.0);
-        m_ptLastLeft = point;
-    } else if (m_bRightDown) {
-        m_transZ = step(m_transZ, dyR, m_transSpeed, +1.0);
-        m_ptLastRight = point;
-    } else {
-        moved = false;
-    }
+    const cameradrag::Mode mode = cameradrag::ModeOf(m_bLeftDown, m_bRightDown);
+    // The rotate and pan modes read the left point, the dolly the right one.
+    const fw::ClientPoint last = mode == cameradrag::Mode::Dolly ? m_ptLastRight : m_ptLastLeft;
+    const bool moved = cameradrag::Apply(mode, {wrapSub(last.x, point.x), wrapSub(last.y, point.y)}, LiveCamera());
+    if (mode == cameradrag::Mode::Rotate || mode == cameradrag::Mode::Pan) m_ptLastLeft = point;
+    if (mode == cameradrag::Mode::Rotate || mode == cameradrag::Mode::Dolly) m_ptLastRight = point;
     // Repaints are coalesced by the widget: a fast drag over a large scene
     // draws once per frame, not once per mouse event.
     if (moved) {
@@ -487,10 +473,15 @@ void CVeltraneView::OnMouseMove(unsigned flags, fw::ClientPoint point) {
 }
 
 bool CVeltraneView::OnKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+    // The camera keys: one step of a drag each, as the mouse's moves.
+    if (camerakeys::Press(key, modifiers, LiveCamera())) {
+        Invalidate(true);
+        return true;
+    }
     const spherekeys::Step step = spherekeys::StepForKey(key, modifiers);
     CVeltraneDoc* doc = GetDocument();
     if (step == spherekeys::Step::None || !doc) return false;
-    m_pSelected = spherekeys::SelectByStep(*doc, m_pSelected, step);
+    m_pSelected = spherekeys::SelectByStep(*doc, m_pSelected, step, Rect{0, 0, m_cx, m_cy});
     m_accessibility->Refresh();
     Invalidate(true);
     return true;

@@ -20,6 +20,9 @@ class SceneAccessibility;
 namespace fw {
 struct PixelFormatRequest;
 }
+namespace cameradrag {
+struct Camera;
+}
 
 /// The window a scene is shown in: its own GL context, the live camera that
 /// mouse drags change, the picked sphere and the Properties command.
@@ -61,7 +64,8 @@ public:
     void OnRButtonUp(unsigned flags, fw::ClientPoint point) override;
     void OnRButtonDblClk(unsigned flags, fw::ClientPoint point) override;
     void OnMouseMove(unsigned flags, fw::ClientPoint point) override;
-    /// The keys that pick a sphere without the mouse (spherekeyselection.h).
+    /// The keys that move the camera (camerakeys.h) and pick a sphere
+    /// (spherekeyselection.h) without the mouse.
     bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
 
     int OnCreate() override;
@@ -102,6 +106,8 @@ public:
 private:
     /// What either button's release does: every drag ends and the mouse is let go.
     void EndDrags();
+    /// The live camera, as the drag arithmetic (cameradrag) changes it.
+    cameradrag::Camera LiveCamera();
     bool DrawsOffThread(const CVeltraneDoc& doc) const;
     /// The paint of a small scene: the whole frame drawn here and now. A
     /// paint the view owes hands its camera and projection to the document.

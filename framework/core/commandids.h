@@ -41,6 +41,10 @@ inline constexpr int WindowNextPrompt = 61188;
 inline constexpr int WindowPrevPrompt = 61189;
 inline constexpr int WindowClosePrompt = 61190;
 inline constexpr int WindowRestorePrompt = 61202;
+// The items of a document window's own menu that go to the next and the
+// previous document window.
+inline constexpr int WindowNextItemString = 57389;
+inline constexpr int WindowPrevItemString = 57390;
 // Texts of the recovery copies: the question at start, its lines and buttons,
 // the report of damaged copies and the status-bar note of a failed copy.
 inline constexpr int RecoveryQuestionString = 57376;

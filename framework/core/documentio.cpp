@@ -21,7 +21,10 @@ namespace {
 const char* const kCannotOpen = "The file \"%1\" could not be opened: %2.";
 // One sentence that names the file, then on a line of its own why.
 const char* const kNotOfKind = "The file \"%1\" is not a %2.\n%3";
+// A save that failed says what is on disk now: the old file as it was, or,
+// where there was none, no file at all.
 const char* const kCannotSave = "The file \"%1\" could not be saved: %2. The file on disk was left as it was.";
+const char* const kCannotSaveNew = "The file \"%1\" could not be saved: %2. No file was made.";
 const char* const kOldKeptIn =
     "The file \"%1\" could not be saved: %2. Its old contents could not be put back either: they are kept in \"%3\".";
 const char* const kMissingFile = "it does not exist";
@@ -30,7 +33,9 @@ const char* const kMissingFolder = "the folder \"%1\" does not exist";
 const char* const kOutOfMemory = "there is not enough memory to hold it";
 
 QString cannotOpen(const QString& path, const QString& reason) { return QString(kCannotOpen).arg(path, reason); }
-QString cannotSave(const QString& path, const QString& reason) { return QString(kCannotSave).arg(path, reason); }
+QString cannotSave(const QString& path, const QString& reason, bool fileWasThere) {
+    return QString(fileWasThere ? kCannotSave : kCannotSaveNew).arg(path, reason);
+}
 
 }  // namespace
 
@@ -84,17 +89,18 @@ bool saveDocumentFile(Object& doc, const QString& path, QString* error) {
 bool saveDocumentFile(Object& doc, const QString& path, QString* error, const SaveCalls& calls, mode_t newFileMode) {
     const QFileInfo info(path);
     if (info.isDir()) {
-        *error = cannotSave(path, kIsFolder);
+        *error = cannotSave(path, kIsFolder, false);
         return false;
     }
     if (!info.absoluteDir().exists()) {
-        *error = cannotSave(path, QString(kMissingFolder).arg(info.absolutePath()));
+        *error = cannotSave(path, QString(kMissingFolder).arg(info.absolutePath()), false);
         return false;
     }
+    const bool fileWasThere = info.exists();
     SafeSaveFile file(path, calls, newFileMode);
     // The save undone first, so that the message says what is on disk now.
     const auto failed = [&](const QString& reason) {
-        *error = file.cancel() && file.keptCopy().isEmpty() ? cannotSave(path, reason)
+        *error = file.cancel() && file.keptCopy().isEmpty() ? cannotSave(path, reason, fileWasThere)
                                                             : QString(kOldKeptIn).arg(path, reason, file.keptCopy());
         return false;
     };

@@ -18,6 +18,7 @@
 #include "core/resourcetypes.h"
 #include "displaycheck.h"
 #include "doctemplate.h"
+#include "filedialogfit.h"
 #include "filenameprompt.h"
 #include "mdichild.h"
 #include "mdiframe.h"
@@ -244,6 +245,7 @@ bool Application::saveModified(Document* doc) {
     // buttons do; Escape is Cancel.
     box.button(QMessageBox::Save)->setText(QStringLiteral("&Save"));
     box.button(QMessageBox::Discard)->setText(QStringLiteral("&Discard"));
+    fitCaption(box);
     switch (box.exec()) {
     case QMessageBox::Save:
         return saveDocument(doc, false);
@@ -305,6 +307,7 @@ QString Application::askFileName(bool save, const QString& suggestion) {
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (ext.startsWith(QLatin1Char('.'))) dialog.setDefaultSuffix(ext.mid(1));
     if (!suggestion.isEmpty()) dialog.selectFile(suggestion);
+    fitFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().front();
 }

@@ -108,6 +108,8 @@ void DataExchange::exchangeText(int id, double& value) {
     lastEdit_ = edit;
     if (!saveAndValidate_) {
         edit->setText(formatDouble(value));
+        // A number longer than its field shows its start, as a reader reads it.
+        edit->setCursorPosition(0);
         return;
     }
     const std::optional<double> number = parseDouble(edit->text());

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVariant>
+#include <QWindow>
 #include <algorithm>
 
 namespace fw {
@@ -51,6 +52,7 @@ bool DialogPlacement::eventFilter(QObject* watched, QEvent* event) {
     QDialog* dialog = type == QEvent::Show || type == QEvent::Resize ? dialogWindow(watched) : nullptr;
     if (dialog && dialog != &owner_) {
         if (type == QEvent::Show) {
+            giveToOwner(*dialog);
             dialog->setProperty(kShowingProperty, true);
             QTimer::singleShot(0, dialog, [dialog] { dialog->setProperty(kShowingProperty, QVariant()); });
             place(*dialog);
@@ -59,6 +61,17 @@ bool DialogPlacement::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void DialogPlacement::giveToOwner(QWidget& dialog) const {
+    // A Wayland client cannot place its windows: the compositor learns whose
+    // child a dialog is from its transient parent, which must be set before
+    // the window is mapped (the show event comes first). A dialog whose
+    // opener gave it no parent, with no window active to take for one, is
+    // the main window's.
+    if (!owner_.isVisible() || !owner_.windowHandle()) return;
+    QWindow* window = dialog.windowHandle();
+    if (window && !window->transientParent()) window->setTransientParent(owner_.windowHandle());
 }
 
 void DialogPlacement::place(QWidget& dialog) const {

@@ -12,7 +12,9 @@ namespace fw {
 /// Every dialog of the program (message boxes and file dialogs too) opens
 /// centred on the main window and wholly on the screen, whatever parent it was
 /// given: this watcher moves each dialog as it is shown. While the main window
-/// is not on the screen, dialogs open in the middle of the screen.
+/// is not on the screen, dialogs open in the middle of the screen. A dialog
+/// shown without a transient parent gets the main window for one, which is
+/// all a Wayland compositor can be told of where it belongs.
 class DialogPlacement : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +30,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void giveToOwner(QWidget& dialog) const;
     void place(QWidget& dialog) const;
 
     QWidget& owner_;

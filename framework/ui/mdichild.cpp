@@ -1,6 +1,8 @@
 #include "mdichild.h"
 
 #include <QCloseEvent>
+#include <QLayout>
+#include <QPainter>
 
 #include "appservices.h"
 #include "core/document.h"
@@ -29,8 +31,11 @@ void MdiChild::setContent(DocTemplate& docTemplate, AppServices* services, Docum
     services_ = services;
     document_ = doc;
     documentNotice_ = doc ? doc->stateChanged.listen([this] { emit documentStateChanged(); }) : Notice::Subscription();
+    if (view_) view_->removeEventFilter(this);
     view_ = view;
     setWidget(view);
+    // The focus ring follows the view's focus.
+    if (view) view->installEventFilter(this);
     // A view whose window could not be made takes its frame with it, once
     // the event that made it has been handled.
     if (view) connect(view, &View::windowAbandoned, this, &QWidget::close, Qt::QueuedConnection);
@@ -46,6 +51,34 @@ void MdiChild::updateTitle(int windowNumber) {
     const bool modified = document_->IsModified();
     setWindowTitle(modified ? caption_ + QLatin1Char('*') : caption_);
     setWindowModified(modified);
+}
+
+bool MdiChild::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) update();
+    return QMdiSubWindow::eventFilter(watched, event);
+}
+
+void MdiChild::changeEvent(QEvent* event) {
+    QMdiSubWindow::changeEvent(event);
+    // A maximised window has no frame of its own: it keeps a band around
+    // the view for the ring, so that the ring never covers the view.
+    if (event->type() == QEvent::WindowStateChange && layout()) {
+        const int band = isMaximized() ? kFocusRingWidth : 0;
+        layout()->setContentsMargins(band, band, band, band);
+    }
+}
+
+void MdiChild::paintEvent(QPaintEvent* event) {
+    QMdiSubWindow::paintEvent(event);
+    if (!view_ || isMinimized()) return;
+    const QRect inner = view_->geometry();
+    const QRect outer = inner.adjusted(-kFocusRingWidth, -kFocusRingWidth, kFocusRingWidth, kFocusRingWidth);
+    const bool focused = view_->hasFocus();
+    // Around a maximised view nothing else paints the band.
+    if (!focused && !isMaximized()) return;
+    QPainter painter(this);
+    painter.setClipRegion(QRegion(outer).subtracted(QRegion(inner)));
+    painter.fillRect(outer, palette().color(focused ? QPalette::Highlight : QPalette::Window));
 }
 
 void MdiChild::closeEvent(QCloseEvent* event) {

@@ -15,7 +15,10 @@ class View;
 
 /// The frame of one document window inside the main window; its view fills
 /// it. It knows the template that made it and the application's services,
-/// which decide whether it may close.
+/// which decide whether it may close. While its view has the keyboard focus
+/// the frame shows it: a ring in the highlight colour on the frame just
+/// around the view, never on the view's own pixels (maximised, the frame
+/// keeps a band that wide around the view for it).
 class MdiChild : public QMdiSubWindow, public Object, public CommandTarget {
     Q_OBJECT
 public:
@@ -43,6 +46,9 @@ public:
     /// the Window menu show it.
     QString caption() const { return caption_; }
 
+    /// How wide the focus ring is, in pixels.
+    static constexpr int kFocusRingWidth = 2;
+
 signals:
     /// The document's title or modified flag changed.
     void documentStateChanged();
@@ -53,6 +59,9 @@ protected:
     /// document of the last window is deleted then, with nothing left to
     /// reach it.
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void endView();

@@ -19,6 +19,7 @@
 
 #include "appservices.h"
 #include "commandactions.h"
+#include "documentwindowkeys.h"
 #include "controlbarstyles.h"
 #include "coverwatch.h"
 #include "core/commandids.h"
@@ -73,6 +74,7 @@ MdiFrame::MdiFrame(AppServices& services)
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdiArea_);
     arranger_ = new WindowArranger(*mdiArea_);
+    windowKeys_ = new DocumentWindowKeys(*this, *mdiArea_);
     // Dialogs open over this window, whoever asks for them.
     new DialogPlacement(*this);
     // Under Wayland the title bar is drawn by this program, into the GL surface.
@@ -196,8 +198,11 @@ std::vector<MdiChild*> MdiFrame::childrenOf(const Document* doc) const {
 void MdiFrame::addChild(MdiChild* child) {
     mdiArea_->addSubWindow(child);
     coverWatch_->watch(child);
+    windowKeys_->addToWindowMenu(*child);
     child->setWindowIcon(loadIcon(menuResourceOf(child)));
     connect(child, &MdiChild::documentStateChanged, this, [this, child] { updateTitles(child->document()); });
+    // Maximised or restored, the window's name moves into this title or out of it.
+    connect(child, &QMdiSubWindow::windowStateChanged, this, [this] { updateFrameTitle(); });
     // Once the last window is gone the frame's own menu comes back.
     connect(child, &QObject::destroyed, this, [this] { refreshMenus(); }, Qt::QueuedConnection);
 }
@@ -222,7 +227,10 @@ void MdiFrame::updateFrameTitle() {
     QString title = QString::fromUtf8(name ? name : "");
     if (style_ & fws::AddToTitle) {
         if (MdiChild* child = activeChild()) {
-            title += QStringLiteral(" - ") + child->caption();
+            // A maximised document window whose buttons went into the menu
+            // bar has Qt add its title to this one, as "name - [child]":
+            // the name comes once, in that form.
+            if (!child->maximizedButtonsWidget()) title += QStringLiteral(" - ") + child->caption();
         }
     }
     setWindowTitle(title);

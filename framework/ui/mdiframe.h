@@ -25,6 +25,7 @@ class CoverWatch;
 
 class AppServices;
 class CommandActions;
+class DocumentWindowKeys;
 class Document;
 class MdiChild;
 class MenuSet;
@@ -132,6 +133,7 @@ private:
     QMdiArea* mdiArea_ = nullptr;
     CoverWatch* coverWatch_ = nullptr;   // views uncovered on screen paint again
     WindowArranger* arranger_ = nullptr;
+    DocumentWindowKeys* windowKeys_ = nullptr;
     int resourceId_ = 0;
     std::uint32_t style_ = 0;
     MdiChild* lastActive_ = nullptr;

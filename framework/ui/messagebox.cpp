@@ -1,6 +1,8 @@
 #include "messagebox.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QTimer>
 #include <utility>
@@ -13,6 +15,10 @@ namespace {
 
 constexpr int kButtonsMask = 0x0F;
 constexpr int kIconMask = 0xF0;
+// Room a title bar takes beside its caption, in caption-line heights: the
+// window's icon and up to three buttons, each about a line and a half wide,
+// and the space around them.
+constexpr int kTitleBarChromeLines = 8;
 
 MessageBoxWatcher& watcher() {
     static MessageBoxWatcher current;
@@ -72,6 +78,20 @@ int idOf(int standardButton) {
 
 }  // namespace
 
+void fitCaption(QMessageBox& box) {
+    // A title bar's caption is usually bold; measure it so.
+    QFont captionFont = box.font();
+    captionFont.setBold(true);
+    const QFontMetrics metrics(captionFont);
+    const int wanted = metrics.horizontalAdvance(box.windowTitle()) + kTitleBarChromeLines * metrics.height();
+    // The box sizes itself from its layout when it is shown: a spacer as
+    // wide as wanted across the whole grid holds it that wide.
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 int MessageBox(const QString& text, int type, int) {
     QWidget* owner = QApplication::activeModalWidget();
     if (!owner) owner = QApplication::activeWindow();
@@ -83,6 +103,7 @@ int MessageBox(const QString& text, int type, int) {
         box.setText(text.left(lineBreak));
         box.setInformativeText(text.mid(lineBreak + 1));
     }
+    fitCaption(box);
     // The watcher runs from the box's own event loop, once the box is shown.
     QTimer::singleShot(0, &box, [&box] {
         if (watcher()) watcher()(box);

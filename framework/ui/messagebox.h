@@ -27,6 +27,13 @@ inline constexpr int IconInformation = 0x40;
 /// help system, so the help context is accepted and not used.
 int MessageBox(const QString& text, int type = mb::Ok, int helpContext = 0);
 
+/// Makes a box at least wide enough for a window manager's title bar to
+/// show its whole caption beside the frame's icon and buttons: a short
+/// message ("Select sphere!") would otherwise make a box so narrow that the
+/// caption is cut to its first letter. Every message box of the framework
+/// goes through it.
+void fitCaption(QMessageBox& box);
+
 /// Someone who wants to see every message box once it is up, inside its
 /// modal run (an automated check of the program, for one). The watcher may
 /// read the box and close it.

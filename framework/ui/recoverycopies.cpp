@@ -16,6 +16,7 @@
 #include "doctemplate.h"
 #include "mdichild.h"
 #include "mdiframe.h"
+#include "messagebox.h"
 #include "recoveryhost.h"
 #include "statusbar.h"
 #include "view.h"
@@ -209,6 +210,7 @@ RecoveryCopies::Choice RecoveryCopies::ask(const std::vector<RecoveryCopy>& copi
     box.setDefaultButton(recover);
     // Closing the question decides nothing: the copies wait.
     box.setEscapeButton(later);
+    fitCaption(box);
     box.exec();
     if (box.clickedButton() == recover) return Choice::Recover;
     if (box.clickedButton() == discard) return Choice::Discard;

@@ -1,5 +1,8 @@
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTreeView>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSettings>
@@ -149,6 +152,31 @@ TEST_F(Files, TheFileDialogsAskForWhatTheyNeedAndCancelDoesNothing) {
                 if (c.mode == QFileDialog::AcceptSave) {
                     EXPECT_EQ(dialog->selectedFiles().value(0), QFileInfo(file).absoluteFilePath());
                 }
+                // Opened on the scene's folder, its columns show their
+                // headings and the files' sizes and types whole.
+                dialog->setDirectory(dir.path());
+                auto* files = dialog->findChild<QTreeView*>("treeView");
+                ASSERT_NE(files, nullptr);
+                ASSERT_TRUE(files->isVisible()) << "the files in detail";
+                EXPECT_TRUE(guitest::waitUntil([&] { return files->model()->rowCount(files->rootIndex()) > 0; }));
+                settle();
+                // A cell's text fits with the style's margins on both sides
+                // (and the name's icon beside it).
+                const int margins = 2 * (files->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, files) + 1);
+                const QAbstractItemModel* model = files->model();
+                for (int column = 0; column < files->header()->count(); ++column) {
+                    if (files->header()->isSectionHidden(column)) continue;
+                    const QString heading = model->headerData(column, Qt::Horizontal).toString();
+                    SCOPED_TRACE(heading.toStdString());
+                    EXPECT_GE(files->columnWidth(column), files->header()->sectionSizeHint(column)) << "the heading";
+                    for (int row = 0; row < model->rowCount(files->rootIndex()); ++row) {
+                        const QModelIndex cell = model->index(row, column, files->rootIndex());
+                        const QString text = cell.data().toString();
+                        const int icon = column == 0 ? files->iconSize().width() + margins : 0;
+                        EXPECT_GE(files->columnWidth(column), files->fontMetrics().horizontalAdvance(text) + margins + icon)
+                            << text.toStdString();
+                    }
+                }
             }
             w->close();  // cancelled
         });
@@ -246,6 +274,9 @@ TEST_F(Files, AFailedSaveSaysWhyKeepsTheOldFileAndTheModifiedMark) {
         EXPECT_TRUE(report.contains(QString("The file \"%1\" could not be saved: %2").arg(target, c.reason)))
             << report.toStdString();
         EXPECT_FALSE(report.contains("Unknown error")) << report.toStdString();
+        // It says what is on disk: the old file, or, for a new name, nothing.
+        EXPECT_TRUE(report.endsWith(c.goneFolder.isEmpty() ? "The file on disk was left as it was." : "No file was made."))
+            << report.toStdString();
         EXPECT_TRUE(doc->IsModified());
         EXPECT_EQ(doc->m_sphereList.GetCount(), 50u + kAddedSpheres);
         EXPECT_EQ(readAll(file), before);
@@ -259,6 +290,31 @@ TEST_F(Files, AFailedSaveSaysWhyKeepsTheOldFileAndTheModifiedMark) {
         frame()->routeCommand(ID_FILE_CLOSE);
         settle();
     }
+}
+
+// Save As to a new name that cannot be written (a folder the user may not
+// write in) speaks of no old file, since there was none, and leaves none.
+TEST_F(Files, AFailedSaveAsToANewNameSaysNoFileWasMade) {
+    start();
+    const QString folder = path("closed");
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    const QString target = folder + "/new.vlt";
+    guitest::answerFileNames(theApp, [&](bool, const QString&) { return target; });
+    QString report;
+    answerMessageBox(QMessageBox::Ok, &report);
+    {
+        testsupport::WithoutPermissionOverride unprivileged;
+        ASSERT_TRUE(frame()->routeCommand(ID_FILE_SAVE_AS));
+        settle();
+    }
+    cancelModalAnswer();
+    guitest::answerFileNames(theApp, nullptr);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(report.toStdString(),
+              QString("The file \"%1\" could not be saved: Permission denied. No file was made.").arg(target).toStdString());
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
 }
 
 TEST_F(Files, OpeningAFileThatIsOpenAlreadyShowsItsWindow) {

@@ -50,9 +50,10 @@ TEST(SaveQuestionUnderGnome, ReturnSavesTheChangedScene) {
 
     CVeltraneDoc saved;
     ASSERT_TRUE(saved.OnOpenDocument(file)) << saved.LastError().toStdString();
-    const CSphere* first = saved.m_sphereList.GetHead();
-    EXPECT_EQ(first->m_red, 1.0) << "Return did not save the change\n" << output.toStdString();
-    EXPECT_EQ(first->m_blue, 0.0);
+    // Home picked the first sphere on screen, which Properties made red.
+    int red = 0;
+    for (const CSphere* s : saved.m_sphereList) red += s->m_red == 1.0 && s->m_blue == 0.0;
+    EXPECT_EQ(red, 1) << "Return did not save the change\n" << output.toStdString();
     saved.DeleteContents();
 }
 
@@ -67,7 +68,7 @@ TEST(SaveQuestionRole, ChangeCloseAndReturn) {
     auto* view = static_cast<CVeltraneView*>(frame->activeView());
     ASSERT_NE(view, nullptr);
     QTest::keyClick(view, Qt::Key_Home);
-    ASSERT_NE(view->m_pSelected, nullptr) << "Home picks the first sphere";
+    ASSERT_NE(view->m_pSelected, nullptr) << "Home picks the first sphere on screen";
     ASSERT_TRUE(acceptRedThroughProperties(frame));
     ASSERT_TRUE(frame->activeDocument()->IsModified());
 

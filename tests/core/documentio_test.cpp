@@ -96,9 +96,9 @@ TEST(SaveDocumentFile, RefusesAMissingFolderAndAFolderInThePlaceOfTheFile) {
         TestItemDoc doc;
         doc.fill(2);
         EXPECT_FALSE(doc.OnSaveDocument(c.path));
-        EXPECT_EQ(doc.LastError(),
-                  QString("The file \"%1\" could not be saved: %2. The file on disk was left as it was.")
-                      .arg(c.path, c.reason));
+        // There was no file of that name, and none is made.
+        EXPECT_EQ(doc.LastError().toStdString(),
+                  QString("The file \"%1\" could not be saved: %2. No file was made.").arg(c.path, c.reason).toStdString());
     }
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
 }

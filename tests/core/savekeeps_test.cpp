@@ -898,7 +898,8 @@ TEST(SaveKeeps, ATakenNameIsTriedAgainUpToAHundredTimes) {
         QString error;
         EXPECT_EQ(fw::saveDocumentFile(doc, folder + "/new.vlt", &error, calls), c.saved) << error.toStdString();
         if (!c.saved) {
-            EXPECT_EQ(error, QString("The file \"%1/new.vlt\" could not be saved: %2. The file on disk was left as it was.")
+            // A new file: none was there, and none is left.
+            EXPECT_EQ(error, QString("The file \"%1/new.vlt\" could not be saved: %2. No file was made.")
                                  .arg(folder, c.reason));
         }
         EXPECT_EQ(names->size(), c.tries);

@@ -176,7 +176,11 @@ TEST(SaveIntoNodes, ASocketABlockDeviceOrAFolderIsRefusedWithTheReason) {
         doc.fill(3);
         doc.SetModifiedFlag(true);
         EXPECT_FALSE(doc.OnSaveDocument(path));
-        EXPECT_EQ(doc.LastError(), cannotSave(path, c.documentsReason));
+        // A folder is no file: the save says that none was made.
+        QString documentsError = cannotSave(path, c.documentsReason);
+        if (c.kind == S_IFDIR || std::string(c.name) == "to-folder")
+            documentsError.replace("The file on disk was left as it was.", "No file was made.");
+        EXPECT_EQ(doc.LastError(), documentsError);
         EXPECT_TRUE(doc.IsModified());
         EXPECT_EQ(kindOf(path), c.kind);
     }

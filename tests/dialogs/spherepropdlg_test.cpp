@@ -223,6 +223,29 @@ TEST_F(SpherePropDlgTest, OkWithoutChangeReturnsTheSlidersAndTheRadiusReadBack) 
     }
 }
 
+// A radius longer than its field shows its start: the field opens with its
+// cursor at the first character, as a reader reads a number, not scrolled
+// to the end of its digits.
+TEST_F(SpherePropDlgTest, ALongRadiusShowsItsStart) {
+    CSpherePropDlg dlg;
+    dlg.m_radius = 2.0 / 11.0;
+    QString shown;
+    int cursor = -1, cursorLeft = -1, textWidth = 0, fieldWidth = 0;
+    runModal(dlg, [&] {
+        QLineEdit* edit = editOf(dlg, IDC_RADIUS);
+        shown = edit->text();
+        cursor = edit->cursorPosition();
+        cursorLeft = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+        textWidth = edit->fontMetrics().horizontalAdvance(shown);
+        fieldWidth = edit->width();
+        clickButton(dlg, IDCANCEL_BUTTON);
+    });
+    EXPECT_EQ(shown, "0.18181818181818182");
+    ASSERT_GT(textWidth, fieldWidth) << "a number longer than its field";
+    EXPECT_EQ(cursor, 0);
+    EXPECT_LT(cursorLeft, fieldWidth / 4) << "the field shows the first digits";
+}
+
 // --- The colour ---
 
 TEST_F(SpherePropDlgTest, OpensWithTheSlidersNumbersAndSwatchOfTheColour) {

@@ -277,9 +277,12 @@ TEST(ToolMake, AFailedSaveKeepsTheOldFileAndNamesTheReason) {
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
         const QString expected = QString("veltrane-scene: The file \"%1\" could not be saved: %2").arg(path, c.reason);
         EXPECT_TRUE(QString::fromUtf8(r.err).startsWith(expected)) << r.err.toStdString();
-        EXPECT_TRUE(r.err.endsWith(". The file on disk was left as it was.\n")) << r.err.toStdString();
+        // What is on disk now: the old file, or, with its folder gone, none.
+        const bool oldFileThere = QFileInfo::exists(c.folder);
+        EXPECT_TRUE(r.err.endsWith(oldFileThere ? ". The file on disk was left as it was.\n" : ". No file was made.\n"))
+            << r.err.toStdString();
         EXPECT_FALSE(r.err.contains("Unknown error")) << r.err.toStdString();
-        if (QFileInfo::exists(c.folder)) {
+        if (oldFileThere) {
             EXPECT_EQ(readAll(path), before);
             EXPECT_EQ(QDir(c.folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"scene.vlt"});
         } else {

@@ -224,7 +224,10 @@ TEST(ToolOutputNodes, EveryCommandRefusesASocketABlockDeviceAndAFolder) {
             ASSERT_EQ(::symlink(k.node, QFile::encodeName(name).constData()), 0);
             const Result r = runTool(c.args(name));
             EXPECT_EQ(r.exitCode, 1);
-            EXPECT_EQ(r.err, QString(c.failure).arg(name, k.reason).toUtf8());
+            QString failure = QString(c.failure).arg(name, k.reason);
+            // A scene's save into a folder says that no file was made.
+            if (k.kind == S_IFDIR && std::string(c.name).rfind("make", 0) == 0) failure.replace("The file on disk was left as it was.", "No file was made.");
+            EXPECT_EQ(r.err, failure.toUtf8());
             EXPECT_EQ(kindOf(name), S_IFLNK);
             EXPECT_EQ(kindOf(folder + "/" + k.node), k.kind);
             QFile::remove(name);

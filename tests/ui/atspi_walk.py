@@ -5,10 +5,13 @@ that screen readers listen on, with the real assistive-technology client
 
 It starts the program, then checks what a screen-reader user hears and does:
 every toolbar button has a name, menu items carry their keys as key bindings,
-the scene view says how many spheres there are and which is picked, and a
-sphere is picked and edited with the keyboard alone (Tab, the arrow keys, the
-Edit menu, the properties dialog), whose controls are heard in tab order
-with their names. Keys are pressed on the X server (xdotool), as a user's.
+the scene view is a picture that says how many spheres there are and which is
+picked, and a sphere is picked and edited with the keyboard alone (Tab, the
+arrow keys, the Edit menu, the properties dialog), whose controls are heard in
+tab order with their names. A listener on the bus, as a screen reader's, hears
+the view's new description each time the pick changes: by key, by a click, and
+by an edit in Properties. Keys and clicks go to the X server (xdotool), as a
+user's.
 """
 
 import os
@@ -18,6 +21,7 @@ import tempfile
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 PATIENCE = 30.0  # seconds any one wait may take
 failures = []
@@ -29,11 +33,19 @@ def check(condition, what):
         failures.append(what)
 
 
+def pump():
+    """Hands the events that came over the bus to their listeners."""
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
 def wait_for(read, accept, what):
     """Reads until accept(value) holds or the patience is spent; the last value."""
     deadline = time.monotonic() + PATIENCE
     value = None
     while True:
+        pump()
         try:
             value = read()
         except Exception:  # an object may go away while it is read
@@ -87,6 +99,32 @@ def key(*keys):
     subprocess.run(["xdotool", "key", "--delay", "30", *keys], check=True)
 
 
+def click_at(x, y):
+    subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], check=True)
+
+
+class DescriptionListener:
+    """What a screen reader hears of the view's description: each change
+    event the program sends for it, with the words the view has then."""
+
+    def __init__(self):
+        self.view = None
+        self.heard = []
+        pyatspi.Registry.registerEventListener(self.on_event, "object:property-change:accessible-description")
+
+    def on_event(self, event):
+        try:
+            if self.view is not None and event.source == self.view:
+                self.heard.append(event.source.description)
+        except Exception:
+            pass
+
+    def hears(self, words, what):
+        """Waits for a change event after which the view says `words`."""
+        wait_for(lambda: list(self.heard), lambda h: words in (h or []), what)
+        self.heard.clear()
+
+
 def main(program):
     home = tempfile.mkdtemp(prefix="veltrane-atspi-")
     env = dict(os.environ)
@@ -110,12 +148,16 @@ def run(veltrane):
                 return a
         return None
 
+    listener = DescriptionListener()
     app = wait_for(application, lambda a: a is not None, "the program is on the accessibility bus")
     if app is None:
         return
     view = wait_for(lambda: find(app, name="Scene"), lambda v: v is not None, "the scene view is named Scene")
     if view is None:
         return
+    listener.view = view
+    # A screen reader announces the view as a picture, not as a filler.
+    check(view.getRoleName() == "image", f"the scene view is a picture (its role: {view.getRoleName()!r})")
 
     # Every toolbar button is named: the image-only ones by their commands' prompts.
     bar = find(app, role="tool bar")
@@ -148,12 +190,20 @@ def run(veltrane):
         key("Tab")
         time.sleep(0.1)
     check(view.getState().contains(pyatspi.STATE_FOCUSED), "Tab reaches the scene view")
+    # The new scene's window shows the 20th to the 22nd of its 50 spheres.
+    listener.heard.clear()
     key("Right")
-    wait_for(lambda: view.description, lambda d: d == "Spheres: 50. Picked: sphere 1, red 0, green 0, blue 255, radius 1.",
-             "after Right the view says the first sphere is picked")
+    listener.hears("Spheres: 50. Picked: sphere 20, red 0, green 0, blue 255, radius 1.",
+                   "after Right a screen reader hears that the first sphere on screen is picked")
     key("Right", "Right")
-    wait_for(lambda: view.description, lambda d: d == "Spheres: 50. Picked: sphere 3, red 0, green 0, blue 255, radius 1.",
-             "two more Rights pick the third")
+    listener.hears("Spheres: 50. Picked: sphere 22, red 0, green 0, blue 255, radius 1.",
+                   "two more Rights: it hears the third on screen")
+    # A click at the middle of the view picks the sphere there, the 21st.
+    x, y, width, height = view.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    click_at(x + width // 2, y + height // 2)
+    listener.hears("Spheres: 50. Picked: sphere 21, red 0, green 0, blue 255, radius 1.",
+                   "after a click it hears the sphere clicked on")
+    check(view.getState().contains(pyatspi.STATE_FOCUSED), "the clicked view keeps the keyboard focus")
 
     # Edit > Properties from the keyboard: the dialog's controls in tab order.
     key("alt+e")
@@ -198,9 +248,8 @@ def run(veltrane):
              "Shift+Tab goes back round to the radius")
     key("ctrl+a", "2", "period", "5", "Return")
     wait_for(lambda: find(app, role="dialog"), lambda d: d is None, "Return accepts the dialog")
-    wait_for(lambda: view.description,
-             lambda d: d == "Spheres: 50. Picked: sphere 3, red 20, green 0, blue 255, radius 2.5.",
-             "the view says the edited sphere's new colour and radius")
+    listener.hears("Spheres: 50. Picked: sphere 21, red 20, green 0, blue 255, radius 2.5.",
+                   "after Properties it hears the edited sphere's new colour and radius")
 
 
 if __name__ == "__main__":

@@ -297,7 +297,8 @@ TEST_F(Bars, HoveringTheItemsOfADocumentWindowsOwnMenuShowsTheirPrompts) {
     } states[] = {
         {false, {{1, "Change the window position"}, {2, "Change the window size"},
                  {3, "Reduce the window to an icon"}, {4, "Enlarge the window to full size"},
-                 {6, "Close the active window and prompts to save the documents"}}},
+                 {6, "Close the active window and prompts to save the documents"},
+                 {7, "Switch to the next document window"}, {8, "Switch to the previous document window"}}},
         {true, {{0, "Restore the window to normal size"}, {3, "Reduce the window to an icon"}}},
     };
     for (const auto& state : states) {
@@ -309,7 +310,7 @@ TEST_F(Bars, HoveringTheItemsOfADocumentWindowsOwnMenuShowsTheirPrompts) {
         std::vector<QAction*> items;
         for (QAction* a : menu->actions())
             if (!a->isSeparator()) items.push_back(a);
-        ASSERT_GE(items.size(), 7u);
+        ASSERT_GE(items.size(), 9u);
         menu->popup(child->mapToGlobal(QPoint(0, 0)));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
         for (const auto& [index, prompt] : state.items) {

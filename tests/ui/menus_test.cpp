@@ -496,3 +496,39 @@ TEST_F(MenuBehaviour, KeysWithoutAHandlerChangeNothing) {
 }
 
 }  // namespace
+
+// The main window's title names the active document once: "Veltrane -
+// name" at its normal size, and maximised as the platform's frame shows a
+// maximised document window, "Veltrane - [name]" (with the document
+// window's own modified mark); the same after the document changes, after
+// another window becomes the active one and after the window is restored.
+TEST_F(Menus, TheMainTitleNamesTheDocumentOnceMaximisedOrNot) {
+    const auto title = [] { return frame()->windowTitle().toStdString(); };
+    startFresh();
+    frame()->routeCommand(ID_FILE_NEW);
+    settle();
+    ASSERT_EQ(children().size(), 2u);
+    fw::MdiChild* second = children().back();
+    ASSERT_EQ(frame()->activeChild(), second);
+    EXPECT_EQ(title(), "Veltrane - Veltrane2");
+
+    second->showMaximized();
+    settle();
+    EXPECT_EQ(title(), "Veltrane - [Veltrane2]");
+    docOf(second)->SetModifiedFlag(true);
+    settle();
+    EXPECT_EQ(title(), "Veltrane - [Veltrane2*]");
+    docOf(second)->SetModifiedFlag(false);
+    settle();
+    EXPECT_EQ(title(), "Veltrane - [Veltrane2]");
+
+    // The next window comes maximised in its turn.
+    frame()->mdiArea()->activateNextSubWindow();
+    settle();
+    ASSERT_EQ(frame()->activeChild(), children().front());
+    EXPECT_EQ(title(), "Veltrane - [Veltrane1]");
+
+    children().front()->showNormal();
+    settle();
+    EXPECT_EQ(title(), "Veltrane - Veltrane1");
+}

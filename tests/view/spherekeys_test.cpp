@@ -1,5 +1,6 @@
 // Picking by step, with no window: the flags and the pick it leaves, in
-// small scenes, at the ends and in the cases a key press never asks for.
+// small scenes, at the ends, among spheres on and off screen, and in the
+// cases a key press never asks for.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -12,10 +13,15 @@ namespace {
 using spherekeys::SelectByStep;
 using spherekeys::Step;
 
+// The client area of the view the keys are pressed in.
+const Rect kClient{0, 0, 200, 100};
+
 struct Scene {
+    /// Spheres side by side on screen, as a frame leaves them.
     explicit Scene(int spheres) {
         for (int i = 0; i < spheres; ++i) doc.m_sphereList.AddTail(new CSphere(i, 0, 0, 0, 0, 1, 1));
         for (CSphere* s : doc.m_sphereList) all.push_back(s);
+        for (int i = 0; i < spheres; ++i) doc.SetHitRect(all[i], Rect{10 * i, 40, 10 * i + 20, 60});
     }
     ~Scene() { doc.DeleteContents(); }
     std::vector<int> flags() const {
@@ -54,7 +60,7 @@ TEST(SphereKeys, StepsPickAsAPressWouldAndGoRoundTheEnds) {
         Scene s(c.spheres);
         for (int i : c.marked) s.doc.SetSelected(s.all[i], 1);
         CSphere* picked = c.picked < 0 ? nullptr : s.all[c.picked];
-        CSphere* now = SelectByStep(s.doc, picked, c.step);
+        CSphere* now = SelectByStep(s.doc, picked, c.step, kClient);
         EXPECT_EQ(now, c.expected < 0 ? nullptr : s.all[c.expected]);
         EXPECT_EQ(s.flags(), c.flags);
     }
@@ -63,18 +69,70 @@ TEST(SphereKeys, StepsPickAsAPressWouldAndGoRoundTheEnds) {
 TEST(SphereKeys, AnEmptySceneHasNothingToPick) {
     Scene s(0);
     for (Step step : {Step::Next, Step::Previous, Step::First, Step::Last})
-        EXPECT_EQ(SelectByStep(s.doc, nullptr, step), nullptr);
+        EXPECT_EQ(SelectByStep(s.doc, nullptr, step, kClient), nullptr);
+}
+
+// Only what the view shows is stepped through: a sphere counts when some
+// pixel of its rectangle lies in the client area, where a click reaches it.
+TEST(SphereKeys, StepsGoThroughTheSpheresOnScreenOnly) {
+    // 0 left of the view, 1 over its left edge, 2 and 3 inside, 4 never
+    // drawn (an empty rectangle), 5 touching the right edge from outside,
+    // 6 inside, 7 below the view, 8 over its bottom edge.
+    const Rect places[] = {{-30, 40, -10, 60}, {-19, 40, 1, 60}, {20, 40, 40, 60},  {50, 0, 70, 20},   {0, 0, 0, 0},
+                           {200, 40, 220, 60}, {180, 80, 200, 100}, {60, 100, 80, 120}, {90, 99, 110, 119}};
+    const struct {
+        const char* name;
+        int picked;
+        Step step;
+        int expected;
+    } cases[] = {
+        {"next from none: the first on screen", -1, Step::Next, 1},
+        {"previous from none: the last on screen", -1, Step::Previous, 8},
+        {"home", 6, Step::First, 1},
+        {"end", 2, Step::Last, 8},
+        {"next skips the unseen", 3, Step::Next, 6},
+        {"previous skips the unseen", 6, Step::Previous, 3},
+        {"next from the last on screen goes round", 8, Step::Next, 1},
+        {"previous from the first on screen goes round", 1, Step::Previous, 8},
+        {"next from a pick moved off screen", 4, Step::Next, 6},
+        {"previous from a pick moved off screen", 0, Step::Previous, 8},
+        {"next from one before the first on screen", 0, Step::Next, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s(9);
+        for (int i = 0; i < 9; ++i) s.doc.SetHitRect(s.all[i], places[i]);
+        CSphere* picked = c.picked < 0 ? nullptr : s.all[c.picked];
+        if (picked) s.doc.SetSelected(picked, 1);
+        EXPECT_EQ(SelectByStep(s.doc, picked, c.step, kClient), s.all[c.expected]);
+    }
+}
+
+// With every sphere off screen there is nothing a user sees to pick: the
+// pick and every flag stay.
+TEST(SphereKeys, NothingOnScreenChangesNothing) {
+    Scene s(3);
+    for (CSphere* sphere : s.all) s.doc.SetHitRect(sphere, Rect{300, 40, 320, 60});
+    s.doc.SetSelected(s.all[2], 1);
+    for (Step step : {Step::Next, Step::Previous, Step::First, Step::Last}) {
+        EXPECT_EQ(SelectByStep(s.doc, s.all[1], step, kClient), s.all[1]);
+        EXPECT_EQ(s.flags(), (std::vector<int>{0, 0, 1}));
+        EXPECT_EQ(SelectByStep(s.doc, nullptr, step, kClient), nullptr);
+    }
 }
 
 TEST(SphereKeys, OnlyThePlainArrowsHomeAndEndStep) {
     EXPECT_EQ(spherekeys::StepForKey(Qt::Key_Right, Qt::NoModifier), Step::Next);
-    EXPECT_EQ(spherekeys::StepForKey(Qt::Key_Down, Qt::ShiftModifier | Qt::KeypadModifier), Step::Next);
+    EXPECT_EQ(spherekeys::StepForKey(Qt::Key_Down, Qt::KeypadModifier), Step::Next);
     EXPECT_EQ(spherekeys::StepForKey(Qt::Key_Left, Qt::NoModifier), Step::Previous);
     EXPECT_EQ(spherekeys::StepForKey(Qt::Key_Up, Qt::NoModifier), Step::Previous);
     EXPECT_EQ(spherekeys::StepForKey(Qt::Key_Home, Qt::NoModifier), Step::First);
     EXPECT_EQ(spherekeys::StepForKey(Qt::Key_End, Qt::NoModifier), Step::Last);
-    for (Qt::KeyboardModifier held : {Qt::ControlModifier, Qt::AltModifier, Qt::MetaModifier})
+    // Held with Shift or Ctrl the arrows are the camera's.
+    for (Qt::KeyboardModifier held : {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier, Qt::MetaModifier}) {
         EXPECT_EQ(spherekeys::StepForKey(Qt::Key_Right, held), Step::None) << held;
+        EXPECT_EQ(spherekeys::StepForKey(Qt::Key_Home, held | Qt::KeypadModifier), Step::None) << held;
+    }
     EXPECT_EQ(spherekeys::StepForKey(Qt::Key_Tab, Qt::NoModifier), Step::None);
     EXPECT_EQ(spherekeys::StepForKey(Qt::Key_PageDown, Qt::NoModifier), Step::None);
 }

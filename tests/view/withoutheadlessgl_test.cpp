@@ -67,7 +67,7 @@ TEST_P(WithoutHeadlessGl, ALargeSceneIsDrawnInThePaint) {
                                               1.0, spacing / 3.0));
     doc->SpheresChanged();
     ASSERT_GE(doc->m_sphereList.GetCount(), CVeltraneView::kDrawnOffThreadFrom);
-    view->update();
+    view->Invalidate();
     // The program asked for headless GL and was refused (where EGL has a call to refuse).
     if (GetParam().step != EglStep::NoPlatformDisplays) {
         EXPECT_TRUE(guitest::waitUntil([&] { return ledger->failures.load() > 0; }))

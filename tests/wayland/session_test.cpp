@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QDialog>
 #include <QKeyEvent>
+#include <QWindow>
 #include <QTemporaryDir>
 #include <QtTest/qtestspontaneevent.h>
 
@@ -143,6 +145,51 @@ TEST_F(WaylandSession, AcceptedPropertiesShowTheNewColourAndASaveReopensIt) {
     EXPECT_EQ(target->m_red, 1.0);
     EXPECT_FALSE(target->IsSelected());   // the pick is not part of the file
     EXPECT_GT(countPixels(shown(), around_target, isRed), 50);
+}
+
+// A client cannot place its windows under Wayland: a dialog can only be
+// given to the compositor as its main window's child, so that a compositor
+// that places dialogs over their parent does. Every dialog is: the About box,
+// the Properties dialog (made without a parent) and a message box (with no
+// window active, as under a compositor without a seat). (The file dialog
+// cannot be opened here: its name field, focused, makes Qt's Wayland plugin
+// look for the keyboard of a seat this compositor does not have.) Weston
+// itself places a child window as it places any new window, at a random
+// place on the output (it keeps the child above its parent).
+TEST_F(WaylandSession, EveryDialogIsGivenToTheCompositorAsTheMainWindowsChild) {
+    enum class Opening { About, Properties, SelectSphere };
+    const struct {
+        const char* name;
+        Opening opening;
+    } cases[] = {{"About", Opening::About}, {"Properties", Opening::Properties},
+                 {"Select sphere!", Opening::SelectSphere}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool seen = false;
+        QWindow* parent = nullptr;
+        whenModalAppears([&](QWidget* w) {
+            seen = true;
+            parent = w->windowHandle() ? w->windowHandle()->transientParent() : nullptr;
+            if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+        });
+        switch (c.opening) {
+        case Opening::About: ASSERT_TRUE(frame()->routeCommand(ID_APP_ABOUT)); break;
+        case Opening::Properties:
+            QTest::mouseClick(view, Qt::LeftButton, {}, pointOf(centreSphere()));
+            ASSERT_NE(view->m_pSelected, nullptr);
+            ASSERT_TRUE(frame()->routeCommand(ID_EDIT_PROPERTIES));
+            break;
+        case Opening::SelectSphere:
+            QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(2, 2));
+            ASSERT_EQ(view->m_pSelected, nullptr);
+            ASSERT_TRUE(frame()->routeCommand(ID_EDIT_PROPERTIES));
+            break;
+        }
+        settle();
+        cancelModalAnswer();
+        ASSERT_TRUE(seen) << "the dialog came";
+        EXPECT_EQ(parent, frame()->windowHandle());
+    }
 }
 
 TEST_F(WaylandSession, LockKeyPanesSayNothingUntilTheCompositorTellsTheState) {
