@@ -32,6 +32,7 @@ struct FrameInput {
     Run run;
     InstancedSpheres* instanced = nullptr;   // null: every sphere from the display list
     const std::atomic<bool>* cancel = nullptr;
+    bool quick = false;   // a quick frame while the camera moves
 };
 
 /// One frame into the current context, whose viewport, projection and fixed

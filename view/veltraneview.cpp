@@ -12,7 +12,7 @@
 #include "core/resourcetypes.h"
 #include "dialogs/spherepropdlg.h"
 #include "resources/resource.h"
-#include "render/framerenderer.h"
+#include "render/renderservice.h"
 #include "render/glscene.h"
 #include "render/instancedspheres.h"
 #include "render/scenedrawing.h"
@@ -153,6 +153,7 @@ void CVeltraneView::OnSize(int, int cx, int cy) {
 
 void CVeltraneView::OnActivateView(bool activate, fw::View* activated, fw::View* deactivated) {
     if (m_hRenderContext) makeCurrent();
+    if (m_renderer) m_renderer->setActive(activate);
     fw::View::OnActivateView(activate, activated, deactivated);
 }
 
@@ -198,10 +199,12 @@ void CVeltraneView::PaintHere(CVeltraneDoc& doc) {
 
 void CVeltraneView::PaintFromRenderer(CVeltraneDoc& doc) {
     if (!m_renderer) {
-        m_renderer = std::make_unique<FrameRenderer>(renderThreadsSetting(), [this] {
+        RenderService::configure(renderThreadsSetting());
+        m_renderer = RenderService::shared().connect([this] {
             // On a render thread: the news goes to the view's own thread.
             QMetaObject::invokeMethod(this, [this] { OnFrameReady(); }, Qt::QueuedConnection);
         });
+        m_renderer->setActive(true);
     }
     TakeFinishedFrame(doc);
     // What no frame shows (the axis toggle, the speeds) reaches the document
@@ -217,8 +220,8 @@ void CVeltraneView::PaintFromRenderer(CVeltraneDoc& doc) {
         const Frame& f = *m_shownFrame;
         glDisable(GL_DEPTH_TEST);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glWindowPos2i(0, m_cy - f.height);
-        glDrawPixels(f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, f.rgba.data());
+        glWindowPos2i(0, m_cy - f.drawHeight);
+        glDrawPixels(f.drawWidth, f.drawHeight, GL_RGBA, GL_UNSIGNED_BYTE, f.rgba.data());
         glEnable(GL_DEPTH_TEST);
     }
     glFlush();
@@ -245,6 +248,8 @@ void CVeltraneView::PaintFromRenderer(CVeltraneDoc& doc) {
 void CVeltraneView::TakeFinishedFrame(CVeltraneDoc& doc) {
     std::unique_ptr<Frame> frame = m_renderer->takeFinished();
     if (!frame) return;
+    // A frame that could not be drawn shows nothing: the last one stays.
+    if (!frame->error.empty()) return;
     // A frame of spheres since changed is stale, and none is shown after a
     // newer one.
     if (frame->generation != doc.Generation()) return;

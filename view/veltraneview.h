@@ -8,7 +8,7 @@
 class QOpenGLContext;
 class CSphere;
 class CVeltraneDoc;
-class FrameRenderer;
+class RenderClient;
 class InstancedSpheres;
 struct Frame;
 struct SceneSnapshot;
@@ -22,7 +22,7 @@ struct PixelFormatRequest;
 /// mouse drags change, the picked sphere and the Properties command.
 ///
 /// A small scene is drawn in the paint itself. A larger one is drawn by the
-/// view's renderer on threads of its own (FrameRenderer): the paint shows
+/// program's render service (RenderService, a client of it per view): the paint shows
 /// the last finished frame and asks for one of the newest state, so that no
 /// frame ever holds up the program; a frame's projection, rectangles and
 /// camera become the document's when it is shown.
@@ -107,7 +107,7 @@ private:
     const std::shared_ptr<const SceneSnapshot>& Snapshot(const CVeltraneDoc& doc);
 
     std::unique_ptr<InstancedSpheres> m_instanced;   // chosen once, when the context is made
-    std::unique_ptr<FrameRenderer> m_renderer;       // made for the first large frame
+    std::unique_ptr<RenderClient> m_renderer;        // made for the first large frame
     std::unique_ptr<Frame> m_shownFrame;             // the renderer's frame on screen
     std::shared_ptr<const SceneSnapshot> m_scene;
     std::uint64_t m_requestedSerial = 0;             // 0: nothing asked for yet
