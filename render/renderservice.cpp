@@ -242,6 +242,12 @@ std::uint64_t RenderService::submit(const std::shared_ptr<Client>& client, Frame
         request.scene->generation != flying->request.scene->generation)
         flying->cancel = true;
     const std::uint64_t serial = ++c.lastSerial;
+    if (stop_) {
+        // The program is ending: nothing is drawn any more.
+        c.finished = undrawnFrame(request, serial, "the render service has ended");
+        callReady(lock, client);
+        return serial;
+    }
     // Another client's frame may hold every thread: one more, up to the
     // contexts a frame may use, lets this one begin.
     if (waiting_ == 0 && !workers_.empty() && static_cast<int>(workers_.size()) < contextsForFrames()) startThread();

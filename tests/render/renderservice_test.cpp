@@ -7,7 +7,11 @@
 // are given back when idle.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstring>
 #include <future>
@@ -21,6 +25,7 @@
 #include "render/offscreenrender.h"
 #include "render/renderservice.h"
 #include "scene/veltranedoc.h"
+#include "childprocess.h"
 
 namespace {
 
@@ -737,4 +742,58 @@ TEST(DepthCompose, EachPixelTakesTheNearestRunAndTheEarlierOnEqualDepth) {
     }
 }
 
-}   // namespace
+
+// The program's end with the shared service's frames in flight: the same
+// test program, run again as a child that draws and ends in each way,
+// must end by itself, and well.
+namespace exiting {
+
+const char* const kModeVariable = "VELTRANE_RENDER_EXIT_MODE";
+
+TEST(RenderServiceAtExit, Child) {
+    const char* mode = std::getenv(kModeVariable);
+    if (!mode) GTEST_SKIP() << "run by ProgramEndsWellWithFramesInFlight";
+    ScopedDoc s;
+    makeCrowd(s.doc, 200000, 41);
+    const std::string how = mode;
+    if (how == "drawn") {
+        // As the tool: a frame drawn now, then the end.
+        ASSERT_EQ(RenderService::shared().drawNow(requestOf(s.doc))->error, "");
+        std::exit(0);
+    }
+    std::unique_ptr<RenderClient> client = RenderService::shared().connect([] {});
+    client->submit(requestOf(s.doc));
+    ASSERT_TRUE(waitFor([&] { return client->drawing(); }));
+    if (how == "ended") client.reset();
+    else client.release();   // still connected at the end: its frame is in flight
+    std::exit(0);
+}
+
+TEST(RenderServiceAtExit, ProgramEndsWellWithFramesInFlight) {
+    if (std::getenv(kModeVariable)) GTEST_SKIP();
+    for (const char* mode : {"in-flight", "ended", "drawn"}) {
+        SCOPED_TRACE(mode);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::setenv(kModeVariable, mode, 1);
+            ::execl("/proc/self/exe", "renderservice_test", "--gtest_filter=RenderServiceAtExit.Child", nullptr);
+            ::_exit(127);
+        }
+        int status = 0;
+        pid_t ended = 0;
+        if (!waitFor([&] { return (ended = ::waitpid(child, &status, WNOHANG)) != 0; }, 60000)) {
+            testsupport::killChild(child);
+            FAIL() << "the child hangs at its end";
+        }
+        ASSERT_EQ(ended, child);
+        EXPECT_TRUE(WIFEXITED(status)) << "the child was ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        if (WIFEXITED(status)) {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        }
+    }
+}
+
+}  // namespace exiting
+
+}  // namespace
