@@ -1,5 +1,6 @@
 #include "renderservice.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -66,6 +67,8 @@ constexpr int kRenderThreadNiceness = 5;
 constexpr int kLeastPriority = 19;
 // Where the program sets the rasteriser's threads for the render contexts.
 const char* const kRasteriserThreads = "LP_NUM_THREADS";
+// Allocations of at least this many bytes are mapped on their own.
+constexpr int kMappedFrom = 1 << 20;
 
 int nicenessOfThisThread() {
     errno = 0;
@@ -172,6 +175,12 @@ RenderService& RenderService::shared() {
         options.contexts = sharedSetting;
         if (contextsFor(sharedSetting, true, std::thread::hardware_concurrency()) > 1)
             setenv(kRasteriserThreads, "0", 0);
+        // A frame's buffers (each run's picture and depths, the rectangles)
+        // are megabytes, made and freed on several threads each frame: mapped
+        // on their own and unmapped when freed, they go back to the system
+        // instead of staying in each thread's heap, as they would once the
+        // allocator raised its mapping threshold by itself.
+        mallopt(M_MMAP_THRESHOLD, kMappedFrom);
         // Never deleted: it ends its threads at exit (endSharedAtExit), and
         // is then left for the process to take down.
         sharedService = new RenderService(std::move(options));
@@ -440,7 +449,9 @@ void RenderService::work(Worker& self) {
             context.release();
             lock.lock();
             self.hasContext = false;
-            --stats_.contexts;
+            // Once the last one is gone, what the threads' heaps hold free
+            // goes back too.
+            if (--stats_.contexts == 0) malloc_trim(0);
         }
     }
     lock.unlock();
