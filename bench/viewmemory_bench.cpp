@@ -24,7 +24,7 @@ constexpr int kBoundMs = 600000;   // only a hang reaches it
 constexpr double kMega = 1e6;
 constexpr double kGoalWholeMb = 400.0;
 constexpr double kGoalSecondViewMb = 30.0;
-constexpr double kGivenBackMb = 5.0;
+constexpr double kKeptMb = 1.0;
 
 bool runUntil(const std::function<bool()>& done) {
     QElapsedTimer limit;
@@ -95,6 +95,6 @@ int main(int argc, char** argv) {
     bench::printRow({"memory, a second view of the " + scene, twoViews - oneView, oneView - alone, "MB",
                      "what the first view added", "<= 30 MB", twoViews - oneView <= kGoalSecondViewMb});
     bench::printRow({"memory, the second view closed", closed - oneView, twoViews - oneView, "MB",
-                     "what the second view added", "<= 5 MB", closed - oneView <= kGivenBackMb});
+                     "what the second view added", "gives it back (<= 1 MB kept)", closed - oneView <= kKeptMb});
     return 0;
 }
