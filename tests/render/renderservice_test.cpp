@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <condition_variable>
 #include <cstring>
@@ -34,6 +35,8 @@ constexpr int kHeight = 240;
 // Only for a frame that is being drawn and never ends: a client that has
 // nothing coming is told at once (Watched::next).
 constexpr int kPatienceMs = 120000;
+// How long a request may wait with nothing drawn for its client.
+constexpr int kStuckMs = 10000;
 
 struct ScopedDoc {
     CVeltraneDoc doc;
@@ -77,15 +80,22 @@ class Watched {
 public:
     explicit Watched(RenderService& service) : client(service.connect([this] { heard(); })) {}
     /// The next finished frame; null at once when none is coming (nothing
-    /// waits or is drawn for the client), or after the patience.
+    /// waits or is drawn for the client), within seconds when a request
+    /// waits with nothing drawn for it, or after the patience.
     std::unique_ptr<Frame> next() {
         std::unique_lock lock(mutex_);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+        const auto start = std::chrono::steady_clock::now();
+        const auto end = start + std::chrono::milliseconds(kPatienceMs);
+        auto lastDrawn = start;
         for (;;) {
             if (auto f = client->takeFinished()) return f;
             if (client->idle()) return nullptr;
+            const auto now = std::chrono::steady_clock::now();
+            if (client->drawing()) lastDrawn = now;
+            // One client of its own service: a request that waits is begun at once.
+            if (now - lastDrawn > std::chrono::milliseconds(kStuckMs)) return nullptr;
             const int seen = news_;
-            // The idle look is repeated: a frame cancelled gives no news.
+            // The looks are repeated: a frame cancelled gives no news.
             cv_.wait_for(lock, std::chrono::milliseconds(50), [&] { return news_ != seen; });
             if (std::chrono::steady_clock::now() > end) return nullptr;
         }
@@ -215,6 +225,53 @@ TEST(RenderService, ASplitFrameIsThePictureAndTheRectanglesOfOneContext) {
             << "the matrices the spheres are projected with";
         EXPECT_EQ(frame->projection.viewport[2], kWidth);
     }
+}
+
+// The rectangles come from the centres as the document holds them, not as
+// GL narrows them to floats: a sphere whose rectangle the narrowing would
+// move by a pixel keeps the document's.
+TEST(RenderService, RectanglesAreProjectedFromTheDocumentsOwnCentres) {
+    ScopedDoc s;
+    makeCrowd(s.doc, 2000, 27);
+    RenderService service(withContexts(2));
+    Watched w(service);
+    w.client->submit(requestOf(s.doc));
+    const std::unique_ptr<Frame> first = w.next();
+    ASSERT_NE(first, nullptr);
+    // A centre at a pixel's edge, found in the frame's own projection: the
+    // first x whose rectangle starts a pixel further right, which its float
+    // may not reach.
+    auto rectAt = [&](double x) {
+        WindowPlace place;
+        double winY = 0.0;
+        sphereprojection::ProjectCentre(x, 0.25, 0.0, first->projection, place, winY);
+        return place.rect;
+    };
+    double found = 0.0;
+    for (double from = 0.5; from < 3.0 && found == 0.0; from += 0.1) {
+        double lo = from, hi = from + 0.1;
+        if (rectAt(lo) == rectAt(hi)) continue;
+        while (std::nextafter(lo, hi) < hi) {
+            const double mid = lo + (hi - lo) / 2;
+            (rectAt(mid) == rectAt(lo) ? lo : hi) = mid;
+        }
+        if (!(rectAt(hi) == rectAt(static_cast<float>(hi)))) found = hi;
+    }
+    ASSERT_NE(found, 0.0) << "no centre tells the two apart";
+    CSphere* probe = *(s.doc.m_sphereList.begin() + 1500);
+    probe->m_x = found, probe->m_y = 0.25, probe->m_z = 0.0;
+    s.doc.SpheresChanged();
+    {
+        OffscreenRenderer one;
+        std::string error;
+        ASSERT_TRUE(one.create(kWidth, kHeight, &error)) << error;
+        one.drawFrame(s.doc);
+    }
+    w.client->submit(requestOf(s.doc));
+    const std::unique_ptr<Frame> frame = w.next();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->rects[1500], probe->GetRect());
+    EXPECT_EQ(frame->rects, rectsOf(s.doc));
 }
 
 // A centre in the plane of the eye cannot be projected: its place depends
@@ -581,8 +638,9 @@ TEST(RenderService, ItsThreadsServeEveryClientTheActiveOneFirst) {
         order.push_back(who);
     };
     const std::unique_ptr<RenderClient> busy = service.connect([&] { note('x'); });
-    const std::unique_ptr<RenderClient> a = service.connect([&] { note('a'); });
+    // The inactive client comes first, in every order the service keeps.
     const std::unique_ptr<RenderClient> b = service.connect([&] { note('b'); });
+    const std::unique_ptr<RenderClient> a = service.connect([&] { note('a'); });
     a->setActive(true);
     busy->submit(requestOf(s.doc));
     ASSERT_TRUE(waitFor([&] { return busy->drawing(); }));
@@ -617,11 +675,22 @@ TEST(RenderService, AClientEndedWithAFrameInFlightReturnsAtOnceAndHearsNothingAf
     client->submit(requestOf(s.doc));
     ASSERT_TRUE(waitFor([&] { return making.load(); }));
     ASSERT_TRUE(client->drawing());
-    auto ended = std::async(std::launch::async, [&] { client.reset(); });
+    std::promise<void> done;
+    std::future<void> ended = done.get_future();
+    std::thread ending([&] {
+        client.reset();
+        done.set_value();
+    });
     const bool returned = ended.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
     gate.open();
-    ASSERT_TRUE(returned) << "the end waited for the render thread";
-    ended.get();
+    if (!returned) {
+        // The end waits for the frame, which may never let it go: this
+        // test's process cannot end well any more.
+        ADD_FAILURE() << "the end waited for the render thread";
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    ending.join();
     ASSERT_TRUE(waitFor([&] { return service.stats().frames == 1; })) << "the cancelled frame was let go";
     EXPECT_EQ(news.load(), 0);
     // And the service draws on for another client.
