@@ -656,6 +656,19 @@ TEST(RenderService, ItsThreadsServeEveryClientTheActiveOneFirst) {
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->error, "");
     }
+    // With none active, in turn: the client whose last frame began longest
+    // ago first, though it asked later.
+    a->setActive(false);
+    order.clear();
+    busy->submit(requestOf(s.doc));
+    ASSERT_TRUE(waitFor([&] { return busy->drawing(); }));
+    b->submit(requestOf(small.doc));
+    a->submit(requestOf(small.doc));
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard lock(mutex);
+        return order.size() == 3;
+    }));
+    EXPECT_EQ(std::string(order.begin(), order.end()), "xab") << "a's turn came before b's last time";
 }
 
 // Ending a client waits for nothing: not even for a thread held up in
