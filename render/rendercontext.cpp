@@ -43,6 +43,13 @@ RenderContext::Ready RenderContext::prepare(const FrameRequest& request, std::st
     return Ready::Yes;
 }
 
+void RenderContext::abandon() {
+    // Kept where nothing frees it: the process's end takes it.
+    static std::vector<std::unique_ptr<HeadlessGl>>* const abandoned = new std::vector<std::unique_ptr<HeadlessGl>>;
+    if (gl_) abandoned->push_back(std::move(gl_));
+    (void)instanced_.release();
+}
+
 void RenderContext::release() {
     if (!gl_) return;
     // The instanced draw's GL objects go in their own context.

@@ -37,6 +37,9 @@ public:
     bool software() const { return software_; }
     /// Ends the context and everything made in it.
     void release();
+    /// Lets go of the context without a call to GL or EGL, which may be gone
+    /// already: for a thread that stops while the program ends.
+    void abandon();
 
     /// Draws one run of `request` into the prepared context and reads it back
     /// (with the depths when `withDepth`); the projection the spheres were

@@ -184,6 +184,7 @@ RenderService& RenderService::shared() {
         // Never deleted: it ends its threads at exit (endSharedAtExit), and
         // is then left for the process to take down.
         sharedService = new RenderService(std::move(options));
+        std::atexit(endSharedAtExitEarly);
     }
     return *sharedService;
 }
@@ -202,8 +203,22 @@ void RenderService::setContexts(int contexts) {
 
 void RenderService::endSharedAtExit() {
     // Registered once the first context was made, after EGL registered its
-    // own end: this runs first, while EGL still stands.
+    // own end: this runs first, while EGL still stands, and the threads end
+    // their contexts.
     if (sharedService) sharedService->stopThreads();
+}
+
+void RenderService::endSharedAtExitEarly() {
+    // Registered before any EGL call, this runs after EGL's own end: it
+    // finds threads only when the program ends while the first context is
+    // being made. They stop before the libraries go, and leave their
+    // contexts alone.
+    if (!sharedService) return;
+    {
+        std::lock_guard lock(sharedService->mutex_);
+        sharedService->abandonContexts_ = true;
+    }
+    sharedService->stopThreads();
 }
 
 RenderService::Stats RenderService::stats() const {
@@ -454,8 +469,11 @@ void RenderService::work(Worker& self) {
             if (--stats_.contexts == 0) malloc_trim(0);
         }
     }
+    const bool abandon = abandonContexts_;
     lock.unlock();
-    if (context.held()) {
+    if (abandon) {
+        context.abandon();
+    } else if (context.held()) {
         context.release();
         lock.lock();
         self.hasContext = false;

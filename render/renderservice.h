@@ -168,6 +168,7 @@ private:
     void sayOnce(const std::string& what);
     void stopThreads();
     static void endSharedAtExit();
+    static void endSharedAtExitEarly();
 
     // The client's calls.
     std::uint64_t submit(const std::shared_ptr<Client>& client, FrameRequest request);
@@ -184,6 +185,7 @@ private:
     bool softwareKnown_ = false;
     bool software_ = true;
     bool stop_ = false;
+    bool abandonContexts_ = false;   // the program ends, EGL may be gone
     bool noContext_ = false;   // the last context tried could not be made
     int waiting_ = 0;          // threads waiting for a task
     std::vector<std::shared_ptr<Client>> clients_;
