@@ -35,16 +35,14 @@ struct Frame {
     std::uint64_t serial = 0;       // of its request: later requests of a client have larger ones
     std::uint64_t generation = 0;   // of the spheres it drew
     Camera camera;
-    /// The viewport (the view's size) and matrices its spheres are projected
-    /// with.
+    /// The viewport (the view's size) and matrices the spheres are projected with.
     Projection projection;
     int width = 0;   // the view's size it was asked for
     int height = 0;
     int drawWidth = 0;   // the picture's own size
     int drawHeight = 0;
     bool quick = false;
-    /// drawWidth x drawHeight pixels, rows from the bottom, as GL reads and draws
-    /// them.
+    /// drawWidth x drawHeight pixels, rows from the bottom, as GL reads them.
     std::vector<std::uint8_t> rgba;
     int contexts = 1;   // how many contexts drew a run of it
     /// Every sphere's hit rectangle in list order, in the view's pixels,
