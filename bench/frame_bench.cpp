@@ -1,6 +1,6 @@
 // Frame benchmark: one frame of 10,000 / 100,000 spheres in an 800 x 600
-// view on the software rasteriser, drawn as a view's render threads draw it:
-// split over several contexts (as many as the renderer chooses here) against
+// view on the software rasteriser, drawn as the render service draws a view's
+// frame: split over several contexts (as many as it chooses here) against
 // the same frame drawn by one context. Then, on 1,000,000 spheres (100,000
 // with --quick), as the render threads draw them: the frame of the camera
 // moved in until about a tenth of the spheres are in view, against the whole
@@ -13,17 +13,16 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "benchsupport.h"
-#include "render/framerenderer.h"
 #include "render/frustum.h"
 #include "render/glscene.h"
 #include "render/headlessgl.h"
 #include "render/projectioncapture.h"
+#include "render/renderservice.h"
 #include "scene/veltranedoc.h"
 
 namespace {
@@ -39,39 +38,28 @@ struct ScopedDoc {
     ~ScopedDoc() { doc.DeleteContents(); }
 };
 
-// A renderer whose frames the benchmark waits for.
+// A render service of its own, whose frames the benchmark waits for.
 class TimedRenderer {
 public:
-    explicit TimedRenderer(int contexts)
-        : renderer_(contexts, [this] {
-              std::lock_guard lock(mutex_);
-              news_ = true;
-              ready_.notify_one();
-          }) {}
+    explicit TimedRenderer(int contexts) : service_(options(contexts)) {}
 
     /// One frame, from request to finished picture, in seconds; the number
     /// of contexts that drew it goes to `contexts`.
     double frame(const FrameRequest& request, int* contexts) {
         const double start = bench::now();
-        renderer_.submit(request);
-        for (;;) {
-            std::unique_lock lock(mutex_);
-            ready_.wait(lock, [this] { return news_; });
-            news_ = false;
-            lock.unlock();
-            if (renderer_.failed()) return -1.0;
-            if (auto f = renderer_.takeFinished()) {
-                if (contexts) *contexts = f->contexts;
-                return bench::now() - start;
-            }
-        }
+        const std::unique_ptr<Frame> f = service_.drawNow(request);
+        if (!f->error.empty()) return -1.0;
+        if (contexts) *contexts = f->contexts;
+        return bench::now() - start;
     }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    bool news_ = false;
-    FrameRenderer renderer_;
+    static RenderService::Options options(int contexts) {
+        RenderService::Options o;
+        o.contexts = contexts;
+        return o;
+    }
+    RenderService service_;
 };
 
 // The share of the scene's spheres a frame of `camera` keeps in view (its

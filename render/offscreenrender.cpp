@@ -19,9 +19,11 @@ bool OffscreenRenderer::create(int width, int height, std::string* error, Sphere
     if (!gl_.create(width, height, error)) return false;
     glscene::InitState();
     glscene::SetProjection(width, height);
-    // The forced instanced path draws every scene so, however small.
+    // The forced instanced path draws every scene so, however small; a view's
+    // frame is instanced only on a GPU, as the render service draws it.
     if (path == SpherePath::Instanced) instanced_ = InstancedSpheres::create(1);
-    else if (path != SpherePath::DisplayList) instanced_ = InstancedSpheres::create();
+    else if (path != SpherePath::DisplayList && !HeadlessGl::currentIsSoftware())
+        instanced_ = InstancedSpheres::create();
     return true;
 }
 

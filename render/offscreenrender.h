@@ -18,9 +18,10 @@ class InstancedSpheres;
 /// the frame's projection then gives.
 class OffscreenRenderer {
 public:
-    /// How the spheres are drawn: as a view draws them (one instanced draw
-    /// for a large scene where the context offers it), from the display list
-    /// one by one, or instanced whatever the size (where offered).
+    /// How the spheres are drawn: as a view's frame is drawn (one instanced
+    /// draw for a large scene where a GPU offers it, else from the display
+    /// list), from the display list one by one, or instanced whatever the
+    /// size (where offered).
     enum class SpherePath { AsView, DisplayList, Instanced };
 
     /// A renderer whose context makes its EGL calls through `calls`.

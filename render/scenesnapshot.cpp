@@ -6,8 +6,13 @@ std::shared_ptr<const SceneSnapshot> SceneSnapshot::of(const CVeltraneDoc& doc) 
     auto snapshot = std::make_shared<SceneSnapshot>();
     snapshot->generation = doc.Generation();
     snapshot->values.resize(doc.m_sphereList.GetCount() * kFloatsPerSphere);
+    snapshot->centres.resize(doc.m_sphereList.GetCount() * 3);
     float* out = snapshot->values.data();
+    double* centre = snapshot->centres.data();
     for (const CSphere* s : doc.m_sphereList) {
+        *centre++ = s->m_x;
+        *centre++ = s->m_y;
+        *centre++ = s->m_z;
         *out++ = static_cast<float>(s->m_x);
         *out++ = static_cast<float>(s->m_y);
         *out++ = static_cast<float>(s->m_z);

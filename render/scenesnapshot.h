@@ -11,16 +11,22 @@ class CVeltraneDoc;
 /// thread can draw while the document goes on changing: for each sphere in
 /// list order its centre, radius and colour as the floats GL narrows them to
 /// (GL takes the document's doubles and keeps floats), 28 bytes a sphere.
-/// The same layout is the instanced draw's per-sphere input.
+/// The same layout is the instanced draw's per-sphere input. Beside them the
+/// centres as the document holds them (doubles), which the hit rectangles
+/// are projected from.
 struct SceneSnapshot {
     static constexpr std::size_t kFloatsPerSphere = 7;   // x, y, z, radius, red, green, blue
 
     /// The document's generation the values were copied at.
     std::uint64_t generation = 0;
     std::vector<float> values;
+    /// x, y, z of each sphere in list order; empty in a snapshot made by hand,
+    /// whose rectangles are then not exact.
+    std::vector<double> centres;
 
     std::size_t count() const { return values.size() / kFloatsPerSphere; }
     const float* sphere(std::size_t i) const { return values.data() + i * kFloatsPerSphere; }
+    bool hasCentres() const { return centres.size() == count() * 3; }
 
     /// A snapshot of the document's spheres as they are now.
     static std::shared_ptr<const SceneSnapshot> of(const CVeltraneDoc& doc);

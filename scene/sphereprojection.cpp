@@ -20,11 +20,11 @@ Vec4 times(const double* m, const Vec4& v) {
 }
 }  // namespace
 
-void ProjectAsGlu(double objX, double objY, double objZ, const Projection& p, double* winX, double* winY,
+bool ProjectAsGlu(double objX, double objY, double objZ, const Projection& p, double* winX, double* winY,
                   double* winZ) {
     const Vec4 eye = times(p.modelview, {objX, objY, objZ, 1.0});
     const Vec4 clip = times(p.projection, eye);
-    if (clip.w == 0.0) return;
+    if (clip.w == 0.0) return false;
     double x = clip.x / clip.w;
     double y = clip.y / clip.w;
     double z = clip.z / clip.w;
@@ -35,6 +35,7 @@ void ProjectAsGlu(double objX, double objY, double objZ, const Projection& p, do
     *winX = x * p.viewport[2] + p.viewport[0];
     *winY = y * p.viewport[3] + p.viewport[1];
     *winZ = z;
+    return true;
 }
 
 Rect HitRectAt(double winX, double winY) {
@@ -44,12 +45,13 @@ Rect HitRectAt(double winX, double winY) {
                 wrapAdd(y, kHitHalfSize)};
 }
 
-void ProjectCentre(double x, double y, double z, const Projection& p, WindowPlace& place, double& projWinY) {
-    // The result is not examined: a failed projection leaves the old values.
-    ProjectAsGlu(x, y, z, p, &place.winX, &projWinY, &place.winZ);
+bool ProjectCentre(double x, double y, double z, const Projection& p, WindowPlace& place, double& projWinY) {
+    // A failed projection leaves the old values, and goes on with them.
+    const bool projected = ProjectAsGlu(x, y, z, p, &place.winX, &projWinY, &place.winZ);
     const std::int32_t height = p.viewport[3];
     place.winY = static_cast<double>(wrapSub(wrapSub(height, truncateToInt32(projWinY)), 1));
     place.rect = HitRectAt(place.winX, place.winY);
+    return projected;
 }
 
 }  // namespace sphereprojection

@@ -27,8 +27,8 @@ namespace sphereprojection {
 /// gluProject's own arithmetic: the same products and sums in the same
 /// order, so every value is gluProject's to the bit (this file's unit is
 /// built without fused multiply-adds). Nothing is written where gluProject
-/// fails (a centre in the plane of the eye).
-void ProjectAsGlu(double objX, double objY, double objZ, const Projection& p, double* winX, double* winY,
+/// fails (a centre in the plane of the eye), and false is returned.
+bool ProjectAsGlu(double objX, double objY, double objZ, const Projection& p, double* winX, double* winY,
                   double* winZ);
 
 /// The hit rectangle of a sphere projected to (winX, winY): 20 by 20 pixels
@@ -39,7 +39,8 @@ Rect HitRectAt(double winX, double winY);
 /// entry: where the projection fails, its x and depth stay as they were and
 /// its y is flipped from `projWinY`, the window y the last projection that
 /// succeeded gave, as the drawing has always done. `projWinY` receives the
-/// new unflipped window y.
-void ProjectCentre(double x, double y, double z, const Projection& p, WindowPlace& place, double& projWinY);
+/// new unflipped window y. False where the projection failed: the place then
+/// depends on the sphere's and the frame's past.
+bool ProjectCentre(double x, double y, double z, const Projection& p, WindowPlace& place, double& projWinY);
 
 }  // namespace sphereprojection

@@ -51,12 +51,14 @@ run() {
 run "paint, GPU-like" "$bin/paint_bench" --gpu-like "${quick[@]}"
 run "paint, llvmpipe" "$bin/paint_bench" --llvmpipe "${quick[@]}"
 run "frame, llvmpipe" "$bin/frame_bench" "${quick[@]}"
+run "render service" "$bin/service_bench" "${quick[@]}"
 run "open, save, memory" "$bin/file_bench" "${quick[@]}"
 run "recovery copy" "$bin/recovery_bench" "${quick[@]}"
 run "export" "$bin/export_bench" "${quick[@]}"
 run "thumbnail" "$bin/thumbnail_bench" "${quick[@]}"
 run "pick" "${xvfb[@]}" "$bin/pick_bench" "${quick[@]}"
 run "stall" "${xvfb[@]}" "$bin/stall_bench" "${quick[@]}"
+run "view memory" "${xvfb[@]}" "$bin/viewmemory_bench" "${quick[@]}"
 run "start" "${xvfb[@]}" "$bin/start_bench" "${quick[@]}"
 
 # The table: columns as wide as their widest cell.

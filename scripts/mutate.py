@@ -93,21 +93,22 @@ DEFAULT_TESTS = {
     "scene/sphereprojection.cpp": ["scene_model_test", "render_paint_loop_test", "quality_hostile_render_test"],
     "render/scenedrawing.cpp": [
         "render_drawing_test", "render_culling_test", "render_quick_frame_test", "render_default_scene_test",
-        "render_picture_test", "render_thumbnail_drawing_test", "render_frame_renderer_test",
+        "render_picture_test", "render_thumbnail_drawing_test", "render_service_test",
         "render_off_thread_test"],
     "render/frustum.cpp": ["render_culling_test", "render_drawing_test:SplitIntoRuns.*"],
     "render/pointspheres.cpp": [
         "render_thumbnail_drawing_test", "render_quick_frame_test", "render_culling_test", "tools_thumbnailer_test"],
     "render/scenesnapshot.cpp": [
-        "render_drawing_test", "render_default_scene_test", "render_picture_test", "render_frame_renderer_test"],
-    "render/depthcompose.cpp": ["render_frame_renderer_test"],
+        "render_drawing_test", "render_default_scene_test", "render_picture_test", "render_service_test"],
+    "render/depthcompose.cpp": ["render_service_test"],
     "render/headlessgl.cpp": [
-        "render_headlessgl_test", "render_frame_renderer_test", "render_picture_test", "render_thumbnail_drawing_test",
+        "render_headlessgl_test", "render_service_test", "render_picture_test", "render_thumbnail_drawing_test",
         "quality_hostile_render_test:HeadlessContexts.*", "tools_withoutegl_test", "view_without_headless_gl_test"],
     "render/instancedspheres.cpp": ["render_instanced_test", "render_drawing_test", "render_picture_test"],
     "render/thumbnaildrawing.cpp": ["render_thumbnail_drawing_test", "tools_thumbnailer_test"],
-    "render/framerenderer.cpp": [
-        "render_frame_renderer_test", "render_thread_priority_test", "render_off_thread_test"],
+    "render/renderservice.cpp": [
+        "render_service_test", "render_thread_priority_test", "render_off_thread_test", "tools_cli_test"],
+    "render/rendercontext.cpp": ["render_service_test", "render_off_thread_test", "tools_cli_test"],
     "view/veltraneview.cpp": [
         "view_navigation_test", "view_picking_test", "view_properties_test", "view_keyboard_test",
         "render_off_thread_test",

@@ -10,7 +10,7 @@ build="$root/build/tsan"
 supp="$root/tools/sanitizers"
 source "$root/scripts/clang-build.sh"
 configure_clang_build "$build" VELTRANE_TSAN
-tests=(render_frame_renderer_test render_default_scene_test render_paint_loop_test)
+tests=(render_service_test render_default_scene_test render_paint_loop_test)
 cmake --build "$build" --target "${tests[@]}" -- -j"$(nproc)" >&2
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:external_symbolizer_path=$symbolizer:suppressions=$supp/tsan.supp"
 cd "$build"

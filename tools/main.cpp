@@ -1,6 +1,5 @@
 // veltrane-scene: reads, writes and draws scene files without a window, with
 // the same loader, writer and renderer as the application.
-#include <GL/gl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +20,7 @@
 
 #include "core/archive.h"
 #include "core/safesavefile.h"
-#include "render/offscreenrender.h"
+#include "render/renderservice.h"
 #include "scene/veltranedoc.h"
 #include "tools/exactnumber.h"
 #include "tools/gltfscene.h"
@@ -261,11 +260,27 @@ void writePng(const std::vector<std::uint8_t>& pixels, Size size, const std::str
         throw ToolError("the picture could not be written to \"" + path + "\": " + file.errorString().toStdString());
 }
 
-void createRenderer(OffscreenRenderer& renderer, Size size) {
-    std::string error;
-    if (!renderer.create(size.width, size.height, &error))
-        throw ToolError("no off-screen OpenGL of " + std::to_string(size.width) + "x" + std::to_string(size.height) +
-                        " pixels: " + error);
+/// The frame of the document's camera at `size`, drawn by the render
+/// service on every core as a view's frame is; its rows from the top.
+std::vector<std::uint8_t> drawScene(CVeltraneDoc& doc, Size size, bool thumbnail) {
+    FrameRequest request;
+    request.scene = SceneSnapshot::of(doc);
+    request.squares = SelectionSquaresOf(doc);
+    request.camera = {doc.m_transX, doc.m_transY, doc.m_transZ, doc.m_rotX, doc.m_rotY, doc.m_rotZ};
+    request.width = size.width;
+    request.height = size.height;
+    request.thumbnail = thumbnail;
+    const std::unique_ptr<Frame> frame = RenderService::shared().drawNow(request);
+    if (!frame->error.empty())
+        throw ToolError("no off-screen OpenGL picture of " + std::to_string(size.width) + "x" +
+                        std::to_string(size.height) + " pixels: " + frame->error);
+    // GL's rows run from the bottom; a picture's from the top.
+    const std::size_t row = static_cast<std::size_t>(frame->drawWidth) * 4;
+    std::vector<std::uint8_t> pixels(frame->rgba.size());
+    for (int y = 0; y < frame->drawHeight; ++y)
+        std::copy_n(frame->rgba.begin() + static_cast<std::ptrdiff_t>((frame->drawHeight - 1 - y) * row), row,
+                    pixels.begin() + static_cast<std::ptrdiff_t>(y * row));
+    return pixels;
 }
 
 /// Draws the scene of `scenePath` into a PNG of `size`, `frames` times, and
@@ -274,17 +289,15 @@ std::vector<double> renderScene(const std::string& scenePath, Size size, unsigne
                                 const std::string& pngPath) {
     Scene s;
     load(s.doc, scenePath);
-    OffscreenRenderer renderer;
-    createRenderer(renderer, size);
     std::vector<double> milliseconds;
+    std::vector<std::uint8_t> pixels;
     for (unsigned long long i = 0; i < frames; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        renderer.drawFrame(s.doc);
-        glFinish();  // the frame is drawn, not just queued
+        pixels = drawScene(s.doc, size, false);
         milliseconds.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    writePng(renderer.pixels(), size, pngPath);
+    writePng(pixels, size, pngPath);
     return milliseconds;
 }
 
@@ -352,10 +365,7 @@ int runThumbnail(const ToolArgs& args) {
     const Size size = thumbnailSize(longest);
     Scene s;
     load(s.doc, scenePath);
-    OffscreenRenderer renderer;
-    createRenderer(renderer, size);
-    renderer.drawThumbnail(s.doc);
-    writePng(renderer.pixels(), size, args.positional[1]);
+    writePng(drawScene(s.doc, size, true), size, args.positional[1]);
     return 0;
 }
 

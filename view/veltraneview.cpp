@@ -16,7 +16,7 @@
 #include "dialogs/spherepropdlg.h"
 #include "resources/resource.h"
 #include "render/framepresenter.h"
-#include "render/framerenderer.h"
+#include "render/renderservice.h"
 #include "render/glscene.h"
 #include "render/instancedspheres.h"
 #include "render/scenedrawing.h"
@@ -157,6 +157,7 @@ void CVeltraneView::OnSize(int, int cx, int cy) {
 
 void CVeltraneView::OnActivateView(bool activate, fw::View* activated, fw::View* deactivated) {
     if (m_hRenderContext) makeCurrent();
+    if (m_renderer) m_renderer->setActive(activate);
     fw::View::OnActivateView(activate, activated, deactivated);
 }
 
@@ -233,16 +234,23 @@ struct CVeltraneView::Asked {
 
 void CVeltraneView::PaintFromRenderer(CVeltraneDoc& doc, bool owed) {
     if (!m_renderer) {
-        m_renderer = std::make_unique<FrameRenderer>(renderThreadsSetting(), [this] {
+        RenderService::configure(renderThreadsSetting());
+        m_renderer = RenderService::shared().connect([this] {
             // On a render thread: the news goes to the view's own thread.
             QMetaObject::invokeMethod(this, [this] { OnFrameReady(); }, Qt::QueuedConnection);
         });
+        m_renderer->setActive(true);
     }
     // A finished frame arrives with a paint of its own (OnFrameReady), owed:
     // the picture on screen changes only where the document learns of it,
     // and a redraw with no reason of the view's own shows the same picture.
     if (owed) {
         TakeFinishedFrame(doc);
+        if (m_drawHere) {
+            m_drawHere = false;
+            PaintHere(doc, owed);
+            return;
+        }
         HandShownFrameToDocument(doc);
         m_paintedSquares = framepresenter::SquaresToAdd(SelectionSquaresOf(doc), m_shownSquares);
     }
@@ -298,6 +306,12 @@ void CVeltraneView::RequestFrame(CVeltraneDoc& doc) {
 void CVeltraneView::TakeFinishedFrame(CVeltraneDoc& doc) {
     std::unique_ptr<Frame> frame = m_renderer->takeFinished();
     if (!frame) return;
+    // A frame that could not be drawn (no thread or context could be had, a
+    // size GL cannot hold) is drawn in this paint instead.
+    if (!frame->error.empty()) {
+        if (frame->serial == m_requestedSerial) m_drawHere = true;
+        return;
+    }
     // A frame of spheres since changed is stale, and none is shown after a
     // newer one, nor at a size the view no longer has.
     if (frame->generation != doc.Generation()) return;

@@ -10,7 +10,7 @@
 class QOpenGLContext;
 class QTimer;
 class CSphere;
-class FrameRenderer;
+class RenderClient;
 class InstancedSpheres;
 struct Frame;
 struct SceneSnapshot;
@@ -28,7 +28,7 @@ struct Camera;
 /// mouse drags change, the picked sphere and the Properties command.
 ///
 /// A small scene is drawn in the paint itself. A larger one is drawn by the
-/// view's renderer on threads of its own (FrameRenderer): the paint shows
+/// program's render service (RenderService, a client of it per view): the paint shows
 /// the last finished frame and asks for one of the newest state, so that no
 /// frame ever holds up the program; a frame's projection, rectangles and
 /// camera become the document's when it is shown.
@@ -134,10 +134,11 @@ private:
     const std::shared_ptr<const SceneSnapshot>& Snapshot(const CVeltraneDoc& doc);
 
     std::unique_ptr<InstancedSpheres> m_instanced;   // chosen once, when the context is made
-    std::unique_ptr<FrameRenderer> m_renderer;       // made for the first large frame
+    std::unique_ptr<RenderClient> m_renderer;        // made for the first large frame
     std::unique_ptr<Frame> m_shownFrame;             // the renderer's frame on screen
     std::shared_ptr<const SceneSnapshot> m_scene;
     std::uint64_t m_requestedSerial = 0;             // 0: nothing asked for yet
+    bool m_drawHere = false;                         // the last frame asked for could not be drawn
     struct RequestKey;
     std::unique_ptr<RequestKey> m_lastRequest;       // what the last request showed
     struct Asked;

@@ -11,14 +11,12 @@
 #include <QSettings>
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
 #include "apptestsupport.h"
-#include "render/framerenderer.h"
 #include "render/offscreenrender.h"
+#include "render/renderservice.h"
 #include "resources/resource.h"
 #include "ui/dialog.h"
 
@@ -271,8 +269,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PropertiesOnEveryPath,
 
 // The render threads' count from the settings file: a number from 1 to 16
 // is kept, anything else (none, 0, too many, not a number) chooses from the
-// cores. Seen from outside: a frame of two runs starts a helper thread,
-// "veltrane-run", beside the coordinator.
+// cores. Seen from outside: a frame of two runs' spheres is drawn in two
+// runs, or in one with one context.
 struct ThreadsCase {
     const char* name;
     const char* value;   // null: no setting
@@ -289,16 +287,6 @@ protected:
         settings().remove(QStringLiteral("Render/Threads"));
         OffThread::TearDown();
     }
-    static int helperThreads() {
-        int helpers = 0;
-        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-            std::ifstream in(task.path() / "comm");
-            std::string name;
-            std::getline(in, name);
-            helpers += name == "veltrane-run" ? 1 : 0;
-        }
-        return helpers;
-    }
 };
 
 TEST_P(RenderThreadsSetting, ChoosesHowManyContextsDrawAFrame) {
@@ -308,11 +296,11 @@ TEST_P(RenderThreadsSetting, ChoosesHowManyContextsDrawAFrame) {
         if (GetParam().value) s.setValue(QStringLiteral("Render/Threads"), QString::fromLatin1(GetParam().value));
         else s.remove(QStringLiteral("Render/Threads"));
     }
-    // Two runs at most (of kMinSpheresPerRun each): one helper when the
-    // cores choose, on any machine of two cores or more.
-    fillGrid(static_cast<int>(2 * FrameRenderer::kMinSpheresPerRun));
-    const int chosen = std::min(2, FrameRenderer::contextsFor(0, true, std::thread::hardware_concurrency()));
-    EXPECT_EQ(helperThreads(), GetParam().automatic ? chosen - 1 : 0);
+    // Two runs at most (of kMinSpheresPerRun each): two when the cores
+    // choose, on any machine of two cores or more.
+    fillGrid(static_cast<int>(2 * RenderService::kMinSpheresPerRun));
+    const int chosen = std::min(2, RenderService::contextsFor(0, true, std::thread::hardware_concurrency()));
+    EXPECT_EQ(RenderService::shared().stats().lastRuns, GetParam().automatic ? chosen : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, RenderThreadsSetting,

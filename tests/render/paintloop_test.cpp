@@ -67,7 +67,7 @@ void makeRandomScene(CVeltraneDoc& doc, std::mt19937_64& random) {
 TEST(PaintLoop, ProjectsEverySphereToTheBitAsThePerSpherePathDoes) {
     OffscreenRenderer instanced, perSphere;
     std::string error;
-    ASSERT_TRUE(instanced.create(kWidth, kHeight, &error, OffscreenRenderer::SpherePath::AsView)) << error;
+    ASSERT_TRUE(instanced.create(kWidth, kHeight, &error, OffscreenRenderer::SpherePath::Instanced)) << error;
     ASSERT_TRUE(perSphere.create(kWidth, kHeight, &error, OffscreenRenderer::SpherePath::DisplayList)) << error;
     ASSERT_TRUE(instanced.instanced());
     std::mt19937_64 random(20261222);

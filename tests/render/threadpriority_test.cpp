@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "render/framerenderer.h"
+#include "render/renderservice.h"
 #include "render/headlessgl.h"
 #include "scene/veltranedoc.h"
 
@@ -52,7 +52,10 @@ TEST(RenderThreads, TheyAndTheirRasteriserYieldToTheRestOfTheProgram) {
     std::mutex mutex;
     std::condition_variable cv;
     bool news = false;
-    FrameRenderer renderer(2, [&] {
+    RenderService::Options options;
+    options.contexts = 2;
+    RenderService service(options);
+    const std::unique_ptr<RenderClient> renderer = service.connect([&] {
         std::lock_guard lock(mutex);
         news = true;
         cv.notify_all();
@@ -62,32 +65,28 @@ TEST(RenderThreads, TheyAndTheirRasteriserYieldToTheRestOfTheProgram) {
     request.camera.transZ = -15.0f;
     request.width = 64;
     request.height = 48;
-    renderer.submit(request);
+    renderer->submit(request);
     {
         std::unique_lock lock(mutex);
         ASSERT_TRUE(cv.wait_for(lock, std::chrono::minutes(5), [&] { return news; }));
     }
-    ASSERT_FALSE(renderer.failed());
-    const std::unique_ptr<Frame> frame = renderer.takeFinished();
+    ASSERT_FALSE(renderer->failed());
+    const std::unique_ptr<Frame> frame = renderer->takeFinished();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->contexts, 2);
 
     const int mine = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-    // The coordinator and the threads it starts (the rasteriser's among
-    // them) are "veltrane-frame"; the helper drawing the second run is
-    // "veltrane-run".
-    int coordinating = 0, helping = 0, lowered = 0;
+    // The render threads, and the threads they start (the rasteriser's
+    // among them, which take the name), are "veltrane-render".
+    int rendering = 0, lowered = 0;
     for (const auto& [name, nice] : threadNiceness()) {
-        if (name == "veltrane-frame" || name == "veltrane-run") {
+        if (name == "veltrane-render") {
             EXPECT_EQ(nice, std::min(mine + 5, 19)) << name << ": five steps nicer than the program, once";
+            ++rendering;
         }
-        if (nice <= mine) continue;
-        ++lowered;
-        coordinating += name == "veltrane-frame" ? 1 : 0;
-        helping += name == "veltrane-run" ? 1 : 0;
+        if (nice > mine) ++lowered;
     }
-    EXPECT_EQ(helping, 1) << "one helper for the second run";
-    EXPECT_GE(coordinating, 1) << "the coordinator";
+    EXPECT_GE(rendering, 2) << "a render thread for each run";
     HeadlessGl headless;
     if (headless.create(8, 8, nullptr) && HeadlessGl::currentIsSoftware()) {
         EXPECT_GE(lowered, 3) << "and the software rasteriser's threads";

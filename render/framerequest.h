@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "camera.h"
+#include "scene/rect.h"
+#include "scene/sphereprojection.h"
+#include "scenesnapshot.h"
+
+/// What a frame is asked for with: a snapshot of the spheres, the selection
+/// squares, the camera and the view's size in device pixels.
+struct FrameRequest {
+    std::shared_ptr<const SceneSnapshot> scene;
+    std::vector<SelectionSquare> squares;
+    Camera camera;
+    /// The view's size: the projection and the hit rectangles are of it.
+    int width = 0;
+    int height = 0;
+    /// A quick frame while the camera moves (scenedrawing::FrameInput::quick).
+    bool quick = false;
+    /// The picture's own size, when smaller than the view's (0: the view's):
+    /// drawn with the view's projection into fewer pixels, for the view to
+    /// scale up; the rectangles stay of the view's size.
+    int drawWidth = 0;
+    int drawHeight = 0;
+    /// A file manager's thumbnail (thumbnaildrawing), drawn in one context.
+    bool thumbnail = false;
+};
+
+/// A finished frame: everything needed to show it and to pick in it.
+struct Frame {
+    std::uint64_t serial = 0;       // of its request: later requests of a client have larger ones
+    std::uint64_t generation = 0;   // of the spheres it drew
+    Camera camera;
+    /// The viewport (the view's size) and matrices the spheres are projected with.
+    Projection projection;
+    int width = 0;   // the view's size it was asked for
+    int height = 0;
+    int drawWidth = 0;   // the picture's own size
+    int drawHeight = 0;
+    bool quick = false;
+    /// drawWidth x drawHeight pixels, rows from the bottom, as GL reads them.
+    std::vector<std::uint8_t> rgba;
+    int contexts = 1;   // how many contexts drew a run of it
+    /// Every sphere's hit rectangle in list order, in the view's pixels,
+    /// projected as the document projects (sphereprojection::ProjectCentre).
+    std::vector<Rect> rects;
+    /// False when some centre could not be projected (it lies in the plane
+    /// of the eye): its place depends on the frame before, and the document
+    /// must project the spheres itself.
+    bool rectsExact = true;
+    /// Why the frame could not be drawn (no thread, no context, a size GL
+    /// cannot hold); empty for a drawn frame. An undrawn frame has no pixels.
+    std::string error;
+};
