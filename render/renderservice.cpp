@@ -27,6 +27,7 @@ struct RenderClient::State {
     std::uint64_t lastTurn = 0;   // when its last frame was begun
     int callingReady = 0;
     std::thread::id readyThread;
+    bool reportsItself = false;   // a caller of drawNow says why a frame could not be drawn
 };
 
 /// One frame being drawn: its request, its runs and their pictures.
@@ -246,6 +247,7 @@ std::unique_ptr<Frame> RenderService::drawNow(const FrameRequest& request) {
         cv.notify_all();
     });
     client->setActive(true);
+    client->state_->reportsItself = true;
     client->submit(request);
     for (;;) {
         {
@@ -604,7 +606,7 @@ void RenderService::deliver(const std::shared_ptr<Job>& job) {
     work_.notify_all();   // the client's next request may begin
     if (client->ended || job->cancel.load()) return;
     if (!job->error.empty()) {
-        sayOnce("a frame could not be drawn: " + job->error);
+        if (!client->reportsItself) sayOnce("a frame could not be drawn: " + job->error);
         std::unique_ptr<Frame> undrawn = undrawnFrame(job->request, job->serial, job->error);
         job->frame = std::move(undrawn);
     }

@@ -54,9 +54,9 @@ TEST(ToolWithoutEgl, ThePictureCommandsSayWhyAndWriteNothing) {
         SCOPED_TRACE(c.name);
         const Result r = runWithoutEgl(c.args);
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_EQ(r.err.toStdString(), std::string("veltrane-scene: no off-screen OpenGL of ") + c.size +
-                                           " pixels: no surfaceless EGL display (eglGetPlatformDisplayEXT: "
-                                           "EGL_BAD_PARAMETER)\n");
+        EXPECT_EQ(r.err.toStdString(), std::string("veltrane-scene: no off-screen OpenGL picture of ") + c.size +
+                                           " pixels: no GL context for a render thread: no surfaceless EGL display "
+                                           "(eglGetPlatformDisplayEXT: EGL_BAD_PARAMETER)\n");
     }
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"scene.glb", "scene.vlt"}));
 }
