@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -191,11 +192,13 @@ void ModalAnswerer::answerFileDialog(QFileDialog* dialog) {
     }
     // Names are always given whole, so that nothing lands outside the folder.
     const QString path = name.startsWith('/') ? name : folder_ + "/" + name;
+    // Typed, or pasted over what the field held.
     edit->setFocus();
+    input::key(edit, Qt::Key_A, Qt::ControlModifier);
     if (chance(0.5)) {
-        edit->setText(path);
+        QGuiApplication::clipboard()->setText(path);
+        input::key(edit, Qt::Key_V, Qt::ControlModifier);
     } else {
-        input::key(edit, Qt::Key_A, Qt::ControlModifier);
         input::type(edit, path);
     }
     QAbstractButton* accept = box->button(save ? QDialogButtonBox::Save : QDialogButtonBox::Open);

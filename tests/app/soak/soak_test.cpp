@@ -76,10 +76,12 @@ struct SoakSettings {
 
 // Large scenes: from this many spheres to that many, evenly on a log scale.
 constexpr double kFewestLarge = 2000, kMostLarge = 200000;
-// Beyond so many document windows a new one is less likely than a close.
+// Beyond so many document windows, windows are closed more often.
 constexpr std::size_t kManyWindows = 8;
-// How long a step waits for a popup or for the main window to become active.
-constexpr int kStepPatienceMs = 5000;
+// How long a step waits for a popup or for the main window to become active:
+// one that has not come by then (a click that another window took, a menu
+// bar that closed a menu instead) is let be, and the step goes on.
+constexpr int kStepPatienceMs = 2000;
 
 /// A scene that begins as a scene and is cut short; and a file that is none.
 QByteArray cutScene() {
@@ -211,6 +213,7 @@ public:
     void clickToolButton();
     void save();
     void handleWindow();
+    void closeWindow();
     void resizeFrame();
     void openLargeScene();
     void wait();
@@ -229,6 +232,30 @@ protected:
         answerer->setOpenNames(open);
     }
 
+    /// Every window shows a document that is open, every open document has a
+    /// window, every view's pick is a sphere of its own document, and the
+    /// recent-file list keeps at most four files.
+    void checkWindowsAndDocuments() const {
+        const std::vector<CVeltraneDoc*> docs = documents();
+        std::map<const fw::Document*, int> windows;
+        for (fw::MdiChild* child : children()) {
+            ++windows[child->document()];
+            EXPECT_NE(std::find(docs.begin(), docs.end(), child->document()), docs.end())
+                << "the window " << nameOf(child) << " shows a document that is not open";
+            CVeltraneView* view = viewOf(child);
+            if (!view || !view->m_pSelected) continue;
+            const auto& spheres = view->GetDocument()->m_sphereList;
+            EXPECT_NE(std::find(spheres.begin(), spheres.end(), view->m_pSelected), spheres.end())
+                << "the pick of " << nameOf(child) << " is no sphere of its document";
+        }
+        for (const CVeltraneDoc* doc : docs)
+            EXPECT_GT(windows[doc], 0) << "the document " << doc->GetTitle().toStdString() << " is open with no window";
+        EXPECT_LE(theApp.recentFiles().files().size(), 4);
+    }
+
+    /// Chooses the menu item of a command with the mouse; false when no menu shows it.
+    bool chooseCommand(int id);
+
     /// The checks after a step; false, with the failure recorded, when one failed.
     bool checkAfterStep();
 
@@ -243,6 +270,7 @@ protected:
     int largeScenes = 0;
     int restarts = 0;
     double slowestAnswerMs = 0;
+    soak::Watchdog::Pause slowestPause;
     std::map<std::string, int> stepCounts;
 };
 
@@ -405,58 +433,76 @@ void Soak::clickToolButton() {
     soak::input::click(b, Qt::LeftButton, b->rect().center());
 }
 
+bool Soak::chooseCommand(int id) {
+    QMenuBar* bar = frame()->menuBar();
+    for (QAction* title : bar->actions()) {
+        QPointer<QMenu> menu = title->menu();
+        if (!menu || !title->isVisible()) continue;
+        QAction* item = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->isVisible() && fw::CommandActions::commandOf(a) == id) item = a;
+        if (!item) continue;
+        soak::input::click(bar, Qt::LeftButton, bar->actionGeometry(title).center());
+        if (!guitest::waitUntil([menu] { return !menu || menu->isVisible(); }, kStepPatienceMs) || !menu) return false;
+        soak::input::click(menu, Qt::LeftButton, menu->actionGeometry(item).center());
+        if (menu && menu->isVisible()) soak::input::key(menu, Qt::Key_Escape);
+        return true;
+    }
+    return false;
+}
+
 void Soak::save() {
+    if (!frame()->activeChild()) return wait();
     const int way = below(4);
     const char* ways[] = {"Ctrl+S", "the Save button", "File > Save", "File > Save As"};
-    if (!frame()->activeChild()) return wait();
-    begin(std::string("save the active document by ") + ways[way]);
+    begin(std::string("save ") + nameOf(frame()->activeChild()) + " by " + ways[way]);
     auto* bar = qobject_cast<QToolBar*>(frame()->controlBar(ID_VIEW_TOOLBAR));
-    QAction* button = nullptr;
+    QWidget* button = nullptr;
     if (bar && bar->isVisible())
         for (QAction* a : bar->actions())
-            if (fw::CommandActions::commandOf(a) == ID_FILE_SAVE) button = a;
-    QMenu* file = nullptr;
-    for (QAction* a : frame()->menuBar()->actions())
-        if (a->menu() && a->menu()->title() == "&File") file = a->menu();
-    if (way == 0 || (way == 1 && !button) || (way >= 2 && !file)) {
-        if (activateFrame()) soak::input::key(frame(), Qt::Key_S, Qt::ControlModifier);
+            if (fw::CommandActions::commandOf(a) == ID_FILE_SAVE) button = bar->widgetForAction(a);
+    if (way == 1 && button) return soak::input::click(button, Qt::LeftButton, button->rect().center());
+    if (way >= 2 && chooseCommand(way == 2 ? ID_FILE_SAVE : ID_FILE_SAVE_AS)) return;
+    if (activateFrame()) soak::input::key(frame(), Qt::Key_S, Qt::ControlModifier);
+}
+
+/// Where a part of a document window's title bar is, in its own pixels.
+QRect titleBarControl(const QMdiSubWindow* child, QStyle::SubControl control) {
+    QStyleOptionTitleBar option;
+    option.initFrom(child);
+    const int border = child->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, child);
+    const int height = child->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, child);
+    option.rect = QRect(border, border, child->width() - 2 * border, height);
+    option.subControls = QStyle::SC_All;
+    option.titleBarFlags = child->windowFlags();
+    option.titleBarState = int(child->windowState());
+    if (control == QStyle::SC_TitleBarLabel) return option.rect;
+    return child->style()->subControlRect(QStyle::CC_TitleBar, &option, control, child);
+}
+
+void Soak::closeWindow() {
+    const auto shown = shownChildren();
+    if (shown.empty()) return wait();
+    fw::MdiChild* child = pick(shown);
+    if (child->isMaximized() || chance(0.3)) {
+        fw::MdiChild* active = frame()->activeChild();
+        begin("File > Close of " + (active ? nameOf(active) : std::string("no window")));
+        chooseCommand(ID_FILE_CLOSE);
         return;
     }
-    if (way == 1) {
-        QWidget* b = bar->widgetForAction(button);
-        soak::input::click(b, Qt::LeftButton, b->rect().center());
-        return;
-    }
-    QMenuBar* menuBar = frame()->menuBar();
-    soak::input::click(menuBar, Qt::LeftButton, menuBar->actionGeometry(file->menuAction()).center());
-    QPointer<QMenu> menu = file;
-    if (!guitest::waitUntil([menu] { return !menu || menu->isVisible(); }, kStepPatienceMs) || !menu) return;
-    for (QAction* a : menu->actions())
-        if (fw::CommandActions::commandOf(a) == (way == 2 ? ID_FILE_SAVE : ID_FILE_SAVE_AS)) {
-            soak::input::click(menu, Qt::LeftButton, menu->actionGeometry(a).center());
-            break;
-        }
-    if (menu && menu->isVisible()) soak::input::key(menu, Qt::Key_Escape);
+    const QRect close = titleBarControl(child, QStyle::SC_TitleBarCloseButton);
+    begin("close button of " + nameOf(child) + " at " + at(close.center()));
+    soak::input::click(child, Qt::LeftButton, close.center());
 }
 
 void Soak::handleWindow() {
     const auto shown = shownChildren();
     if (shown.empty()) return chooseFromMenu();
     QPointer<fw::MdiChild> child = pick(shown);
-    QStyleOptionTitleBar option;
-    option.initFrom(child);
-    const int border = child->isMaximized() ? 0 : child->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, child);
-    const int height = child->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, child);
-    option.rect = QRect(border, border, child->width() - 2 * border, height);
-    option.subControls = QStyle::SC_All;
-    option.titleBarFlags = child->windowFlags();
-    option.titleBarState = int(child->windowState());
-    auto control = [&](QStyle::SubControl c) {
-        return child->style()->subControlRect(QStyle::CC_TitleBar, &option, c, child);
-    };
-    const QPoint title(child->width() / 2, border + height / 2);
     // A maximized window shows no title bar of its own.
     if (child->isMaximized()) return chooseFromMenu();
+    const QPoint title = titleBarControl(child, QStyle::SC_TitleBarLabel).center();
+    auto control = [&](QStyle::SubControl c) { return titleBarControl(child, c); };
     switch (below(6)) {
     case 0:
         begin("click on the title of " + nameOf(child));
@@ -485,18 +531,20 @@ void Soak::handleWindow() {
         if (child) soak::input::release(child, Qt::LeftButton, to);
         return;
     }
-    case 4: {
-        const QRect close = control(QStyle::SC_TitleBarCloseButton);
-        begin("close button of " + nameOf(child) + " at " + at(close.center()));
-        soak::input::click(child, Qt::LeftButton, close.center());
-        return;
-    }
+    case 4:
+        return closeWindow();
     default: {
         const QRect menuButton = control(QStyle::SC_TitleBarSysMenu);
         begin("window menu of " + nameOf(child));
+        // Where another window lies over the button, the click is that window's.
+        QWidget* hit = frame()->childAt(child->mapTo(frame(), menuButton.center()));
+        const bool covered = hit != child && !child->isAncestorOf(hit);
+        if (covered) say("  the button is under another window");
         soak::input::click(child, Qt::LeftButton, menuButton.center());
-        QMenu* menu = child ? child->systemMenu() : nullptr;
-        if (!menu || !guitest::waitUntil([menu] { return menu->isVisible(); }, kStepPatienceMs)) return;
+        QPointer<QMenu> menu = child ? child->systemMenu() : nullptr;
+        if (covered || !menu || !guitest::waitUntil([menu] { return !menu || menu->isVisible(); }, kStepPatienceMs) ||
+            !menu)
+            return;
         std::vector<QAction*> items;
         for (QAction* a : menu->actions())
             if (a->isVisible() && !a->isSeparator()) items.push_back(a);
@@ -523,10 +571,13 @@ void Soak::openLargeScene() {
     const int way = below(3);
     const char* ways[] = {"Ctrl+O", "File > Open", "a drop on the main window"};
     begin("a scene of " + std::to_string(spheres) + " spheres made by the tool, opened by " + ways[way]);
-    QProcess tool;
-    tool.start(VELTRANE_SCENE_TOOL, {"make", "--spheres", QString::number(spheres), "-o", folder->file(name)});
-    ASSERT_TRUE(tool.waitForFinished(guitest::kPatienceMs));
-    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    {
+        soak::Watchdog::OwnWork own(*watchdog);
+        QProcess tool;
+        tool.start(VELTRANE_SCENE_TOOL, {"make", "--spheres", QString::number(spheres), "-o", folder->file(name)});
+        ASSERT_TRUE(tool.waitForFinished(guitest::kPatienceMs));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    }
     if (way == 2) {
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(folder->file(name))});
@@ -540,8 +591,8 @@ void Soak::openLargeScene() {
     answerer->openNext(folder->file(name));
     if (way == 0 && activateFrame()) {
         soak::input::key(frame(), Qt::Key_O, Qt::ControlModifier);
-    } else {
-        frame()->routeCommand(ID_FILE_OPEN);
+    } else if (!chooseCommand(ID_FILE_OPEN)) {
+        say("  the File menu did not open");
     }
     answerer->openNext({});
 }
@@ -575,7 +626,12 @@ void Soak::restart() {
 }
 
 bool Soak::checkAfterStep() {
-    // The program answers: a call queued now runs within the bound.
+    // The program answered all through the step: the event loop never stood
+    // still longer than the bound, and a call queued now runs within it.
+    const soak::Watchdog::Pause pause = watchdog->takeLongestPause();
+    slowestPause = std::max(slowestPause, pause);
+    EXPECT_LE(pause.ms, settings.answerMs) << "the program did not answer for " << pause.ms << " ms during "
+                                           << pause.during;
     const auto posted = Clock::now();
     bool ran = false;
     QMetaObject::invokeMethod(qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
@@ -584,7 +640,9 @@ bool Soak::checkAfterStep() {
     slowestAnswerMs = std::max(slowestAnswerMs, ms);
     EXPECT_LE(ms, settings.answerMs) << "the event loop did not turn within the bound after step " << steps;
     if (!answerer->failure().isEmpty()) ADD_FAILURE() << answerer->failure().toStdString();
+    soak::Watchdog::OwnWork own(*watchdog);
     for (const QString& fault : folder->check(documents())) ADD_FAILURE() << fault.toStdString();
+    checkWindowsAndDocuments();
     return !::testing::Test::HasFailure();
 }
 
@@ -622,7 +680,9 @@ TEST_F(Soak, RandomUseOfTheProgramLeavesItAnsweringAndEverySaveReadable) {
             theApp.shutdown();
             ASSERT_TRUE(launch({}));
         }
-        const Step& step = chance(kRestartChance) ? Step{"restart", 0, &Soak::restart} : table[which(rng)];
+        const Step& step = chance(kRestartChance)                                  ? Step{"restart", 0, &Soak::restart}
+                           : children().size() > kManyWindows && chance(0.3) ? Step{"close", 0, &Soak::closeWindow}
+                                                                             : table[which(rng)];
         ++stepCounts[step.name];
         offerNames();
         (this->*step.run)();
@@ -634,7 +694,8 @@ TEST_F(Soak, RandomUseOfTheProgramLeavesItAnsweringAndEverySaveReadable) {
     }
     say("soak: " + std::to_string(steps) + " steps in " + std::to_string(static_cast<int>(elapsed())) + " s, " +
         std::to_string(folder->scenesRead()) + " saved scenes read back, " + std::to_string(restarts) +
-        " restarts, slowest answer " + std::to_string(static_cast<int>(slowestAnswerMs)) + " ms");
+        " restarts; the longest the program did not answer: " + std::to_string(slowestPause.ms) + " ms, during " +
+        slowestPause.during + "; the slowest queued call: " + std::to_string(static_cast<int>(slowestAnswerMs)) + " ms");
     for (const auto& [name, count] : stepCounts) say("  steps: " + name + ": " + std::to_string(count));
     for (const auto& [name, count] : answerer->answers()) say("  answers: " + name + ": " + std::to_string(count));
 }

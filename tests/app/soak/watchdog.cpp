@@ -23,7 +23,7 @@ namespace soak {
 
 namespace {
 
-constexpr int kBeatMs = 100;
+constexpr int kBeatMs = 20;
 constexpr auto kLook = std::chrono::milliseconds(100);
 // How long the stuck thread is given to print its own stack.
 constexpr auto kStackPatience = std::chrono::seconds(10);
@@ -54,7 +54,7 @@ Watchdog::Watchdog(std::chrono::milliseconds patience)
     void* warm[1];
     backtrace(warm, 1);
     std::signal(SIGUSR2, printOwnStack);
-    connect(beat_, &QTimer::timeout, this, [this] { lastBeatMs_ = nowMs(); });
+    connect(beat_, &QTimer::timeout, this, &Watchdog::beat);
     beat_->start(kBeatMs);
     thread_ = std::thread([this] { watch(); });
 }
@@ -63,6 +63,22 @@ Watchdog::~Watchdog() {
     stop_ = true;
     thread_.join();
     std::signal(SIGUSR2, SIG_DFL);
+}
+
+void Watchdog::beat() {
+    const std::int64_t now = nowMs();
+    lastBeatMs_ = now;
+    if (ownWork_) return;
+    if (lastLoopMs_ >= 0 && now - lastLoopMs_ > longest_.ms) {
+        std::lock_guard lock(activityLock_);
+        longest_ = {now - lastLoopMs_, activity_};
+    }
+    lastLoopMs_ = now;
+}
+
+Watchdog::Pause Watchdog::takeLongestPause() {
+    beat();
+    return std::exchange(longest_, Pause{});
 }
 
 void Watchdog::setActivity(const std::string& text) {

@@ -18,6 +18,11 @@ namespace soak {
 /// program is stuck in a handler: the watchdog prints what the soak was
 /// doing and the stack of the stuck thread, and ends the process with
 /// status 1, since nothing on that thread can report any more.
+///
+/// The beats also measure how long the event loop went without turning: the
+/// longest pause between two beats, and the activity it fell in, is kept
+/// until it is taken. Work of the soak's own that holds up the loop (a
+/// child process awaited, files read back) is left out of it.
 class Watchdog : public QObject {
 public:
     explicit Watchdog(std::chrono::milliseconds patience);
@@ -26,8 +31,30 @@ public:
     /// What the soak does now, printed if the program stops answering.
     void setActivity(const std::string& text);
 
+    struct Pause {
+        std::int64_t ms = 0;
+        std::string during;
+        bool operator<(const Pause& other) const { return ms < other.ms; }
+    };
+    /// The longest pause of the event loop since the last call.
+    Pause takeLongestPause();
+
+    /// Marks the soak's own work for as long as it lives.
+    class OwnWork {
+    public:
+        explicit OwnWork(Watchdog& w) : w_(w) { w_.ownWork_ = true; }
+        ~OwnWork() {
+            w_.ownWork_ = false;
+            w_.lastLoopMs_ = -1;
+        }
+
+    private:
+        Watchdog& w_;
+    };
+
 private:
     void watch();
+    void beat();
 
     const std::chrono::milliseconds patience_;
     const pthread_t watched_;
@@ -36,6 +63,11 @@ private:
     std::atomic<bool> stop_ = false;
     std::mutex activityLock_;
     std::string activity_;
+    // The user-interface thread's own: the loop's last turn (-1: none to
+    // count from), the longest pause.
+    bool ownWork_ = false;
+    std::int64_t lastLoopMs_ = -1;
+    Pause longest_;
     std::thread thread_;
 };
 
