@@ -18,6 +18,7 @@
 // the same choices again; VELTRANE_SOAK_SECONDS sets its length
 // (scripts/soak.sh runs it for as long as asked).
 #include <QDir>
+#include <QFile>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMdiSubWindow>
@@ -76,12 +77,25 @@ struct SoakSettings {
 
 // Large scenes: from this many spheres to that many, evenly on a log scale.
 constexpr double kFewestLarge = 2000, kMostLarge = 200000;
-// Beyond so many document windows, windows are closed more often.
+// Beyond so many document windows, or so many spheres in them all, windows
+// are closed first: each window of a large scene holds render contexts that
+// keep about 8 kB per sphere (800 MB for a window of 100,000), and the soak
+// must leave memory for the tests that run beside it.
 constexpr std::size_t kManyWindows = 8;
+constexpr std::size_t kManySpheresShown = 200000;
 // How long a step waits for a popup or for the main window to become active:
 // one that has not come by then (a click that another window took, a menu
 // bar that closed a menu instead) is let be, and the step goes on.
 constexpr int kStepPatienceMs = 2000;
+
+/// The process's peak resident memory, as the system counts it.
+std::string peakMemory() {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return "unknown";
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).simplified().toStdString();
+    return "unknown";
+}
 
 /// A scene that begins as a scene and is cut short; and a file that is none.
 QByteArray cutScene() {
@@ -169,6 +183,12 @@ protected:
             if (CVeltraneView* v = viewOf(c); v && v->isVisible() && v->width() > 4 && v->height() > 4)
                 list.push_back(v);
         return list;
+    }
+    /// Whether the windows hold more than the soak lets them.
+    bool crowded() const {
+        std::size_t spheres = 0;
+        for (fw::MdiChild* c : children()) spheres += docOf(c)->m_sphereList.GetCount();
+        return children().size() > kManyWindows || spheres > kManySpheresShown;
     }
     std::string nameOf(const fw::MdiChild* child) const { return child->windowTitle().toStdString(); }
     std::string nameOf(const CVeltraneView* view) const {
@@ -484,6 +504,9 @@ void Soak::closeWindow() {
     const auto shown = shownChildren();
     if (shown.empty()) return wait();
     fw::MdiChild* child = pick(shown);
+    if (crowded() || chance(0.5))   // the largest
+        for (fw::MdiChild* c : shown)
+            if (docOf(c)->m_sphereList.GetCount() > docOf(child)->m_sphereList.GetCount()) child = c;
     if (child->isMaximized() || chance(0.3)) {
         fw::MdiChild* active = frame()->activeChild();
         begin("File > Close of " + (active ? nameOf(active) : std::string("no window")));
@@ -681,7 +704,7 @@ TEST_F(Soak, RandomUseOfTheProgramLeavesItAnsweringAndEverySaveReadable) {
             ASSERT_TRUE(launch({}));
         }
         const Step& step = chance(kRestartChance)                                  ? Step{"restart", 0, &Soak::restart}
-                           : children().size() > kManyWindows && chance(0.3) ? Step{"close", 0, &Soak::closeWindow}
+                           : crowded()                                       ? Step{"close", 0, &Soak::closeWindow}
                                                                              : table[which(rng)];
         ++stepCounts[step.name];
         offerNames();
@@ -696,6 +719,7 @@ TEST_F(Soak, RandomUseOfTheProgramLeavesItAnsweringAndEverySaveReadable) {
         std::to_string(folder->scenesRead()) + " saved scenes read back, " + std::to_string(restarts) +
         " restarts; the longest the program did not answer: " + std::to_string(slowestPause.ms) + " ms, during " +
         slowestPause.during + "; the slowest queued call: " + std::to_string(static_cast<int>(slowestAnswerMs)) + " ms");
+    say("  the most memory the program held: " + peakMemory());
     for (const auto& [name, count] : stepCounts) say("  steps: " + name + ": " + std::to_string(count));
     for (const auto& [name, count] : answerer->answers()) say("  answers: " + name + ": " + std::to_string(count));
 }
