@@ -7,12 +7,14 @@
 // every modal window answered at random (soak::ModalAnswerer), every save
 // going into a folder of the soak's own.
 //
-// After every step: the event loop turns within a bound (a queued call
-// returns), every file that changed reads back and holds its document's
-// spheres (soak::SceneFolder), and no modal window stays open. A handler
-// that never returns is caught by soak::Watchdog, which prints the stuck
-// stack. Memory faults and undefined behaviour end the program in the
-// sanitizer build (scripts/sanitize.sh runs this test there for longer).
+// After every step: the event loop never stood still for longer than a
+// bound during it, and a call queued now runs within it; every file that
+// changed reads back and holds its document's spheres (soak::SceneFolder);
+// every window shows an open document and every open document has a
+// window; no modal window stayed open. A handler that never returns is
+// caught by soak::Watchdog, which prints the stuck stack. Memory faults and
+// undefined behaviour end the program in the sanitizer build
+// (scripts/sanitize.sh runs this test there for longer).
 //
 // The run is seeded: the seed is printed first and VELTRANE_SOAK_SEED runs
 // the same choices again; VELTRANE_SOAK_SECONDS sets its length
@@ -55,8 +57,8 @@ using Clock = std::chrono::steady_clock;
 struct SoakSettings {
     std::uint64_t seed = 0;
     int seconds = VELTRANE_SOAK_DEFAULT_SECONDS;
-    int answerMs = VELTRANE_SOAK_DEFAULT_ANSWER_MS;   // the event loop turns within this after a step
-    int hangSeconds = 120;                            // a handler that runs longer hangs
+    int answerMs = VELTRANE_SOAK_DEFAULT_ANSWER_MS;   // the event loop never stands still longer
+    int hangSeconds = 30;                             // a handler that runs longer hangs
 
     static SoakSettings fromEnvironment() {
         SoakSettings s;
@@ -97,7 +99,7 @@ std::string peakMemory() {
     return "unknown";
 }
 
-/// A scene that begins as a scene and is cut short; and a file that is none.
+/// A scene that begins as one and is cut short in its first sphere.
 QByteArray cutScene() {
     QByteArray bytes(36, '\0');
     bytes += QByteArray::fromHex("3200ffff02000700") + "CSphere" + QByteArray(20, '\1');
@@ -116,7 +118,7 @@ protected:
         folder.emplace(dir.path());
         folder->addFixture("cut.vlt", cutScene());
         folder->addFixture("empty.vlt", {});
-        folder->addFixture("notes.vlt", "These are not the spheres you are looking for.\n");
+        folder->addFixture("notes.vlt", "Notes, not a scene.\n");
         QDir().mkpath(folder->file("sub"));
         answerer = std::make_unique<soak::ModalAnswerer>(settings.seed ^ 0x9E3779B97F4A7C15ULL, dir.path(),
                                                          [](const std::string& line) { say(line); });
