@@ -272,6 +272,39 @@ TEST_F(Files, OpeningAFileThatIsOpenAlreadyShowsItsWindow) {
     EXPECT_EQ(frame()->activeDocument(), first);
 }
 
+// A document whose file has gone (removed by another program) is not taken
+// for another file that does not exist either: opening such a name says the
+// file is not there, and a save under it is no save over an open document.
+TEST_F(Files, ADocumentWhoseFileWasRemovedIsNoOtherMissingFile) {
+    start();
+    CVeltraneDoc* untitled = activeDoc();
+    const QString gone = writeScene(path("gone.vlt"));
+    fw::Document* open = theApp.OpenDocumentFile(gone);
+    ASSERT_NE(open, nullptr);
+    settle();
+    ASSERT_TRUE(QFile::remove(gone));
+
+    QString report;
+    answerMessageBox(QMessageBox::Ok, &report);
+    EXPECT_EQ(theApp.OpenDocumentFile(path("never-there.vlt")), nullptr);
+    settle();
+    cancelModalAnswer();
+    EXPECT_TRUE(report.contains("never-there.vlt")) << report.toStdString();
+    EXPECT_EQ(children().size(), 2u);
+
+    report.clear();
+    answerMessageBox(QMessageBox::Ok, &report);
+    guitest::answerFileNames(theApp, [&](bool, const QString&) { return path("new.vlt"); });
+    EXPECT_TRUE(theApp.saveDocument(untitled, true));
+    settle();
+    cancelModalAnswer();
+    EXPECT_TRUE(report.isEmpty()) << report.toStdString();
+    EXPECT_TRUE(QFile::exists(path("new.vlt")));
+    EXPECT_EQ(QFileInfo(untitled->GetPathName()).fileName(), QStringLiteral("new.vlt"));
+    // The document whose file went still answers to its own name.
+    EXPECT_EQ(theApp.OpenDocumentFile(gone), open);
+}
+
 TEST_F(Files, AFailedOpenLeavesNoWindowAndTouchesNoOtherDocument) {
     start();
     CVeltraneDoc* other = activeDoc();

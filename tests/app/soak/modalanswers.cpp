@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -190,8 +191,12 @@ void ModalAnswerer::answerFileDialog(QFileDialog* dialog) {
         }
         return;
     }
-    // Names are always given whole, so that nothing lands outside the folder.
-    const QString path = name.startsWith('/') ? name : folder_ + "/" + name;
+    // The user first goes to the soak's folder, as the dialog's side bar
+    // would take them, and names a file there. A name is never typed from
+    // the root: the dialog takes a "/" typed over its name as a move to the
+    // root, keeps the old name, and the rest of the text lands after it.
+    const QString path = name.startsWith('/') ? QDir(folder_).relativeFilePath(name) : name;
+    dialog->setDirectory(folder_);
     // Typed, or pasted over what the field held.
     edit->setFocus();
     input::key(edit, Qt::Key_A, Qt::ControlModifier);

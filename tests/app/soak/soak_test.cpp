@@ -115,6 +115,10 @@ protected:
         std::fflush(stdout);
         rng.seed(settings.seed);
         ASSERT_TRUE(dir.isValid());
+        std::printf("soak: its files in %s\n", qPrintable(dir.path()));
+        // A name the program is given without a folder lands here too.
+        startedIn = QDir::currentPath();
+        QDir::setCurrent(dir.path());
         folder.emplace(dir.path());
         folder->addFixture("cut.vlt", cutScene());
         folder->addFixture("empty.vlt", {});
@@ -128,6 +132,7 @@ protected:
     }
     void TearDown() override {
         RunningApp::TearDown();
+        QDir::setCurrent(startedIn);
         watchdog.reset();
         answerer.reset();
     }
@@ -273,6 +278,16 @@ protected:
         for (const CVeltraneDoc* doc : docs)
             EXPECT_GT(windows[doc], 0) << "the document " << doc->GetTitle().toStdString() << " is open with no window";
         EXPECT_LE(theApp.recentFiles().files().size(), 4);
+        // And, for the soak's own sake, nothing names a file outside its folder.
+        const QString inside = QFileInfo(dir.path()).canonicalFilePath() + "/";
+        auto inFolder = [&inside](const QString& file) {
+            return (QFileInfo(QFileInfo(file).absolutePath()).canonicalFilePath() + "/").startsWith(inside);
+        };
+        for (const CVeltraneDoc* doc : docs)
+            EXPECT_TRUE(doc->GetPathName().isEmpty() || inFolder(doc->GetPathName()))
+                << "the document " << doc->GetTitle().toStdString() << " names " << doc->GetPathName().toStdString();
+        for (const QString& file : theApp.recentFiles().files())
+            EXPECT_TRUE(inFolder(file)) << "a recent file outside the soak's folder: " << file.toStdString();
     }
 
     /// Chooses the menu item of a command with the mouse; false when no menu shows it.
@@ -284,6 +299,7 @@ protected:
     SoakSettings settings;
     std::mt19937_64 rng;
     QTemporaryDir dir;
+    QString startedIn;
     std::optional<soak::SceneFolder> folder;
     std::unique_ptr<soak::ModalAnswerer> answerer;
     std::unique_ptr<soak::Watchdog> watchdog;
