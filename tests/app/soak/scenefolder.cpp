@@ -41,8 +41,11 @@ void SceneFolder::addFixture(const QString& name, const QByteArray& bytes) {
 
 QStringList SceneFolder::names() const { return QDir(path_).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
-QStringList SceneFolder::check(const std::vector<CVeltraneDoc*>& documents) {
+QStringList SceneFolder::check(const std::vector<CVeltraneDoc*>& documents, const QStringList& recentFiles) {
     QStringList faults;
+    QStringList namedFiles;   // the files that documents and the recent-file list name
+    for (const CVeltraneDoc* doc : documents) namedFiles << QFileInfo(doc->GetPathName()).canonicalFilePath();
+    for (const QString& file : recentFiles) namedFiles << QFileInfo(file).canonicalFilePath();
     std::map<QString, Seen> now;
     for (const QString& name : names()) {
         const QString path = file(name);
@@ -57,7 +60,8 @@ QStringList SceneFolder::check(const std::vector<CVeltraneDoc*>& documents) {
 
         const auto fixture = fixtures_.find(name);
         if (fixture != fixtures_.end() && bytesOf(path) == fixture->second) continue;
-        if (fixture == fixtures_.end() && !name.endsWith(".vlt")) {
+        const bool named = namedFiles.contains(QFileInfo(path).canonicalFilePath());
+        if (fixture == fixtures_.end() && !name.endsWith(".vlt") && !named) {
             faults << QString("a file appeared that no save was asked to make: \"%1\"").arg(name);
             continue;
         }

@@ -16,7 +16,9 @@ namespace soak {
 /// document that names it (every scene file, those the tool made included);
 /// a file that the soak put there to be refused keeps its bytes unless a
 /// save replaced it; and nothing else appears, such as a save's temporary
-/// file left behind.
+/// file left behind (a name typed without the extension gets it, one typed
+/// with another keeps that: such a file is a save when a document or the
+/// recent-file list names it).
 class SceneFolder {
 public:
     explicit SceneFolder(QString path) : path_(std::move(path)) {}
@@ -27,8 +29,10 @@ public:
     /// Writes a file that is not meant to open (or not as a scene).
     void addFixture(const QString& name, const QByteArray& bytes);
     /// Looks at every file changed since the last look; returns the faults
-    /// found, empty when there are none. `documents` are the open documents.
-    QStringList check(const std::vector<CVeltraneDoc*>& documents);
+    /// found, empty when there are none. `documents` are the open documents,
+    /// `recentFiles` the program's list: a file of another extension than a
+    /// scene's is a save only if one of them names it.
+    QStringList check(const std::vector<CVeltraneDoc*>& documents, const QStringList& recentFiles);
 
     /// The files in the folder now.
     QStringList names() const;

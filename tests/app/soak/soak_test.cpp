@@ -30,6 +30,7 @@
 #include <QProcess>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
+#include <QStyleOptionToolBar>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
@@ -238,6 +239,7 @@ public:
     void chooseFromMenu();
     void chooseFromMenuByKeys();
     void clickToolButton();
+    void dragToolBar();
     void save();
     void handleWindow();
     void closeWindow();
@@ -471,6 +473,31 @@ void Soak::clickToolButton() {
     soak::input::click(b, Qt::LeftButton, b->rect().center());
 }
 
+void Soak::dragToolBar() {
+    auto* bar = qobject_cast<QToolBar*>(frame()->controlBar(ID_VIEW_TOOLBAR));
+    if (!bar || !bar->isVisible()) return chooseFromMenu();
+    QStyleOptionToolBar option;
+    option.initFrom(bar);
+    option.features = QStyleOptionToolBar::Movable;
+    if (bar->orientation() == Qt::Horizontal) option.state |= QStyle::State_Horizontal;
+    const QPoint handle = bar->style()->subElementRect(QStyle::SE_ToolBarHandle, &option, bar).center();
+    // To an edge of the main window, or into its middle, where it floats.
+    const QRect area = frame()->rect();
+    const QPoint targets[] = {{area.center().x(), 40},
+                              {area.center().x(), area.bottom() - 30},
+                              {20, area.center().y()},
+                              {area.right() - 20, area.center().y()},
+                              area.center()};
+    const QPoint to = bar->mapFrom(frame(), targets[below(std::size(targets))]);
+    begin(std::string("toolbar dragged by its handle ") + (bar->isFloating() ? "(floating) " : "") + "to " +
+          at(bar->mapTo(frame(), to)));
+    QPointer<QToolBar> alive = bar;
+    soak::input::press(bar, Qt::LeftButton, handle);
+    const int moves = between(2, 6);
+    for (int i = 1; i <= moves && alive; ++i) soak::input::move(bar, handle + (to - handle) * i / moves);
+    if (alive) soak::input::release(bar, Qt::LeftButton, to);
+}
+
 bool Soak::chooseCommand(int id) {
     QMenuBar* bar = frame()->menuBar();
     for (QAction* title : bar->actions()) {
@@ -682,7 +709,7 @@ bool Soak::checkAfterStep() {
     EXPECT_LE(ms, settings.answerMs) << "the event loop did not turn within the bound after step " << steps;
     if (!answerer->failure().isEmpty()) ADD_FAILURE() << answerer->failure().toStdString();
     soak::Watchdog::OwnWork own(*watchdog);
-    for (const QString& fault : folder->check(documents())) ADD_FAILURE() << fault.toStdString();
+    for (const QString& fault : folder->check(documents(), theApp.recentFiles().files())) ADD_FAILURE() << fault.toStdString();
     checkWindowsAndDocuments();
     return !::testing::Test::HasFailure();
 }
@@ -702,6 +729,7 @@ TEST_F(Soak, RandomUseOfTheProgramLeavesItAnsweringAndEverySaveReadable) {
         {"menu by the mouse", 12, &Soak::chooseFromMenu},
         {"menu by the keys", 3, &Soak::chooseFromMenuByKeys},
         {"toolbar", 6, &Soak::clickToolButton},
+        {"toolbar dragged", 1, &Soak::dragToolBar},
         {"save", 4, &Soak::save},
         {"a document window", 6, &Soak::handleWindow},
         {"main window resized", 1, &Soak::resizeFrame},
