@@ -698,8 +698,8 @@ bool Soak::checkAfterStep() {
     // still longer than the bound, and a call queued now runs within it.
     const soak::Watchdog::Pause pause = watchdog->takeLongestPause();
     slowestPause = std::max(slowestPause, pause);
-    EXPECT_LE(pause.ms, settings.answerMs) << "the program did not answer for " << pause.ms << " ms during "
-                                           << pause.during;
+    EXPECT_LE(pause.ms, settings.answerMs) << "the program did not answer for " << pause.ms << " ms (" << pause.wallMs
+                                           << " ms with its waits for a processor) during " << pause.during;
     const auto posted = Clock::now();
     bool ran = false;
     QMetaObject::invokeMethod(qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
@@ -760,10 +760,12 @@ TEST_F(Soak, RandomUseOfTheProgramLeavesItAnsweringAndEverySaveReadable) {
             say("soak: FAILED at step " + std::to_string(steps) + "; seed " + std::to_string(settings.seed));
             return;
         }
+        watchdog->setActivity("the choice of the step after step " + std::to_string(steps));
     }
     say("soak: " + std::to_string(steps) + " steps in " + std::to_string(static_cast<int>(elapsed())) + " s, " +
         std::to_string(folder->scenesRead()) + " saved scenes read back, " + std::to_string(restarts) +
-        " restarts; the longest the program did not answer: " + std::to_string(slowestPause.ms) + " ms, during " +
+        " restarts; the longest the program did not answer: " + std::to_string(slowestPause.ms) + " ms (" +
+        std::to_string(slowestPause.wallMs) + " ms with its waits for a processor), during " +
         slowestPause.during + "; the slowest queued call: " + std::to_string(static_cast<int>(slowestAnswerMs)) + " ms");
     say("  the most memory the program held: " + peakMemory());
     for (const auto& [name, count] : stepCounts) say("  steps: " + name + ": " + std::to_string(count));

@@ -34,6 +34,18 @@ std::int64_t nowMs() {
         .count();
 }
 
+// How long the calling thread has stood ready to run while the system ran
+// other work (the second figure of its schedstat, in nanoseconds); 0 where
+// the system does not say.
+std::int64_t readyMs() {
+    std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
+    if (!f) return 0;
+    unsigned long long running = 0, ready = 0;
+    const int read = std::fscanf(f, "%llu %llu", &running, &ready);
+    std::fclose(f);
+    return read == 2 ? static_cast<std::int64_t>(ready / 1000000) : 0;
+}
+
 // Runs on the stuck thread, interrupted wherever it is stuck.
 void printOwnStack(int) {
 #ifdef SOAK_SANITIZER_STACKS
@@ -69,11 +81,17 @@ void Watchdog::beat() {
     const std::int64_t now = nowMs();
     lastBeatMs_ = now;
     if (ownWork_) return;
-    if (lastLoopMs_ >= 0 && now - lastLoopMs_ > longest_.ms) {
-        std::lock_guard lock(activityLock_);
-        longest_ = {now - lastLoopMs_, activity_};
+    const std::int64_t ready = readyMs();
+    if (lastLoopMs_ >= 0) {
+        const std::int64_t wall = now - lastLoopMs_;
+        const std::int64_t own = wall - (ready - lastReadyMs_);
+        if (own > longest_.ms) {
+            std::lock_guard lock(activityLock_);
+            longest_ = {own, wall, activity_};
+        }
     }
     lastLoopMs_ = now;
+    lastReadyMs_ = ready;
 }
 
 Watchdog::Pause Watchdog::takeLongestPause() {

@@ -21,8 +21,11 @@ namespace soak {
 ///
 /// The beats also measure how long the event loop went without turning: the
 /// longest pause between two beats, and the activity it fell in, is kept
-/// until it is taken. Work of the soak's own that holds up the loop (a
-/// child process awaited, files read back) is left out of it.
+/// until it is taken. A pause counts the time the thread ran or waited for
+/// anything but a processor: the time it stood ready while the system ran
+/// other work (a loaded machine) is the system's, not the program's. Work
+/// of the soak's own that holds up the loop (a child process awaited, files
+/// read back) is left out.
 class Watchdog : public QObject {
 public:
     explicit Watchdog(std::chrono::milliseconds patience);
@@ -32,7 +35,8 @@ public:
     void setActivity(const std::string& text);
 
     struct Pause {
-        std::int64_t ms = 0;
+        std::int64_t ms = 0;       // the program's own part
+        std::int64_t wallMs = 0;   // with the time it waited for a processor
         std::string during;
         bool operator<(const Pause& other) const { return ms < other.ms; }
     };
@@ -67,6 +71,7 @@ private:
     // count from), the longest pause.
     bool ownWork_ = false;
     std::int64_t lastLoopMs_ = -1;
+    std::int64_t lastReadyMs_ = 0;   // the thread's time ready to run, at that turn
     Pause longest_;
     std::thread thread_;
 };
