@@ -32,9 +32,9 @@ constexpr int kOpenAtMostMs = 120000;
 
 // What a user may type as a radius: good values, the ends, and text the
 // dialog must refuse.
-const char* const kRadii[] = {"0",   "1000", "1000.5", "-1",  "abc", "",          "2.5",  "1e3",
-                              "0.001", " 7 ", "1,5",    "nan", "inf", "999.9999", "+3",   "1e-300",
-                              "12345678901234567890", "0.5e1", "-0", "1000.0000001"};
+const char* const kRadii[] = {"0",     "1000", "1000.5", "-1",  "abc", "",         "2.5", "1e3",
+                              "0.001", " 7 ",  "1,5",    "nan", "inf", "999.9999", "+3",  "1e-300",
+                              "-0",    "0.5e1", "1000.0000001", "12345678901234567890"};
 const Qt::Key kSliderKeys[] = {Qt::Key_Left,   Qt::Key_Right,    Qt::Key_Up,   Qt::Key_Down,
                                Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
 
