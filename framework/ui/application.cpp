@@ -208,6 +208,15 @@ bool Application::saveDocument(Document* doc, bool askForName) {
         path = askFileName(true, suggestion);
         if (path.isEmpty()) return false;
     }
+    // Another open document would stay unmodified and unlike its file, and
+    // two documents would name one file.
+    for (DocTemplate* t : templates_)
+        if (Document* other = t->findByPath(path); other && other != doc) {
+            reportError(QStringLiteral("The file \"%1\" is open in another window, which would no longer show what "
+                                       "it holds.\nSave under another name, or close that window first.")
+                            .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
+            return false;
+        }
     if (!doc->OnSaveDocument(path)) {
         reportError(doc->LastError());
         return false;

@@ -1,5 +1,6 @@
 #include "doctemplate.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "core/debug.h"
@@ -110,12 +111,16 @@ void DocTemplate::noteUntitledTitle(const QString& title) {
 }
 
 Document* DocTemplate::findByPath(const QString& path) const {
+    // By the name itself, then, where both files exist, by what the names
+    // lead to (links, another spelling). QFileInfo's own comparison is not
+    // used: it takes any two files that do not exist for the same.
     const QFileInfo wanted(path);
+    const QString wantedName = QDir::cleanPath(wanted.absoluteFilePath());
     for (Document* doc : documents_) {
         if (doc->GetPathName().isEmpty()) continue;
         const QFileInfo have(doc->GetPathName());
-        if (have == wanted || (wanted.exists() && have.canonicalFilePath() == wanted.canonicalFilePath()))
-            return doc;
+        if (QDir::cleanPath(have.absoluteFilePath()) == wantedName) return doc;
+        if (wanted.exists() && have.exists() && have.canonicalFilePath() == wanted.canonicalFilePath()) return doc;
     }
     return nullptr;
 }

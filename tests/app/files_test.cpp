@@ -328,6 +328,39 @@ TEST_F(Files, OpeningAFileThatIsOpenAlreadyShowsItsWindow) {
     EXPECT_EQ(frame()->activeDocument(), first);
 }
 
+// A document whose file has gone (removed by another program) is not taken
+// for another file that does not exist either: opening such a name says the
+// file is not there, and a save under it is no save over an open document.
+TEST_F(Files, ADocumentWhoseFileWasRemovedIsNoOtherMissingFile) {
+    start();
+    CVeltraneDoc* untitled = activeDoc();
+    const QString gone = writeScene(path("gone.vlt"));
+    fw::Document* open = theApp.OpenDocumentFile(gone);
+    ASSERT_NE(open, nullptr);
+    settle();
+    ASSERT_TRUE(QFile::remove(gone));
+
+    QString report;
+    answerMessageBox(QMessageBox::Ok, &report);
+    EXPECT_EQ(theApp.OpenDocumentFile(path("never-there.vlt")), nullptr);
+    settle();
+    cancelModalAnswer();
+    EXPECT_TRUE(report.contains("never-there.vlt")) << report.toStdString();
+    EXPECT_EQ(children().size(), 2u);
+
+    report.clear();
+    answerMessageBox(QMessageBox::Ok, &report);
+    guitest::answerFileNames(theApp, [&](bool, const QString&) { return path("new.vlt"); });
+    EXPECT_TRUE(theApp.saveDocument(untitled, true));
+    settle();
+    cancelModalAnswer();
+    EXPECT_TRUE(report.isEmpty()) << report.toStdString();
+    EXPECT_TRUE(QFile::exists(path("new.vlt")));
+    EXPECT_EQ(QFileInfo(untitled->GetPathName()).fileName(), QStringLiteral("new.vlt"));
+    // The document whose file went still answers to its own name.
+    EXPECT_EQ(theApp.OpenDocumentFile(gone), open);
+}
+
 TEST_F(Files, AFailedOpenLeavesNoWindowAndTouchesNoOtherDocument) {
     start();
     CVeltraneDoc* other = activeDoc();
@@ -551,6 +584,75 @@ TEST_F(Files, ClosingKeepsTheDocumentWhenTheSaveDoesNotHappen) {
         EXPECT_TRUE(doc->IsModified());
         EXPECT_EQ(report.contains("could not be saved"), c.reported) << report.toStdString();
     }
+}
+
+// Saving a document under the name of a file that another open document
+// shows would leave that one unmodified and unlike its file: Save As and
+// the Save question of a close both refuse it, naming the file, whatever
+// spelling of its name is given; nothing changes on disk or in either
+// document, and the closing window stays. The document's own file takes
+// its Save As.
+TEST_F(Files, ASaveOverTheFileOfAnotherOpenDocumentIsRefused) {
+    start();
+    CVeltraneDoc* untitled = activeDoc();
+    fw::MdiChild* untitledWindow = frame()->activeChild();
+    const QString file = writeScene(path("open.vlt"));
+    const QByteArray before = readAll(file);
+    CVeltraneDoc* open = static_cast<CVeltraneDoc*>(theApp.OpenDocumentFile(file));
+    ASSERT_NE(open, nullptr);
+    settle();
+    ASSERT_TRUE(QFile::link(dir.path(), path("link")));
+    untitled->m_sphereList.GetHead()->m_radius = 7.0;
+    untitled->SetModifiedFlag(true);
+    const struct {
+        const char* name;
+        QString given;
+        bool byClosing;
+    } cases[] = {
+        {"Save As", file, false},
+        {"Save As, through a link to the folder", path("link/open.vlt"), false},
+        {"Save As, a path with a dot", dir.path() + "/./open.vlt", false},
+        {"the Save question of a close", file, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame()->mdiArea()->setActiveSubWindow(untitledWindow);
+        settle();
+        ASSERT_EQ(activeDoc(), untitled);
+        QString report;
+        guitest::answerFileNames(theApp, [&](bool save, const QString&) {
+            EXPECT_TRUE(save);
+            answerMessageBox(QMessageBox::Ok, &report);
+            return c.given;
+        });
+        if (c.byClosing) {
+            answerMessageBox(QMessageBox::Save);
+            untitledWindow->close();
+        } else {
+            ASSERT_TRUE(frame()->routeCommand(ID_FILE_SAVE_AS));
+        }
+        settle();
+        cancelModalAnswer();
+        const QString named = QFileInfo(c.given).absoluteFilePath();
+        EXPECT_TRUE(report.contains(QString("The file \"%1\" is open in another window").arg(named)))
+            << report.toStdString();
+        EXPECT_TRUE(readAll(file) == before) << "the file on disk changed";
+        EXPECT_EQ(children().size(), 2u);
+        EXPECT_TRUE(untitled->IsModified());
+        EXPECT_TRUE(untitled->GetPathName().isEmpty());
+        EXPECT_FALSE(open->IsModified());
+    }
+
+    open->m_sphereList.GetHead()->m_radius = 5.0;
+    open->SetModifiedFlag(true);
+    frame()->mdiArea()->setActiveSubWindow(frame()->childrenOf(open).front());
+    guitest::answerFileNames(theApp, [&](bool, const QString&) { return file; });
+    ASSERT_TRUE(frame()->routeCommand(ID_FILE_SAVE_AS));
+    settle();
+    EXPECT_FALSE(open->IsModified());
+    EXPECT_TRUE(readAll(file) != before) << "the document's own file took its Save As";
+    guitest::answerFileNames(theApp, nullptr);
+    untitled->SetModifiedFlag(false);
 }
 
 // A document that has a file is saved into it from the close prompt, with no
