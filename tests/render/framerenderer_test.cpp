@@ -17,12 +17,16 @@
 #include "render/headlessgl.h"
 #include "render/offscreenrender.h"
 #include "scene/veltranedoc.h"
+#include "testsupport.h"
 
 namespace {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
-constexpr int kPatienceMs = 600000;
+// The most a frame of the largest crowd here may take: many times the
+// machine's patience for a small one. A wait for a frame ends at once when
+// none can come (next()).
+const int kPatienceMs = 8 * testsupport::patienceMs();
 
 struct ScopedDoc {
     CVeltraneDoc doc;
@@ -66,14 +70,15 @@ public:
                   cv_.notify_all();
               },
               std::move(make)) {}
-    /// The next finished frame (null if none comes in time).
+    /// The next finished frame; null as soon as none can come (nothing is
+    /// asked for or drawn any more), or if none comes in time.
     std::unique_ptr<Frame> next() {
         // Looked at under the lock the news is counted under, so that news
         // that comes after the look is never missed.
         std::unique_lock lock(mutex_);
         for (;;) {
             if (auto f = renderer.takeFinished()) return f;
-            if (renderer.failed()) return nullptr;
+            if (renderer.failed() || renderer.idle()) return nullptr;
             const int seen = news_;
             if (!cv_.wait_for(lock, std::chrono::milliseconds(kPatienceMs), [&] { return news_ != seen; }))
                 return nullptr;
