@@ -144,10 +144,11 @@ SKIP_LINE = re.compile(r"\b(FW_ASSERT|FW_TRACE|assert|static_assert|Q_ASSERT|qDe
 CONTROL = re.compile(r"^(?:\}\s*)?(if|for|while|else\s+if)\s*\(")
 CALL = re.compile(r"^(?:::)?[A-Za-z_~][\w]*(?:(?:::|\.|->)[A-Za-z_~][\w]*)*\s*\(.*\)\s*;$")
 NOT_CALLS = {"return", "delete", "throw", "sizeof", "case", "goto", "co_return", "new"}
-# A test that takes this many times as long as unmutated, and at least this
-# many seconds, is taken to hang (an endless loop, say): the mutant is killed.
+# A test that takes this many times as long as unmutated (in the baseline,
+# under the run's own load), and at least this many seconds, is taken to hang
+# (an endless loop, say): the mutant is killed.
 SLOW_TEST_FACTOR = 4
-SLOW_TEST_FLOOR = 30
+SLOW_TEST_FLOOR = 10
 INTEGER = re.compile(r"(?<![\w.])(0[xX][0-9a-fA-F]+|\d+)([uUlL]*)(?![\w.])")
 
 
@@ -977,10 +978,6 @@ def main():
     if not on_every_worker(run_baseline):
         return 1
     log(f"baseline passed ({time.monotonic() - started:.0f} s so far, load {load_average()})")
-    if coverage is None:
-        # Without the map, the seconds each test took unmutated.
-        for m in runnable:
-            m.groups = [(n, f, usual.get(n)) for n, f, _ in m.groups]
 
     queue = list(runnable)
     originals = {f: (ROOT / f).read_bytes() for f in files}
@@ -1017,17 +1014,36 @@ def main():
                 return "equivalent", SAME_OBJECT
         deadline = time.monotonic() + args.timeout
         built = set()
-        for group in m.groups:
+        for group in likeliest_first(m):
             need = targets_for_tests([group[0]]) - built
             if need:
                 failure = build_or_blame(w, m, path, original, need)
                 if failure:
                     return "build-failed", failure
                 built |= need
-            outcome, test = w.run_groups([group], deadline - time.monotonic())
+            # How long it may take: as long as its test took in the baseline
+            # (all the cases any mutant runs of it, so never less than its own).
+            name, gfilter, seconds = group
+            outcome, test = w.run_groups([(name, gfilter, usual.get(name, seconds))], deadline - time.monotonic())
+            with qlock:
+                tally = kills.setdefault((m.file, group[0]), [0, 0])
+                tally[0] += outcome != "passed"
+                tally[1] += 1
             if outcome != "passed":
                 return {"failed": "killed", "timeout": "timeout"}[outcome], test
         return "survived", ""
+
+    kills = {}   # (file, test) -> [mutants of the file it killed, mutants it ran for]
+
+    def likeliest_first(m):
+        """The mutant's groups, those expected to kill it soonest first: the
+        seconds a group takes over the share of the file's mutants its test
+        killed so far (a half before any ran)."""
+        def expected(group):
+            with qlock:
+                killed, tried = kills.get((m.file, group[0]), (0, 0))
+            return max(group[2] or 0.0, 0.05) * (tried + 2) / (killed + 1)
+        return sorted(m.groups, key=expected)
 
     def work_on(w):
         while not stop.is_set():

@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
     setenv("XDG_RUNTIME_DIR", (path + "/run").constData(), 1);
     QDir().mkpath(home.path() + "/run");
     // Open to every user, as the system's is: some tests run a save as
-    // another user, whose backup copy goes there.
-    // (Named without the program's name, which some tests look for in messages.)
+    // another user, whose backup copy goes there. Named without the program's
+    // name, which some tests look for in messages.
     QTemporaryDir temporary(QDir::tempPath() + "/test-temporary-XXXXXX");
     ::chmod(temporary.path().toLocal8Bit().constData(), 01777);
     setenv("TMPDIR", temporary.path().toLocal8Bit().constData(), 1);
