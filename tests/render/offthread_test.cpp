@@ -5,6 +5,7 @@
 // drawn by the render threads from the display list and instanced).
 #include <QAbstractButton>
 #include <QAbstractSlider>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -22,9 +23,13 @@
 
 namespace {
 
-// Long enough for a frame of the large scene on a slow machine, under the
-// sanitizers too.
-constexpr int kFramePatienceMs = 240000;
+// The first frame of a grid may take many times the machine's patience for
+// a small one (a large scene on a slow machine, under the sanitizers too);
+// each later frame of it as many times as long as the first took, at least
+// the machine's patience. A wait also ends once nothing is drawn or painted
+// any more (guitest::waitUntilSettled).
+const int kFirstFramePatienceMs = 8 * guitest::kPatienceMs;
+constexpr int kFramesOfPatience = 10;
 
 class OffThread : public RunningApp {
 protected:
@@ -48,7 +53,11 @@ protected:
                                                   0.0, 1.0, spacing / 3.0));
         doc->SpheresChanged();
         view->Invalidate();
+        QElapsedTimer first;
+        first.start();
+        framePatienceMs = kFirstFramePatienceMs;
         ASSERT_TRUE(waitForFrame()) << "the first frame of " << count << " spheres";
+        framePatienceMs = std::max(guitest::kPatienceMs, int(kFramesOfPatience * first.elapsed()));
     }
 
     bool drawing() const { return view->cursor().shape() == Qt::BusyCursor; }
@@ -56,11 +65,17 @@ protected:
         return doc->m_transX == view->m_transX && doc->m_transY == view->m_transY &&
                doc->m_transZ == view->m_transZ && doc->m_rotX == view->m_rotX && doc->m_rotY == view->m_rotY;
     }
-    /// Until the view shows a frame of its own camera and draws no other.
+    /// Until the view shows a frame of its own camera and draws no other;
+    /// false as soon as the view neither draws nor paints any more without.
     bool waitForFrame() {
-        return guitest::waitUntil(
-            [&] { return !drawing() && cameraOnScreen() && !doc->m_sphereList.GetHead()->GetRect().isEmpty(); },
-            kFramePatienceMs);
+        return guitest::waitUntilSettled(
+            view, [&] { return !drawing() && cameraOnScreen() && !doc->m_sphereList.GetHead()->GetRect().isEmpty(); },
+            [&] { return drawing(); }, framePatienceMs);
+    }
+    /// The screen, until it shows what `accept` takes or settles on another
+    /// picture with no frame drawn.
+    QImage screenOnceDrawn(const std::function<bool(const QImage&)>& accept) {
+        return guitest::waitForScreen(view, accept, framePatienceMs, [&] { return drawing(); });
     }
     void move(Qt::MouseButtons held, QPoint at) {
         QMouseEvent e(QEvent::MouseMove, QPointF(at), view->mapToGlobal(QPointF(at)), Qt::NoButton, held,
@@ -97,6 +112,7 @@ protected:
 
     CVeltraneView* view = nullptr;
     CVeltraneDoc* doc = nullptr;
+    int framePatienceMs = kFirstFramePatienceMs;
 };
 
 TEST_F(OffThread, TheProgramAnswersWhileAFrameIsDrawnAndTheLastFrameShowsTheLastCamera) {
@@ -133,7 +149,7 @@ TEST_F(OffThread, TheProgramAnswersWhileAFrameIsDrawnAndTheLastFrameShowsTheLast
     // The screen shows that frame, pixel for pixel as the scene's own
     // headless drawing gives it.
     const QImage want = reference();
-    EXPECT_EQ(guitest::waitForScreen(view, [&](const QImage& i) { return i == want; }), want);
+    EXPECT_EQ(screenOnceDrawn([&](const QImage& i) { return i == want; }), want);
 }
 
 // What no frame shows reaches the document at the next paint, as when the
@@ -228,7 +244,7 @@ TEST_F(OffThread, WindowsAndDocumentsComeAndGoWhileFramesAreDrawn) {
     doc = view->GetDocument();
     EXPECT_EQ(doc->m_sphereList.GetCount(), 50u);
     const QImage want = reference();
-    EXPECT_EQ(guitest::waitForScreen(view, [&](const QImage& i) { return i == want; }), want);
+    EXPECT_EQ(screenOnceDrawn([&](const QImage& i) { return i == want; }), want);
 }
 
 // The three ways a frame is drawn: in the paint, by the render threads one
@@ -248,19 +264,17 @@ TEST_P(PropertiesOnEveryPath, AnAcceptedColourShowsOnScreenWithNoOtherEvent) {
     const QRect near(at - QPoint(16, 16), QSize(33, 33));
     auto red = [](QRgb c) { return qRed(c) > 200 && qGreen(c) == 0 && qBlue(c) == 0; };
     // The pick's mark is on screen first.
-    QImage image = guitest::waitForScreen(view, [&](const QImage& i) { return countPixels(i, near, isYellow) > 4; },
-                                          kFramePatienceMs);
+    QImage image = screenOnceDrawn([&](const QImage& i) { return countPixels(i, near, isYellow) > 4; });
     ASSERT_GT(countPixels(image, near, isYellow), 4);
     ASSERT_EQ(countPixels(image, near, red), 0);
 
     ASSERT_TRUE(acceptRedThroughProperties(frame())) << "the dialog came and was accepted";
     ASSERT_EQ(target->m_red, 1.0);
-    image = guitest::waitForScreen(view, [&](const QImage& i) { return countPixels(i, near, red) > 4; },
-                                   kFramePatienceMs);
+    image = screenOnceDrawn([&](const QImage& i) { return countPixels(i, near, red) > 4; });
     EXPECT_GT(countPixels(image, near, red), 4) << "the accepted colour is on screen";
     ASSERT_TRUE(waitForFrame());
     const QImage want = reference();
-    EXPECT_EQ(guitest::waitForScreen(view, [&](const QImage& i) { return i == want; }), want)
+    EXPECT_EQ(screenOnceDrawn([&](const QImage& i) { return i == want; }), want)
         << "the screen shows the frame the scene's own headless drawing gives";
 }
 

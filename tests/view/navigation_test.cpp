@@ -16,16 +16,24 @@ protected:
         start();
         view = activeView();
         doc = view->GetDocument();
+        held = {};
     }
 
     void send(const Step& s) {
         const QPoint p(s.x, s.y);
         switch (s.ev) {
-        case Ev::LDown: QTest::mousePress(view, Qt::LeftButton, {}, p); break;
-        case Ev::LUp: QTest::mouseRelease(view, Qt::LeftButton, {}, p); break;
-        case Ev::RDown: QTest::mousePress(view, Qt::RightButton, {}, p); break;
-        case Ev::RUp: QTest::mouseRelease(view, Qt::RightButton, {}, p); break;
-        case Ev::Move: QTest::mouseMove(view, p); break;
+        case Ev::LDown: QTest::mousePress(view, Qt::LeftButton, {}, p), held |= Qt::LeftButton; break;
+        case Ev::LUp: QTest::mouseRelease(view, Qt::LeftButton, {}, p), held &= ~Qt::LeftButton; break;
+        case Ev::RDown: QTest::mousePress(view, Qt::RightButton, {}, p), held |= Qt::RightButton; break;
+        case Ev::RUp: QTest::mouseRelease(view, Qt::RightButton, {}, p), held &= ~Qt::RightButton; break;
+        case Ev::Move: {
+            // Sent, not left to the window system: QTest moves the real
+            // pointer when it holds no button, and that move arrives later.
+            QMouseEvent e(QEvent::MouseMove, QPointF(p), view->mapToGlobal(QPointF(p)), Qt::NoButton, held,
+                          Qt::NoModifier);
+            QApplication::sendEvent(view, &e);
+            break;
+        }
         case Ev::RDbl: {
             // The second press of a double-click arrives as a double-click event.
             QMouseEvent e(QEvent::MouseButtonDblClick, QPointF(p), view->mapToGlobal(QPointF(p)), Qt::RightButton,
@@ -41,6 +49,7 @@ protected:
 
     CVeltraneView* view = nullptr;
     CVeltraneDoc* doc = nullptr;
+    Qt::MouseButtons held;   // by the presses and releases sent so far
 };
 
 TEST_F(Navigation, SingleMovesFromTheDefaultCamera) {
