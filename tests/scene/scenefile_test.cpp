@@ -275,8 +275,8 @@ TEST(SceneFile, RefusesABadTagAfterARunOfSpheresAsAfterOne) {
         const QString path = testsupport::writeTempFile("refused-later.vlt", run + c.rest);
         ScopedDoc s;
         EXPECT_FALSE(s.doc.OnOpenDocument(path));
-        EXPECT_EQ(s.doc.LastError(),
-                  QStringLiteral("The file \"%1\" could not be opened: %2 at byte %3.").arg(path, c.reason).arg(c.offset));
+        const QString expected = QStringLiteral("The file \"%1\" could not be opened: %2 at byte %3.");
+        EXPECT_EQ(s.doc.LastError(), expected.arg(path, c.reason).arg(c.offset));
         EXPECT_TRUE(s.doc.m_sphereList.IsEmpty());
     }
 }
