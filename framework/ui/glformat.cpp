@@ -21,12 +21,43 @@ std::vector<QSurfaceFormat>& formats() {
     return list;
 }
 
+// A trial context made for a format, and what it got.
+struct Trial {
+    QSurfaceFormat asked;
+    bool made = false;
+    QSurfaceFormat got;
+};
+
+// Every trial so far. A context is costly to make (tens of milliseconds with
+// a software rasteriser), and one made for a deep depth buffer tells what a
+// shallower one gets too: each kind of request makes one context, once.
+std::vector<Trial>& trials() {
+    static std::vector<Trial> list;
+    return list;
+}
+
+bool meets(const QSurfaceFormat& got, const QSurfaceFormat& format) {
+    return got.depthBufferSize() >= format.depthBufferSize() && got.redBufferSize() >= format.redBufferSize();
+}
+
+// Whether the system makes a context with at least the format's depth and
+// colour bits.
 bool canCreate(const QSurfaceFormat& format) {
+    for (const Trial& t : trials()) {
+        QSurfaceFormat asked = t.asked;
+        asked.setDepthBufferSize(format.depthBufferSize());
+        if (asked != format || t.asked.depthBufferSize() < format.depthBufferSize()) continue;
+        // A context of a deeper request that could not be made says nothing
+        // of this one; one that was made says what this one would get.
+        if (t.made) return meets(t.got, format);
+        if (t.asked == format) return false;
+    }
     QOpenGLContext context;
     context.setFormat(format);
-    if (!context.create()) return false;
-    const QSurfaceFormat got = context.format();
-    return got.depthBufferSize() >= format.depthBufferSize() && got.redBufferSize() >= format.redBufferSize();
+    Trial trial{format, context.create(), {}};
+    if (trial.made) trial.got = context.format();
+    trials().push_back(trial);
+    return trial.made && meets(trial.got, format);
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ struct PixelFormatRequest {
 
 /// The index of the best surface format on offer for the request, or 0 when
 /// none can draw with OpenGL at all. The deepest depth buffer up to the one
-/// asked for wins. Indices stay valid for the life of the process.
+/// asked for wins. Indices stay valid for the life of the process. A request
+/// met before costs nothing; a new kind makes one trial context at most.
 int ChoosePixelFormat(const PixelFormatRequest& request);
 
 /// The Qt surface format of an index from ChoosePixelFormat; index 1 is the
