@@ -1,7 +1,9 @@
 #include "glformat.h"
 
-#include <QOffscreenSurface>
+#include <QCoreApplication>
 #include <QOpenGLContext>
+#include <QThread>
+#include <mutex>
 #include <vector>
 
 namespace fw {
@@ -13,6 +15,13 @@ QSurfaceFormat baseFormat() {
     f.setRenderableType(QSurfaceFormat::OpenGL);
     f.setProfile(QSurfaceFormat::CompatibilityProfile);
     return f;
+}
+
+// Guards the formats and the trials: a FormatTrial fills them from a thread
+// of its own.
+std::mutex& formatsMutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
 // Formats handed out so far; index 1 is always the platform default.
@@ -56,13 +65,16 @@ bool canCreate(const QSurfaceFormat& format) {
     context.setFormat(format);
     Trial trial{format, context.create(), {}};
     if (trial.made) trial.got = context.format();
-    trials().push_back(trial);
+    // A context refused on another thread may still be made on the
+    // application's own: that trial is not kept.
+    if (trial.made || QThread::currentThread() == QCoreApplication::instance()->thread()) trials().push_back(trial);
     return trial.made && meets(trial.got, format);
 }
 
 }  // namespace
 
 int ChoosePixelFormat(const PixelFormatRequest& request) {
+    const std::lock_guard<std::mutex> lock(formatsMutex());
     if (!(request.flags & PixelFormatRequest::kSupportOpenGl) || request.pixelType != 0) return 0;
     QSurfaceFormat f = baseFormat();
     f.setSwapBehavior((request.flags & PixelFormatRequest::kDoubleBuffer) ? QSurfaceFormat::DoubleBuffer
@@ -87,13 +99,23 @@ int ChoosePixelFormat(const PixelFormatRequest& request) {
     return 0;
 }
 
+FormatTrial::FormatTrial(const PixelFormatRequest& request) : thread_([request] { ChoosePixelFormat(request); }) {}
+
+FormatTrial::~FormatTrial() { wait(); }
+
+void FormatTrial::wait() {
+    if (thread_.joinable()) thread_.join();
+}
+
 QSurfaceFormat SurfaceFormatOf(int index) {
+    const std::lock_guard<std::mutex> lock(formatsMutex());
     const auto& list = formats();
     if (index < 1 || index >= static_cast<int>(list.size())) return baseFormat();
     return list[static_cast<std::size_t>(index)];
 }
 
 bool DescribePixelFormat(int index, PixelFormatRequest* request) {
+    const std::lock_guard<std::mutex> lock(formatsMutex());
     const auto& list = formats();
     if (index < 1 || index >= static_cast<int>(list.size())) return false;
     const QSurfaceFormat& f = list[static_cast<std::size_t>(index)];
