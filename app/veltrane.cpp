@@ -13,6 +13,7 @@
 #include "scene/veltranedoc.h"
 #include "ui/desktopintegration.h"
 #include "ui/doctemplate.h"
+#include "ui/glformat.h"
 #include "ui/resourceicons.h"
 #include "ui/singleinstance.h"
 #include "ui/versiontext.h"
@@ -61,6 +62,12 @@ bool CVeltraneApp::InitInstance() {
         return false;
     }
 
+    // The scene view's pixel format is chosen on a thread of its own while
+    // the main window is built: its trial context, and with the first one the
+    // start of the GL driver, then cost the start nothing. The view then
+    // finds the format chosen.
+    fw::FormatTrial viewFormat(CVeltraneView::pixelFormatRequest());
+
     SetRegistryKey(QString::fromUtf8(kCompanyKey));
     LoadStdProfileSettings(kRecentFileCount);
 
@@ -83,6 +90,9 @@ bool CVeltraneApp::InitInstance() {
         setStartUpExitStatus(0);
         return false;
     }
+    // Before anything may show a window (the recovery question) or make a
+    // GL widget, the trial is over: GL is never started on two threads at once.
+    viewFormat.wait();
     // Copies of unsaved changes, kept while the program runs; those a run
     // that died left behind are offered before the command line is acted on.
     // Scenes recovered take the place of the new scene of a plain start, and

@@ -8,14 +8,6 @@
 
 #include "core/debug.h"
 
-struct SlotPool::Block {
-    Block* prev = nullptr;   // in the list of blocks with a free slot
-    Block* next = nullptr;
-    void* freed = nullptr;     // freed slots of this block, each holding the next
-    std::uint32_t live = 0;    // slots in use
-    std::uint32_t fresh = 0;   // slots handed out at least once, in order
-};
-
 namespace {
 std::size_t roundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 }  // namespace
@@ -46,8 +38,15 @@ SlotPool::Block* SlotPool::newBlock() {
     // address down. From malloc, so that the heap's statistics count it.
     void* raw = std::aligned_alloc(kBlockBytes, kBlockBytes);
     if (!raw) throw std::bad_alloc();
-    // Large pages where the system offers them: a block costs one page fault.
-    madvise(raw, kBlockBytes, MADV_HUGEPAGE);
+    // Large pages only for a block made soon after blocks went back (a scene
+    // closed and another read): the system then hands the same large pages
+    // back, and one costs far less than its 512 small pages. Memory free for
+    // longer may have gone back to the host of a virtual machine, and a large
+    // page of that costs several times its small pages (measured: about 5 ms
+    // against 0.8 ms for 2 MB), so the first scene of a process and one read
+    // long after the last was closed take small pages.
+    if (gaveBack_ && std::chrono::steady_clock::now() - givenBack_ < kLargePagesAfterGivingBack)
+        madvise(raw, kBlockBytes, MADV_HUGEPAGE);
     return new (raw) Block;
 }
 
@@ -65,7 +64,7 @@ void SlotPool::unlink(Block* b) {
     b->prev = b->next = nullptr;
 }
 
-void* SlotPool::allocate() {
+void* SlotPool::allocateSlow() {
     if (!partial_) link(newBlock());
     Block* b = partial_;
     void* slot;
@@ -95,6 +94,8 @@ void SlotPool::release(void* slot) noexcept {
             spare_ = b;
         } else {
             std::free(b);
+            gaveBack_ = true;
+            givenBack_ = std::chrono::steady_clock::now();
         }
         return;
     }

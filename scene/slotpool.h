@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -20,7 +21,18 @@ public:
     SlotPool& operator=(const SlotPool&) = delete;
 
     /// A slot; throws std::bad_alloc when the system has no memory left.
-    void* allocate();
+    void* allocate() {
+        // The usual case while a scene is made or read: the next slot never
+        // handed out, in a block that still has more.
+        Block* b = partial_;
+        if (b && !b->freed && b->fresh + 1 < capacity_) {
+            void* slot = reinterpret_cast<char*>(b) + firstSlot_ + std::size_t{b->fresh} * slotSize_;
+            ++b->fresh;
+            ++b->live;
+            return slot;
+        }
+        return allocateSlow();
+    }
     /// Gives back a slot that allocate() returned.
     void release(void* slot) noexcept;
 
@@ -28,7 +40,14 @@ public:
     static constexpr std::size_t kBlockBytes = std::size_t{2} << 20;
 
 private:
-    struct Block;
+    struct Block {
+        Block* prev = nullptr;   // in the list of blocks with a free slot
+        Block* next = nullptr;
+        void* freed = nullptr;     // freed slots of this block, each holding the next
+        std::uint32_t live = 0;    // slots in use
+        std::uint32_t fresh = 0;   // slots handed out at least once, in order
+    };
+    void* allocateSlow();
     Block* newBlock();
     void link(Block* b);
     void unlink(Block* b);
@@ -41,4 +60,9 @@ private:
     Block* partial_ = nullptr;   // blocks with a free slot, most recently used first
     Block* spare_ = nullptr;     // one emptied block kept back, so that a scene of
                                  // one sphere made and deleted over and over maps nothing
+    // When a block last went back to the heap; new blocks take large pages
+    // for a short while after (newBlock).
+    bool gaveBack_ = false;
+    std::chrono::steady_clock::time_point givenBack_;
+    static constexpr std::chrono::milliseconds kLargePagesAfterGivingBack{1000};
 };

@@ -31,7 +31,7 @@ void CSphere::Serialize(fw::Archive& ar) {
     if (ar.IsStoring()) {
         ar << m_x << m_y << m_z << m_red << m_green << m_blue << m_radius;
     } else {
-        ar >> m_x >> m_y >> m_z >> m_red >> m_green >> m_blue >> m_radius;
+        ar.Read(m_x, m_y, m_z, m_red, m_green, m_blue, m_radius);
     }
 }
 

@@ -55,7 +55,7 @@ namespace {
 // A loading archive needs no more buffer than the file holds: a small file
 // then costs no large allocation. The buffer must still hold any one value.
 std::size_t bufferSizeFor(Archive::Mode mode, const QIODevice& device, std::size_t largest) {
-    constexpr std::size_t kSmallest = 64;
+    constexpr std::size_t kSmallest = Archive::kSmallestBuffer;
     if (mode == Archive::Mode::Store || device.isSequential()) return largest;
     const qint64 left = device.size() - device.pos();
     if (left <= 0) return kSmallest;
@@ -64,9 +64,12 @@ std::size_t bufferSizeFor(Archive::Mode mode, const QIODevice& device, std::size
 }  // namespace
 
 Archive::Archive(Mode mode, QIODevice& device)
-    : mode_(mode), device_(device), buffer_(bufferSizeFor(mode, device, kBufferSize)) {
-    cur_ = buffer_.data();
-    end_ = IsStoring() ? buffer_.data() + buffer_.size() : buffer_.data();
+    : mode_(mode),
+      device_(device),
+      bufferSize_(bufferSizeFor(mode, device, kBufferSize)),
+      buffer_(std::make_unique_for_overwrite<char[]>(bufferSize_)) {
+    cur_ = buffer_.get();
+    end_ = IsStoring() ? buffer_.get() + bufferSize_ : buffer_.get();
 }
 
 // Nothing is written here: after a failure there is nothing worth writing,
@@ -78,13 +81,13 @@ void Archive::fail(std::uint64_t offset, const std::string& reason, ArchiveError
 }
 
 void Archive::flushBuffer() {
-    const qint64 size = cur_ - buffer_.data();
+    const qint64 size = cur_ - buffer_.get();
     if (size == 0) return;
-    const qint64 written = device_.write(buffer_.data(), size);
+    const qint64 written = device_.write(buffer_.get(), size);
     if (written != size)
         fail(base_ + static_cast<std::uint64_t>(written > 0 ? written : 0), device_.errorString().toStdString());
     base_ += static_cast<std::uint64_t>(size);
-    cur_ = buffer_.data();
+    cur_ = buffer_.get();
 }
 
 void Archive::Flush() {
@@ -94,15 +97,15 @@ void Archive::Flush() {
 void Archive::refill(std::size_t needed) {
     // Keep the bytes not read yet at the front, then fill up behind them.
     const std::size_t kept = static_cast<std::size_t>(end_ - cur_);
-    base_ += static_cast<std::uint64_t>(cur_ - buffer_.data());
-    std::memmove(buffer_.data(), cur_, kept);
-    cur_ = buffer_.data();
+    base_ += static_cast<std::uint64_t>(cur_ - buffer_.get());
+    std::memmove(buffer_.get(), cur_, kept);
+    cur_ = buffer_.get();
     end_ = cur_ + kept;
     while (static_cast<std::size_t>(end_ - cur_) < needed) {
-        const qint64 got = device_.read(end_, static_cast<qint64>(buffer_.data() + buffer_.size() - end_));
+        const qint64 got = device_.read(end_, static_cast<qint64>(buffer_.get() + bufferSize_ - end_));
         if (got < 0) fail(Position() + static_cast<std::uint64_t>(end_ - cur_), device_.errorString().toStdString());
         if (got == 0)
-            fail(base_ + static_cast<std::uint64_t>(end_ - buffer_.data()), "unexpected end of file",
+            fail(base_ + static_cast<std::uint64_t>(end_ - buffer_.get()), "unexpected end of file",
                  ArchiveError::Kind::EndOfFile);
         end_ += got;
     }
@@ -211,6 +214,26 @@ const RuntimeClass* Archive::knownClass(std::uint32_t index, std::uint64_t tagOf
 }
 
 Object* Archive::ReadObject(const RuntimeClass* expected) {
+    // The usual case in a list: one more object of the class met last, with
+    // its 16-bit tag in the buffer. It takes what the general way below
+    // takes for it (the tag, one index, the same object), without the checks
+    // that cannot fail then.
+    if (lastClass_ == expected && lastClassIndex_ < kBigTag && nextIndex_ <= kMaxIndex &&
+        static_cast<std::size_t>(end_ - cur_) >= sizeof(std::uint16_t)) {
+        std::uint16_t tag = 0;
+        std::memcpy(&tag, cur_, sizeof tag);
+        if (qFromLittleEndian(tag) == (kClassTag | lastClassIndex_)) {
+            ++objectsBegun_;
+            const std::uint64_t tagOffset = Position();
+            cur_ += sizeof tag;
+            ++nextIndex_;
+            return makeAndRead(expected, tagOffset);
+        }
+    }
+    return readAnyObject(expected);
+}
+
+Object* Archive::readAnyObject(const RuntimeClass* expected) {
     ++objectsBegun_;
     const std::uint64_t tagOffset = Position();
     const auto refuse = [&](const std::string& found) {
@@ -237,6 +260,10 @@ Object* Archive::ReadObject(const RuntimeClass* expected) {
 
     if (cls != expected) refuse(std::string("object of class ") + cls->name);
     takeIndex(tagOffset);
+    return makeAndRead(cls, tagOffset);
+}
+
+Object* Archive::makeAndRead(const RuntimeClass* cls, std::uint64_t tagOffset) {
     std::unique_ptr<Object> object(cls->createObject());
     if (!object) fail(tagOffset, std::string("class ") + cls->name + " cannot be made");
     object->Serialize(*this);

@@ -3,11 +3,11 @@
 #include <QtEndian>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
-#include <vector>
 
 class QIODevice;
 
@@ -81,6 +81,19 @@ public:
     Archive& operator>>(std::uint32_t& v) { return getScalar(v); }
     Archive& operator>>(std::uint16_t& v) { return getScalar(v); }
 
+    /// Reads values in order, exactly as `>>` one after another does (the
+    /// same bytes, the same error at the same offset), with one look at the
+    /// buffer for all of them: for the fixed bodies of many small objects.
+    template <class... T>
+    void Read(T&... values) {
+        constexpr std::size_t total = (sizeof(T) + ...);
+        static_assert(total <= kSmallestBuffer, "more than the smallest buffer holds");
+        if (static_cast<std::size_t>(end_ - cur_) < total) refill(total);
+        const char* in = cur_;   // a local cursor: the values written cannot move it
+        (decode(in, values), ...);
+        cur_ += total;
+    }
+
     /// A count: 16 bits below 0xFFFF, else 0xFFFF and 32 bits.
     void WriteCount(std::uint32_t count);
     std::uint32_t ReadCount();
@@ -99,10 +112,12 @@ public:
     /// Writes out everything a storing archive holds; throws on a write error.
     void Flush();
     /// The offset of the next byte to be read or written.
-    std::uint64_t Position() const { return base_ + static_cast<std::uint64_t>(cur_ - buffer_.data()); }
+    std::uint64_t Position() const { return base_ + static_cast<std::uint64_t>(cur_ - buffer_.get()); }
 
     /// Bytes moved between the buffer and the device at once.
     static constexpr std::size_t kBufferSize = std::size_t{256} * 1024;
+    /// The least buffer an archive has (a loading one of a small file).
+    static constexpr std::size_t kSmallestBuffer = 64;
 
 private:
     template <class T>
@@ -130,6 +145,15 @@ private:
         cur_ += sizeof bits;
         return *this;
     }
+    // Decodes the value at `in` and steps past it.
+    template <class T>
+    static void decode(const char*& in, T& v) {
+        Bits<T> bits;
+        std::memcpy(&bits, in, sizeof bits);
+        bits = qFromLittleEndian(bits);
+        std::memcpy(&v, &bits, sizeof v);
+        in += sizeof bits;
+    }
 
     void putBytes(const char* data, std::size_t size);
     void getBytes(char* data, std::size_t size);
@@ -142,10 +166,15 @@ private:
     const RuntimeClass* readNewClass(std::uint64_t tagOffset);
     const RuntimeClass* knownClass(std::uint32_t index, std::uint64_t tagOffset);
     std::uint32_t takeIndex(std::uint64_t offset);
+    // ReadObject for any tag.
+    Object* readAnyObject(const RuntimeClass* expected);
+    // Makes an object of the class and fills it from the archive.
+    Object* makeAndRead(const RuntimeClass* cls, std::uint64_t tagOffset);
 
     Mode mode_;
     QIODevice& device_;
-    std::vector<char> buffer_;
+    std::size_t bufferSize_;
+    std::unique_ptr<char[]> buffer_;   // not zero-filled: only bytes read or written are used
     char* cur_ = nullptr;     // next byte to read or write
     char* end_ = nullptr;     // end of the valid bytes (Load) or of the buffer (Store)
     std::uint64_t base_ = 0;  // stream offset of buffer_[0]

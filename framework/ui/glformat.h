@@ -2,6 +2,7 @@
 
 #include <QSurfaceFormat>
 #include <cstdint>
+#include <thread>
 
 namespace fw {
 
@@ -31,8 +32,32 @@ struct PixelFormatRequest {
 
 /// The index of the best surface format on offer for the request, or 0 when
 /// none can draw with OpenGL at all. The deepest depth buffer up to the one
-/// asked for wins. Indices stay valid for the life of the process.
+/// asked for wins. Indices stay valid for the life of the process. A request
+/// met before costs nothing; a new kind makes one trial context at most.
 int ChoosePixelFormat(const PixelFormatRequest& request);
+
+/// ChoosePixelFormat for a request on a thread of its own, while the caller
+/// builds windows that need no GL: the trial context it may make, and with
+/// the first context of a process the start of the driver (tens of
+/// milliseconds with a software rasteriser), then cost the caller nothing.
+/// A later ChoosePixelFormat of the same request finds the format chosen.
+/// Call wait() before anything on the caller's thread may make a GL widget,
+/// context or window, so that GL never starts on two threads at once; the
+/// object waits as it goes in any case, and must go before the application
+/// object does.
+class FormatTrial {
+public:
+    explicit FormatTrial(const PixelFormatRequest& request);
+    ~FormatTrial();
+    FormatTrial(const FormatTrial&) = delete;
+    FormatTrial& operator=(const FormatTrial&) = delete;
+
+    /// Returns once the format is chosen.
+    void wait();
+
+private:
+    std::thread thread_;
+};
 
 /// The Qt surface format of an index from ChoosePixelFormat; index 1 is the
 /// platform's default format. Fills `request` with its description and

@@ -243,6 +243,44 @@ TEST(SceneFile, RefusesEverythingThatIsNotExactlyAScene) {
     }
 }
 
+// The same refusals where the bad tag follows a run of spheres (the third
+// object), which is read by a shorter way than the second: every tag but the
+// run's own still goes the whole way, and fails the same.
+TEST(SceneFile, RefusesABadTagAfterARunOfSpheresAsAfterOne) {
+    const QByteArray sphere = body(1, 2, 3, 0.5, 0.5, 0.5, 1);
+    const QByteArray run = kCamera + hex("0300") + kSphereClass + sphere + kLaterSphere + sphere;
+    constexpr int kAt = 36 + 2 + 69 + 58;
+    const struct {
+        const char* name;
+        QByteArray rest;
+        const char* reason;
+        int offset = kAt;
+    } cases[] = {
+        {"null element", hex("0000") + sphere, "null object where a new CSphere was expected"},
+        {"reference back", hex("0300"), "reference to earlier object 3 where a new CSphere was expected"},
+        {"long reference back", hex("FF7F 02000000"), "reference to earlier object 2 where a new CSphere was expected"},
+        {"class index 0", hex("0080") + sphere, "class index 0 names no class"},
+        {"class index of an object", hex("0280") + sphere, "class index 2 names no class"},
+        {"class index 0x7FFE", hex("FEFF") + sphere, "class index 32766 names no class"},
+        {"long class index of nothing", hex("FF7F 09000080") + sphere, "class index 9 names no class"},
+        {"a class record of schema 3", hex("FFFF 0300 0700") + "CSphere" + sphere,
+         "unsupported version 3 of class CSphere (this program reads version 2)"},
+        {"another stored class", hex("FFFF 0200 0A00") + "CTestShape" + sphere,
+         "object of class CTestShape where a new CSphere was expected"},
+        {"half a tag", hex("01"), "unexpected end of file", kAt + 1},
+        {"the run's tag and half a sphere", kLaterSphere + sphere.left(30), "unexpected end of file", kAt + 2 + 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = testsupport::writeTempFile("refused-later.vlt", run + c.rest);
+        ScopedDoc s;
+        EXPECT_FALSE(s.doc.OnOpenDocument(path));
+        const QString expected = QStringLiteral("The file \"%1\" could not be opened: %2 at byte %3.");
+        EXPECT_EQ(s.doc.LastError(), expected.arg(path, c.reason).arg(c.offset));
+        EXPECT_TRUE(s.doc.m_sphereList.IsEmpty());
+    }
+}
+
 // The count of spheres on both sides of its two forms, written and read back
 // byte for byte: 16 bits up to 65,534, then 0xFFFF and 32 bits.
 TEST(SceneFile, CountsTakeTheirShortFormUpTo65534AndTheLongFormFrom65535) {
