@@ -66,8 +66,6 @@ namespace {
 // the window's own drawing runs on the same cores.
 constexpr int kRenderThreadNiceness = 5;
 constexpr int kLeastPriority = 19;
-// Where the program sets the rasteriser's threads for the render contexts.
-const char* const kRasteriserThreads = "LP_NUM_THREADS";
 // Allocations of at least this many bytes are mapped on their own.
 constexpr int kMappedFrom = 1 << 20;
 
@@ -165,17 +163,8 @@ RenderService::~RenderService() { stopThreads(); }
 RenderService& RenderService::shared() {
     std::lock_guard lock(sharedMutex);
     if (!sharedService) {
-        // Each context of a software rasteriser would otherwise hand its
-        // rasterising to threads of the display's own, which keep binned
-        // work of every context queued at once: drawing on the render
-        // threads themselves, several contexts take about half the memory at
-        // the same speed. Read when the render display is first opened,
-        // after the window's own GL (if any) is made; a setting of the user
-        // stays.
         Options options;
         options.contexts = sharedSetting;
-        if (contextsFor(sharedSetting, true, std::thread::hardware_concurrency()) > 1)
-            setenv(kRasteriserThreads, "0", 0);
         // A frame's buffers (each run's picture and depths, the rectangles)
         // are megabytes, made and freed on several threads each frame: mapped
         // on their own and unmapped when freed, they go back to the system

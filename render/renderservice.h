@@ -79,7 +79,11 @@ public:
     /// throw std::system_error when no thread can be had.
     using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
 
-    static constexpr int kMaxAutomaticContexts = 16;
+    /// On a software rasteriser each context bins its run for the display's
+    /// own rasteriser threads, which every context shares: beyond about six
+    /// contexts the binned work queued for them costs hundreds of megabytes
+    /// a context and gains no speed (measured with 1,000,000 spheres).
+    static constexpr int kMaxAutomaticContexts = 6;
     static constexpr int kMaxContexts = 16;
     /// The fewest spheres a run of a split frame draws.
     static constexpr std::size_t kMinSpheresPerRun = 1000;

@@ -792,7 +792,7 @@ TEST(RenderService, ContextsFromTheSettingTheRendererAndTheCores) {
         unsigned cores;
         int expected;
     } cases[] = {
-        {0, true, 15, 15}, {0, true, 64, RenderService::kMaxAutomaticContexts},
+        {0, true, 5, 5}, {0, true, 15, RenderService::kMaxAutomaticContexts},
         {0, true, 0, 1},   {0, false, 32, 1},
         {3, false, 32, 3}, {RenderService::kMaxContexts, true, 2, RenderService::kMaxContexts},
         {-2, true, 4, 4},  {RenderService::kMaxContexts + 1, true, 4, 4},
