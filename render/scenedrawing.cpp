@@ -115,6 +115,10 @@ bool DrawSpheres(const FrameInput& input, const Projection& drawnWith) {
         }
         wires.clear();
         wiresInStep = pointsInStep = 0;
+        // A software rasteriser keeps every queued primitive of a frame until
+        // it draws them: handed over a step at a time, a large frame holds
+        // a step's worth, not the whole scene's.
+        glFlush();
         return true;
     };
 

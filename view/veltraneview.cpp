@@ -62,8 +62,23 @@ std::int64_t monotonicMs() {
 }
 }  // namespace
 
+/// A request whose frame may still come: what it will show, and when it was asked for.
+struct CVeltraneView::Asked {
+    std::uint64_t serial = 0;
+    std::vector<SelectionSquare> squares;
+    QElapsedTimer since;
+};
+
+/// What the off-thread path keeps of its requests and of the squares on screen.
+struct CVeltraneView::FrameBook {
+    std::vector<Asked> asked;                      // the requests whose frames may still come
+    std::vector<SelectionSquare> shownSquares;     // the squares the frame on screen holds
+    std::vector<SelectionSquare> paintedSquares;   // the squares the last owed paint drew (over the frame)
+};
+
 CVeltraneView::CVeltraneView()
-    : m_accessibility(new SceneAccessibility(
+    : m_frames(std::make_unique<FrameBook>()),
+      m_accessibility(new SceneAccessibility(
           *this, [this] { return SceneAccessibility::Shown{GetDocument(), m_pSelected}; })) {
     // The surface format must be fixed before the widget makes its context.
     setFormat(fw::SurfaceFormatOf(fw::ChoosePixelFormat(pixelFormatRequest())));
@@ -188,13 +203,13 @@ void CVeltraneView::PaintHere(CVeltraneDoc& doc, bool owed) {
     // last paint: not the marks or the colours another view gave since.
     if (owed || !m_scene) {
         StoreCameraToDocument();
-        m_paintedSquares = SelectionSquaresOf(doc);
+        m_frames->paintedSquares = SelectionSquaresOf(doc);
         Snapshot(doc);
     }
     fw::WaitCursor wait;
     scenedrawing::FrameInput input;
     input.scene = m_scene.get();
-    input.squares = &m_paintedSquares;
+    input.squares = &m_frames->paintedSquares;
     input.camera = {m_transX, m_transY, m_transZ, m_rotX, m_rotY, m_rotZ};
     input.run = {0, input.scene->count()};
     input.instanced = m_instanced.get();
@@ -208,7 +223,7 @@ void CVeltraneView::PaintHere(CVeltraneDoc& doc, bool owed) {
     // A scene that grew past the render threads' size and back leaves no
     // frame of its own to show.
     m_shownFrame.reset();
-    m_asked.clear();
+    m_frames->asked.clear();
     if (m_lastRequest) unsetCursor();
     m_lastRequest.reset();
 }
@@ -223,13 +238,6 @@ struct CVeltraneView::RequestKey {
     bool quick = false;
     int drawWidth = 0, drawHeight = 0;
     friend bool operator==(const RequestKey&, const RequestKey&) = default;
-};
-
-/// A request whose frame may still come: what it will show, and when it was asked for.
-struct CVeltraneView::Asked {
-    std::uint64_t serial = 0;
-    std::vector<SelectionSquare> squares;
-    QElapsedTimer since;
 };
 
 void CVeltraneView::PaintFromRenderer(CVeltraneDoc& doc, bool owed) {
@@ -252,7 +260,7 @@ void CVeltraneView::PaintFromRenderer(CVeltraneDoc& doc, bool owed) {
             return;
         }
         HandShownFrameToDocument(doc);
-        m_paintedSquares = framepresenter::SquaresToAdd(SelectionSquaresOf(doc), m_shownSquares);
+        m_frames->paintedSquares = framepresenter::SquaresToAdd(SelectionSquaresOf(doc), m_frames->shownSquares);
     }
     framepresenter::Shown shown;
     if (m_shownFrame) {
@@ -261,7 +269,7 @@ void CVeltraneView::PaintFromRenderer(CVeltraneDoc& doc, bool owed) {
         shown.height = m_shownFrame->drawHeight > 0 ? m_shownFrame->drawHeight : m_shownFrame->height;
         shown.projection = &m_shownFrame->projection;
     }
-    framepresenter::Present(shown, m_cx, m_cy, m_paintedSquares);
+    framepresenter::Present(shown, m_cx, m_cy, m_frames->paintedSquares);
     glFlush();
     if (owed) RequestFrame(doc);
 }
@@ -297,7 +305,7 @@ void CVeltraneView::RequestFrame(CVeltraneDoc& doc) {
     asked.serial = m_requestedSerial;
     asked.squares = wanted->squares;
     asked.since.start();
-    m_asked.push_back(std::move(asked));
+    m_frames->asked.push_back(std::move(asked));
     m_lastRequest = std::move(wanted);
     // The view shows it is drawing; the rest of the program stays as it is.
     setCursor(Qt::BusyCursor);
@@ -317,13 +325,13 @@ void CVeltraneView::TakeFinishedFrame(CVeltraneDoc& doc) {
     if (frame->generation != doc.Generation()) return;
     if (m_shownFrame && frame->serial < m_shownFrame->serial) return;
     if (frame->width != m_cx || frame->height != m_cy) return;
-    const auto asked = std::find_if(m_asked.begin(), m_asked.end(),
+    const auto asked = std::find_if(m_frames->asked.begin(), m_frames->asked.end(),
                                     [&](const Asked& a) { return a.serial == frame->serial; });
-    if (asked == m_asked.end()) return;
+    if (asked == m_frames->asked.end()) return;
     const double took = static_cast<double>(asked->since.nsecsElapsed()) / 1e6;
     (frame->quick ? m_quickFrameMs : m_exactFrameMs) = took;
-    m_shownSquares = asked->squares;
-    m_asked.erase(m_asked.begin(), asked + 1);
+    m_frames->shownSquares = asked->squares;
+    m_frames->asked.erase(m_frames->asked.begin(), asked + 1);
     m_shownFrame = std::move(frame);
     if (m_shownFrame->serial == m_requestedSerial) unsetCursor();
 }

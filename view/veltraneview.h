@@ -141,10 +141,10 @@ private:
     bool m_drawHere = false;                         // the last frame asked for could not be drawn
     struct RequestKey;
     std::unique_ptr<RequestKey> m_lastRequest;       // what the last request showed
+    /// The requests whose frames may still come, and the squares on screen.
     struct Asked;
-    std::vector<Asked> m_asked;                      // the requests whose frames may still come
-    std::vector<SelectionSquare> m_shownSquares;     // the squares the frame on screen holds
-    std::vector<SelectionSquare> m_paintedSquares;   // the squares the last owed paint drew (over the frame)
+    struct FrameBook;
+    std::unique_ptr<FrameBook> m_frames;
     double m_exactFrameMs = 0.0;                     // what the last exact frame took
     double m_quickFrameMs = 0.0;                     // and the last quick one
     std::int64_t m_lastMoveMs = -1;                  // when the camera last moved (a monotonic clock)
