@@ -5,6 +5,7 @@
 // Alt+F and A save it under a new name, Ctrl+F4 closes the window and Alt+F
 // and X quit. The file saved is then the expected scene, byte for byte.
 #include <QFile>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -32,8 +33,28 @@ void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     ASSERT_NE(target, nullptr) << "nothing takes the keys";
     QTest::keyClick(target, key, modifiers);
 }
+// The keys go to `modal` once it is the active window with a control of
+// its own in focus, as a user sees it; `answer` then types into it. A dialog
+// the keys did not close is closed here, a failure, so that the test never
+// waits on it for ever.
+void answerWithKeys(QWidget* modal, const std::function<void()>& answer) {
+    QPointer<QWidget> open(modal);
+    modal->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(modal, guitest::kPatienceMs));
+    EXPECT_TRUE(guitest::waitUntil([&] {
+        QWidget* focus = QApplication::focusWidget();
+        return !open || (focus && modal->isAncestorOf(focus));
+    })) << "a control of the dialog has the keys";
+    if (open) answer();
+    if (!guitest::waitUntil([&] { return !open || !open->isVisible(); })) {
+        ADD_FAILURE() << "the keys did not close the dialog";
+        if (auto* dialog = qobject_cast<QDialog*>(open.data())) dialog->reject();
+    }
+}
 // A file name typed into the file dialog's name field, then Return.
 void typeFileName(const QString& path) {
+    EXPECT_TRUE(guitest::waitUntil([] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }))
+        << "the name field has the keys";
     auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(field, nullptr) << "the name field has the keys";
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
@@ -74,7 +95,7 @@ TEST_F(KeyboardSession, OpenMovePickEditSaveCloseAndQuitWithKeysAlone) {
     fw::MdiChild* untitled = children().front();
 
     // Ctrl+O, the scene's name, Return.
-    whenModalAppears([&](QWidget*) { typeFileName(scene); });
+    whenModalAppears([&](QWidget* m) { answerWithKeys(m, [&] { typeFileName(scene); }); });
     key(Qt::Key_O, Qt::ControlModifier);
     cancelModalAnswer();
     backToTheMainWindow();
@@ -103,13 +124,15 @@ TEST_F(KeyboardSession, OpenMovePickEditSaveCloseAndQuitWithKeysAlone) {
     // Alt+E, Return: Properties. End takes red to 255, Shift+Tab goes back
     // round to the radius, 2.5 replaces it, Return accepts.
     bool edited = false;
-    whenModalAppears([&](QWidget*) {
-        press(Qt::Key_End);
-        press(Qt::Key_Tab, Qt::ShiftModifier);
-        press(Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(QApplication::focusWidget(), "2.5");
-        edited = true;
-        press(Qt::Key_Return);
+    whenModalAppears([&](QWidget* m) {
+        answerWithKeys(m, [&] {
+            press(Qt::Key_End);
+            press(Qt::Key_Tab, Qt::ShiftModifier);
+            press(Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(QApplication::focusWidget(), "2.5");
+            edited = true;
+            press(Qt::Key_Return);
+        });
     });
     key(Qt::Key_E, Qt::AltModifier);
     ASSERT_NE(QApplication::activePopupWidget(), nullptr) << "the Edit menu opened";
@@ -121,7 +144,7 @@ TEST_F(KeyboardSession, OpenMovePickEditSaveCloseAndQuitWithKeysAlone) {
 
     // Alt+F, A: Save As, under a new name.
     const QString saved = dir.filePath("edited.vlt");
-    whenModalAppears([&](QWidget*) { typeFileName(saved); });
+    whenModalAppears([&](QWidget* m) { answerWithKeys(m, [&] { typeFileName(saved); }); });
     key(Qt::Key_F, Qt::AltModifier);
     key(Qt::Key_A);
     cancelModalAnswer();
