@@ -11,8 +11,10 @@ trace lines are left alone.
 
 Which tests: a coverage build (build/coverage, scripts/mutatecoverage.py)
 runs every GoogleTest case once on its own and records the lines it
-executes; a mutant runs only the cases that execute its statement, the
-quickest first, and stops at the first that fails. A mutant on a line no
+executes; a mutant runs only the cases that execute its statement, in
+the order likeliest to kill it soon (the quickest, and those that killed
+the file's mutants so far), and stops at the first that fails; a test
+program is linked only when the mutant comes to it. A mutant on a line no
 test executes is "not covered", a survivor without running anything. The
 map is made again only when the tree changes. --no-coverage runs instead
 every chosen test for every mutant (the files' lists below, or --tests, -R,
@@ -544,7 +546,9 @@ class Broken(Exception):
 
 # The words with which ctest says it could not run a test at all: the copy is
 # broken, no test noticed anything.
-NOT_RUN = re.compile(r"\*\*\*Not Run|Could not find executable|Unable to find executable|No tests were found")
+# (Every test runs under setsid, which says so itself when the program is gone.)
+NOT_RUN = re.compile(r"\*\*\*Not Run|Could not find executable|Unable to find executable|No tests were found|"
+                     r"setsid: failed to execute")
 
 
 class Copy:
@@ -604,6 +608,12 @@ class Copy:
         if status != 0:
             raise RuntimeError(f"{self.dir.name}: cmake failed:\n{out}")
 
+    def programs_of(self, test):
+        """The programs in the build that a test's command runs."""
+        if not hasattr(self, "programs"):
+            self.programs = test_programs(self.build)
+        return self.programs.get(test, [])
+
     def build_targets(self, targets, timeout):
         return self.run(["cmake", "--build", str(self.build), "--target", *sorted(targets), "--",
                          f"-j{self.build_jobs}"], timeout)
@@ -648,6 +658,9 @@ class Copy:
         test at all."""
         deadline = time.monotonic() + timeout
         for name, gfilter, usual in groups:
+            gone = [p for p in self.programs_of(name) if not os.access(p, os.X_OK)]
+            if gone:
+                raise Broken(f"{self.dir.name}: {name} has no program {gone[0]}")
             left = deadline - time.monotonic()
             if left <= 1:
                 return "timeout", name
@@ -662,9 +675,9 @@ class Copy:
                  str(int(left)), "--output-on-failure"], left + 30, env)
             if timed_out or "***Timeout" in out:
                 return "timeout", name
-            if NOT_RUN.search(out):
-                raise Broken(f"{self.dir.name}: ctest could not run {name}: "
-                             f"{NOT_RUN.search(out).group()}")
+            if NOT_RUN.search(out) or any(not os.access(p, os.X_OK) for p in self.programs_of(name)):
+                why = NOT_RUN.search(out)
+                raise Broken(f"{self.dir.name}: ctest could not run {name}: {why.group() if why else 'gone'}")
             if status != 0:
                 return "failed", name
         return "passed", ""
@@ -679,6 +692,7 @@ class Worker(Copy):
         """Makes the copy again from the seed, which is never mutated."""
         clone_copy(seed.dir, self.dir)
         self.object_paths = {}
+        self.__dict__.pop("programs", None)
         self.remember_objects(files)
 
 
@@ -690,18 +704,25 @@ def ctest_names(build, args):
     return json.loads(out)["tests"]
 
 
-def targets_of(build, names):
-    """The build targets the tests run: the programs in their commands, read
-    from the test files CMake writes (they name them before they exist)."""
+def test_programs(build):
+    """Each test's programs in the build folder: those its command names,
+    read from the test files CMake writes (they name them before they exist)."""
     commands = {}
     for testfile in build.rglob("CTestTestfile.cmake"):
         for m in re.finditer(r'add_test\(\[=\[(.*?)\]=\]\s+(.*)\)\s*$', testfile.read_text(), re.M):
-            commands[m.group(1)] = re.findall(r'"((?:[^"\\]|\\.)*)"', m.group(2))
+            words = re.findall(r'"((?:[^"\\]|\\.)*)"', m.group(2))
+            commands[m.group(1)] = [w for w in words if w.startswith(str(build) + "/")]
+    return commands
+
+
+def targets_of(build, names):
+    """The build targets the tests run: the programs in their commands."""
+    commands = test_programs(build)
     wanted = {n.partition(":")[0] for n in names}
     missing = wanted - commands.keys()
     if missing:
         sys.exit(f"no such test: {', '.join(sorted(missing))}")
-    return {Path(arg).name for n in wanted for arg in commands[n] if arg.startswith(str(build) + "/")}
+    return {Path(arg).name for n in wanted for arg in commands[n]}
 
 
 def filter_matches(gfilter, case):
@@ -745,7 +766,8 @@ def main():
     ap.add_argument("--timeout", type=float, default=300,
                     help="seconds of testing per mutant; a mutant that takes longer counts as killed (timeout)")
     ap.add_argument("--build-timeout", type=float, default=900, help="seconds of building per mutant")
-    ap.add_argument("--tests", help="comma-separated ctest names (name:gtest-filter allowed) for every file")
+    ap.add_argument("--tests", help="comma-separated ctest names (name:gtest-filter allowed) for every file; with "
+                                    "the coverage map, those of their cases that execute a mutant's line")
     ap.add_argument("-R", dest="regex", help="the ctest tests whose names match, for every file")
     ap.add_argument("-L", dest="label", help="the ctest tests with this label, for every file")
     ap.add_argument("--full", action="store_true", help="the whole suite for every file")
