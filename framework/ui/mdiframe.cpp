@@ -106,6 +106,8 @@ MdiFrame::~MdiFrame() {
     // The MDI area announces its last activation while it is torn down, when
     // this frame is already half gone.
     disconnect(mdiArea_, nullptr, this, nullptr);
+    // So do its windows, hidden as the area goes (their state changes).
+    for (QMdiSubWindow* window : mdiArea_->subWindowList()) disconnect(window, nullptr, this, nullptr);
     delete documentCommands_;
 }
 
