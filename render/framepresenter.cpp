@@ -16,7 +16,9 @@ void Present(const Shown& frame, int cx, int cy, const std::vector<SelectionSqua
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glWindowPos2i(0, 0);
     const bool scaled = frame.width != cx || frame.height != cy;
-    if (scaled) glPixelZoom(static_cast<float>(cx) / frame.width, static_cast<float>(cy) / frame.height);
+    if (scaled)
+        glPixelZoom(static_cast<float>(cx) / static_cast<float>(frame.width),
+                    static_cast<float>(cy) / static_cast<float>(frame.height));
     glDrawPixels(frame.width, frame.height, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba);
     if (scaled) glPixelZoom(1.0f, 1.0f);
     if (!squares.empty() && frame.projection) {

@@ -284,7 +284,12 @@ void RenderService::end(const std::shared_ptr<Client>& client) {
     std::unique_lock lock(mutex_);
     Client& c = *client;
     c.ended = true;
-    if (c.inFlight) c.inFlight->cancel = true;
+    if (c.inFlight) {
+        c.inFlight->cancel = true;
+        // The frame and the client hold each other until the frame is let
+        // go: kept here, so that a service ending first lets go of both.
+        ending_.push_back(client);
+    }
     c.pending.reset();
     c.finished.reset();
     std::erase(clients_, client);
@@ -590,6 +595,7 @@ void RenderService::deliver(const std::shared_ptr<Job>& job) {
     std::unique_lock lock(mutex_);
     const std::shared_ptr<Client>& client = job->client;
     if (client->inFlight == job) client->inFlight = nullptr;
+    if (client->ended) std::erase(ending_, client);
     ++stats_.frames;
     stats_.lastRuns = static_cast<int>(job->runs.size());
     work_.notify_all();   // the client's next request may begin
@@ -624,4 +630,9 @@ void RenderService::stopThreads() {
     }
     std::lock_guard lock(mutex_);
     stats_.threads = 0;
+    // Frames no thread will finish now: each lets go of its client.
+    for (const auto& c : clients_) c->inFlight.reset();
+    for (const auto& c : ending_) c->inFlight.reset();
+    ending_.clear();
+    jobs_.clear();
 }

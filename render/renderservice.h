@@ -193,6 +193,7 @@ private:
     bool noContext_ = false;   // the last context tried could not be made
     int waiting_ = 0;          // threads waiting for a task
     std::vector<std::shared_ptr<Client>> clients_;
+    std::vector<std::shared_ptr<Client>> ending_;   // ended with a frame still in flight
     std::vector<std::shared_ptr<Job>> jobs_;   // begun, with runs not handed out yet
     std::vector<std::unique_ptr<Worker>> workers_;
     std::uint64_t begun_ = 0;   // the last job's turn
