@@ -13,28 +13,13 @@
 #include <ostream>
 
 #include "apptestsupport.h"
+#include "cameravalues.h"
 #include "core/documentio.h"
 #include "resources/resource.h"
 
 namespace {
 
-// The nine values of the camera state, in the order the views hold them.
-struct Camera {
-    float rotX = 0, rotY = 0, rotZ = 0;
-    int axisY = 0;
-    float transX = 0, transY = 0, transZ = 0, transSpeed = 0, rotSpeed = 0;
-    bool operator==(const Camera&) const = default;
-};
-
-template <class T>
-Camera cameraOf(const T& c) {
-    return {c.m_rotX, c.m_rotY, c.m_rotZ, c.m_bAxisY, c.m_transX, c.m_transY, c.m_transZ, c.m_transSpeed, c.m_rotSpeed};
-}
-
-void PrintTo(const Camera& c, std::ostream* out) {
-    *out << "rot " << c.rotX << " " << c.rotY << " " << c.rotZ << ", axisY " << c.axisY << ", trans " << c.transX
-         << " " << c.transY << " " << c.transZ << ", speeds " << c.transSpeed << " " << c.rotSpeed;
-}
+using Camera = CameraValues;
 
 // Speeds a user's file may hold, other than a new scene's and exact in
 // binary, so that every move below lands on a round number.

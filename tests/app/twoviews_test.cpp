@@ -12,8 +12,9 @@
 #include <ostream>
 
 #include "apptestsupport.h"
+#include "cameravalues.h"
+#include "framerects.h"
 #include "core/documentio.h"
-#include "render/offscreenrender.h"
 #include "resources/resource.h"
 
 namespace {
@@ -22,23 +23,7 @@ namespace {
 // the sanitizers; every wait ends as soon as its condition holds.
 constexpr int kFramePatienceMs = 60000;
 
-// The nine camera values in the views' order.
-struct CameraState {
-    float rotX = 0, rotY = 0, rotZ = 0;
-    int axisY = 0;
-    float transX = 0, transY = 0, transZ = 0, transSpeed = 0, rotSpeed = 0;
-    bool operator==(const CameraState&) const = default;
-};
-
-template <class T>
-CameraState cameraOf(const T& c) {
-    return {c.m_rotX, c.m_rotY, c.m_rotZ, c.m_bAxisY, c.m_transX, c.m_transY, c.m_transZ, c.m_transSpeed, c.m_rotSpeed};
-}
-
-void PrintTo(const CameraState& c, std::ostream* out) {
-    *out << "rot " << c.rotX << " " << c.rotY << " " << c.rotZ << ", axisY " << c.axisY << ", trans " << c.transX
-         << " " << c.transY << " " << c.transZ << ", speeds " << c.transSpeed << " " << c.rotSpeed;
-}
+using CameraState = CameraValues;
 
 class TwoViews : public RunningApp, public ::testing::WithParamInterface<int> {
 protected:
@@ -95,44 +80,9 @@ protected:
     }
     static QPoint middle(const CVeltraneView* v) { return {v->width() / 2, v->height() / 2}; }
 
-    /// The spheres' hit rectangles for the camera and size of `v`, from a
-    /// frame the scene's own headless drawing makes of a copy of the scene.
-    std::vector<Rect> rectsSeenBy(CVeltraneView* v) {
-        CVeltraneDoc copy;
-        copy.SetDefaults();
-        for (const CSphere* s : doc->m_sphereList)
-            copy.m_sphereList.AddTail(
-                new CSphere(s->m_x, s->m_y, s->m_z, s->m_red, s->m_green, s->m_blue, s->m_radius));
-        copy.SpheresChanged();
-        const CameraState c = cameraOf(*v);
-        copy.m_rotX = c.rotX, copy.m_rotY = c.rotY, copy.m_rotZ = c.rotZ;
-        copy.m_transX = c.transX, copy.m_transY = c.transY, copy.m_transZ = c.transZ;
-        const qreal ratio = v->devicePixelRatioF();
-        v->doneCurrent();
-        OffscreenRenderer renderer;
-        std::string error;
-        EXPECT_TRUE(renderer.create(int(std::lround(v->width() * ratio)), int(std::lround(v->height() * ratio)),
-                                    &error))
-            << error;
-        renderer.drawFrame(copy);
-        std::vector<Rect> rects;
-        for (const CSphere* s : copy.m_sphereList) rects.push_back(s->GetRect());
-        copy.DeleteContents();
-        return rects;
-    }
-    static int firstHolding(const std::vector<Rect>& rects, Point p) {
-        for (std::size_t i = 0; i < rects.size(); ++i)
-            if (rects[i].contains(p)) return static_cast<int>(i);
-        return -1;
-    }
-    int indexOf(const CSphere* sphere) const {
-        int i = 0;
-        for (const CSphere* s : doc->m_sphereList) {
-            if (s == sphere) return i;
-            ++i;
-        }
-        return -1;
-    }
+    std::vector<Rect> rectsSeenBy(CVeltraneView* v) { return framerects::seenWith(*doc, *v, v); }
+    static int firstHolding(const std::vector<Rect>& rects, Point p) { return framerects::firstHolding(rects, p); }
+    int indexOf(const CSphere* sphere) const { return framerects::indexOf(*doc, sphere); }
 
     /// A point (in logical pixels of `v`) at the centre of a sphere `v`
     /// shows, under which `other` shows another sphere or none.

@@ -9,8 +9,8 @@
 #include <cmath>
 
 #include "apptestsupport.h"
+#include "framerects.h"
 #include "core/documentio.h"
-#include "render/offscreenrender.h"
 #include "resources/resource.h"
 
 namespace {
@@ -52,36 +52,9 @@ protected:
         QApplication::sendEvent(view, &e);
     }
     /// Every sphere's rectangle for the document's camera (the camera of the
-    /// frame on screen), from the scene's own headless drawing of a copy.
-    std::vector<Rect> rectsOfTheDocumentsCamera() {
-        CVeltraneDoc copy;
-        copy.SetDefaults();
-        for (const CSphere* s : doc->m_sphereList)
-            copy.m_sphereList.AddTail(new CSphere(s->m_x, s->m_y, s->m_z, s->m_red, s->m_green, s->m_blue, s->m_radius));
-        copy.SpheresChanged();
-        copy.m_rotX = doc->m_rotX, copy.m_rotY = doc->m_rotY, copy.m_rotZ = doc->m_rotZ;
-        copy.m_transX = doc->m_transX, copy.m_transY = doc->m_transY, copy.m_transZ = doc->m_transZ;
-        const qreal ratio = view->devicePixelRatioF();
-        view->doneCurrent();
-        OffscreenRenderer renderer;
-        std::string error;
-        EXPECT_TRUE(renderer.create(int(std::lround(view->width() * ratio)), int(std::lround(view->height() * ratio)),
-                                    &error))
-            << error;
-        renderer.drawFrame(copy);
-        std::vector<Rect> rects;
-        for (const CSphere* s : copy.m_sphereList) rects.push_back(s->GetRect());
-        copy.DeleteContents();
-        return rects;
-    }
-    int indexOf(const CSphere* sphere) const {
-        int i = 0;
-        for (const CSphere* s : doc->m_sphereList) {
-            if (s == sphere) return i;
-            ++i;
-        }
-        return -1;
-    }
+    /// frame on screen).
+    std::vector<Rect> rectsOfTheDocumentsCamera() { return framerects::seenWith(*doc, *doc, view); }
+    int indexOf(const CSphere* sphere) const { return framerects::indexOf(*doc, sphere); }
 
     CVeltraneView* view = nullptr;
     CVeltraneDoc* doc = nullptr;

@@ -371,3 +371,29 @@ TEST(PickBeforeAnyFrame, ListsShorterThanTheReadAheadAreWalkedToTheirEndAndNoFur
 }
 
 }  // namespace
+
+namespace {
+
+// A view keeps the rectangles of its own frame: a later projection (another
+// view's frame) writes a new array, and leaves the one the view holds as it was.
+TEST(SceneModelHitRects, RectanglesAViewHoldsOutliveTheNextProjection) {
+    CVeltraneDoc doc;
+    doc.OnNewDocument();
+    Projection first;
+    first.viewport[2] = 800, first.viewport[3] = 600;
+    for (int i = 0; i < 16; i += 5) first.modelview[i] = first.projection[i] = 1.0;
+    first.modelview[14] = -15.0;
+    first.projection[11] = -1.0, first.projection[15] = 0.0;
+    doc.ProjectSpheres(first, nullptr);
+    const CVeltraneDoc::HitRects held = doc.ShownHitRects();
+    ASSERT_NE(held.rects, nullptr);
+    const std::vector<Rect> before = *held.rects;
+    Projection second = first;
+    second.modelview[12] = 3.0;   // the other view's camera, panned
+    doc.ProjectSpheres(second, nullptr);
+    EXPECT_EQ(*held.rects, before) << "the held rectangles were written over";
+    EXPECT_NE(*doc.ShownHitRects().rects, before) << "the document's own are the new frame's";
+    doc.DeleteContents();
+}
+
+}  // namespace
