@@ -1234,6 +1234,16 @@ def write_table(path, files, mutants, minutes, jobs):
     path.write_text("\n".join(text).rstrip() + "\n", encoding="utf-8")
 
 
+def write_finished_rows(path, files, mutants, minutes, jobs):
+    """Writes the rows of the files every mutant of which was decided, also
+    when the run was stopped part way, so that a long run can be taken a few
+    files at a time; returns those files."""
+    finished = [f for f in files if all(m.status for m in mutants if m.file == f)]
+    if finished:
+        write_table(path, finished, [m for m in mutants if m.file in finished], minutes, jobs)
+    return finished
+
+
 def report(files, mutants, equivalents, work, seconds, args, complete):
     survivors = [m for m in mutants if m.status == "survived"]
     uncovered = [m for m in mutants if m.status == "not covered"]
@@ -1264,9 +1274,10 @@ def report(files, mutants, equivalents, work, seconds, args, complete):
     timeouts = sum(1 for m in mutants if m.status == "timeout")
     print(f"(killed includes {timeouts} timeouts, equivalent {same} of the same object code; \"killed of the rest\" "
           f"leaves out equivalents, mutants not built and not run; {seconds / 60:.1f} min)")
-    if args.table and complete:
-        write_table(args.table, files, mutants, seconds / 60, args.jobs)
-        print(f"table written to {args.table}")
+    if args.table:
+        finished = write_finished_rows(args.table, files, mutants, seconds / 60, args.jobs)
+        if finished:
+            print(f"table written to {args.table}" + ("" if complete else f" for the {len(finished)} files finished"))
     if complete:
         # Survivors of mutants not run this time stay on the list.
         last = work / "survivors.json"

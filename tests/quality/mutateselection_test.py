@@ -188,5 +188,32 @@ class WorkerCopy(unittest.TestCase):
             self.assertEqual(run.returncode, 0, "the seed's is untouched")
 
 
+class TableOfAStoppedRun(unittest.TestCase):
+    def test_only_files_whose_every_mutant_was_decided_get_their_row(self):
+        def mutant(file, status):
+            return mutate.Mutant(file=file, line=3, before="a < b", after="a <= b", text="a <= b",
+                                 kind="relational", status=status)
+        with tempfile.TemporaryDirectory() as tmp:
+            table = Path(tmp) / "mutation.md"
+            first = [mutant("scene/a.cpp", "killed"), mutant("scene/b.cpp", "survived"),
+                     mutant("scene/c.cpp", "killed"), mutant("scene/c.cpp", "")]
+            self.assertEqual(mutate.write_finished_rows(table, ["scene/a.cpp", "scene/b.cpp", "scene/c.cpp"],
+                                                        first, 1.0, 2), ["scene/a.cpp", "scene/b.cpp"])
+            text = table.read_text()
+            self.assertIn("| `scene/a.cpp` | 1 | 1 |", text)
+            self.assertIn("| `scene/b.cpp` | 1 | 0 |", text)
+            self.assertIn("- left: `scene/b.cpp:3`", text)
+            self.assertNotIn("scene/c.cpp", text, "a file with a mutant not run yet has no row")
+            # A later run of the third file adds its row and keeps the others.
+            later = [mutant("scene/c.cpp", "killed"), mutant("scene/c.cpp", "killed")]
+            mutate.write_finished_rows(table, ["scene/c.cpp"], later, 1.0, 2)
+            text = table.read_text()
+            self.assertIn("| `scene/c.cpp` | 2 | 2 |", text)
+            self.assertIn("| `scene/a.cpp` | 1 | 1 |", text)
+            self.assertIn("| **total** | 4 | 3 |", text)
+            self.assertEqual(mutate.write_finished_rows(table, ["scene/d.cpp"], [mutant("scene/d.cpp", "")], 1.0, 2),
+                             [])
+
+
 if __name__ == "__main__":
     unittest.main()
