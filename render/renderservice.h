@@ -87,8 +87,12 @@ public:
     static constexpr int kMaxContexts = 16;
     /// The fewest spheres a run of a split frame draws.
     static constexpr std::size_t kMinSpheresPerRun = 1000;
-    /// How long a render thread keeps its context with nothing to draw.
-    static constexpr std::chrono::milliseconds kIdleRelease{3000};
+    /// How long a render thread keeps its context with nothing to draw. The
+    /// software rasteriser keeps what it binned for a context until the
+    /// context ends (about 350 MB a context after a frame of a million
+    /// spheres), so a context idle for a second goes; making it again costs
+    /// the next frame well under a tenth of a second.
+    static constexpr std::chrono::milliseconds kIdleRelease{1000};
     /// How long a thread whose context could not be made leaves the frames
     /// to threads that have one.
     static constexpr std::chrono::milliseconds kRetryContextAfter{2000};
