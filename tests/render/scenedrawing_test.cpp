@@ -1,8 +1,8 @@
 // How a frame draws its spheres, on both paths (each sphere from the display
 // list, all in one instanced draw): each selection square just before its
 // own sphere, as drawing the spheres one by one in list order gives, and in
-// a scene where drawing it after its sphere gives other pixels; a frame
-// cancelled before it starts draws nothing; no squares given draws none.
+// a scene where drawing it after its sphere gives other pixels; no squares
+// given draws none. (A cancelled frame: quickframe_test.)
 // How a frame is split into runs for several contexts: contiguous, in list
 // order, of about equal work once the spheres out of view are left out.
 #include <gtest/gtest.h>
@@ -142,18 +142,6 @@ TEST_P(SceneDrawing, NoSquaresGivenDrawsNone) {
     const std::vector<SelectionSquare> none;
     EXPECT_EQ(frame(nullptr, nullptr), frame(&none, nullptr));
     EXPECT_NE(frame(nullptr, nullptr), frame(&squares, nullptr)) << "the squares show when given";
-}
-
-TEST_P(SceneDrawing, AFrameCancelledBeforeItStartsDrawsNoSphere) {
-    const std::atomic<bool> cancelled{true};
-    bool whole = true;
-    const std::vector<std::uint8_t> drawn = frame(&squares, &cancelled, &whole);
-    EXPECT_FALSE(whole);
-    for (std::size_t p = 0; p < drawn.size(); p += 4)
-        ASSERT_TRUE(drawn[p] == 0 && drawn[p + 1] == 0 && drawn[p + 2] == 0) << "pixel " << p / 4;
-    const std::atomic<bool> goOn{false};
-    frame(&squares, &goOn, &whole);
-    EXPECT_TRUE(whole) << "a flag that stays down draws the whole frame";
 }
 
 // Selected spheres face on in the plane of their squares, each square meeting
