@@ -635,34 +635,31 @@ TEST(RenderService, ItsThreadsServeEveryClientTheActiveOneFirst) {
     // The inactive client comes first, in every order the service keeps.
     const std::unique_ptr<RenderClient> b = service.connect([&] { note('b'); });
     const std::unique_ptr<RenderClient> a = service.connect([&] { note('a'); });
-    a->setActive(true);
-    busy->submit(requestOf(s.doc));
-    ASSERT_TRUE(waitFor([&] { return busy->drawing(); }));
-    b->submit(requestOf(small.doc));
-    a->submit(requestOf(small.doc));
-    ASSERT_TRUE(waitFor([&] {
-        std::lock_guard lock(mutex);
-        return order.size() == 3;
-    }));
-    EXPECT_EQ(std::string(order.begin(), order.end()), "xab") << "the active client's before the earlier one's";
-    for (RenderClient* c : {busy.get(), a.get(), b.get()}) {
-        const std::unique_ptr<Frame> f = c->takeFinished();
-        ASSERT_NE(f, nullptr);
-        EXPECT_EQ(f->error, "");
+    // First with a active; then, with none active, in turn: the client whose
+    // last frame began longest ago first, though it asked later.
+    const struct {
+        bool aActive;
+        const char* why;
+    } rounds[] = {{true, "the active client's before the earlier one's"}, {false, "a's turn came before b's last time"}};
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.why);
+        a->setActive(round.aActive);
+        order.clear();
+        busy->submit(requestOf(s.doc));
+        ASSERT_TRUE(waitFor([&] { return busy->drawing(); }));
+        b->submit(requestOf(small.doc));
+        a->submit(requestOf(small.doc));
+        ASSERT_TRUE(waitFor([&] {
+            std::lock_guard lock(mutex);
+            return order.size() == 3;
+        }));
+        EXPECT_EQ(std::string(order.begin(), order.end()), "xab");
+        for (RenderClient* c : {busy.get(), a.get(), b.get()}) {
+            const std::unique_ptr<Frame> f = c->takeFinished();
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f->error, "");
+        }
     }
-    // With none active, in turn: the client whose last frame began longest
-    // ago first, though it asked later.
-    a->setActive(false);
-    order.clear();
-    busy->submit(requestOf(s.doc));
-    ASSERT_TRUE(waitFor([&] { return busy->drawing(); }));
-    b->submit(requestOf(small.doc));
-    a->submit(requestOf(small.doc));
-    ASSERT_TRUE(waitFor([&] {
-        std::lock_guard lock(mutex);
-        return order.size() == 3;
-    }));
-    EXPECT_EQ(std::string(order.begin(), order.end()), "xab") << "a's turn came before b's last time";
 }
 
 // Ending a client waits for nothing: not even for a thread held up in

@@ -20,7 +20,8 @@ TEST(ExportFormatFor, TheEndingInAnyCaseChoosesAndAnyOtherNameIsRefused) {
             ExportFormatFor(path);
             ADD_FAILURE() << "accepted";
         } catch (const UsageError& e) {
-            EXPECT_EQ(std::string(e.what()), std::string("the file to write must end in .gltf or .glb, not \"") + path + "\"");
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("the file to write must end in .gltf or .glb, not \"") + path + "\"");
         }
     }
     EXPECT_EQ(ExportOutputs(), "OUT.gltf|OUT.glb");
