@@ -10,7 +10,7 @@
 namespace {
 
 // The formats of the export, one line each.
-const ExportFormat kFormats[] = {
+constexpr ExportFormat kFormats[] = {
     {"glTF 2.0", {".gltf", ".glb"}, gltfexport::Check, gltfexport::Write},
 };
 

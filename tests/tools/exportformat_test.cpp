@@ -31,8 +31,11 @@ TEST(ExportFormatFor, TheEndingInAnyCaseChoosesAndAnyOtherNameIsRefused) {
 // format before it.
 TEST(ExportFormatFor, EveryEndingLeadsToItsOwnFormat) {
     for (const ExportFormat& format : ExportFormats())
-        for (std::string_view suffix : format.suffixes)
-            if (!suffix.empty()) EXPECT_EQ(&ExportFormatFor("scene" + std::string(suffix)), &format) << suffix;
+        for (std::string_view suffix : format.suffixes) {
+            if (!suffix.empty()) {
+                EXPECT_EQ(&ExportFormatFor("scene" + std::string(suffix)), &format) << suffix;
+            }
+        }
 }
 
 TEST(GltfExportCheck, BinIsRefusedWhereTheBinaryFormHoldsItsBuffer) {
