@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -39,22 +38,11 @@ public:
 /// file names that ask for it, a look at the switches before the scene is
 /// read (a UsageError where they do not fit) and the writer (an
 /// ExportSceneError or ExportWriteError where it fails). A new format is a
-/// file of its own with these two functions and one line in the table.
+/// file of its own with these two functions and one line in the table of
+/// exportformats.cpp.
 struct ExportFormat {
     std::string_view name;
     std::array<std::string_view, 4> suffixes;  // the unused ones empty
     void (*check)(const ExportJob& job);
     void (*write)(const ExportJob& job);
 };
-
-/// Every format, in the order the usage names them; standard output ("-")
-/// takes the first.
-std::span<const ExportFormat> ExportFormats();
-
-/// The format that the file name `path` asks for, or a UsageError that
-/// names every ending the export knows.
-const ExportFormat& ExportFormatFor(const std::string& path);
-
-/// The output part of the export's usage, each ending after "OUT" and
-/// parted by bars: "OUT.gltf|OUT.glb".
-std::string ExportOutputs();

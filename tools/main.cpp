@@ -23,7 +23,7 @@
 #include "render/renderservice.h"
 #include "scene/veltranedoc.h"
 #include "tools/exactnumber.h"
-#include "tools/exportformat.h"
+#include "tools/exportformats.h"
 #include "tools/jsonreader.h"
 #include "tools/scenegrid.h"
 #include "tools/scenejson.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "scene/veltranedoc.h"
-#include "tools/exportformat.h"
+#include "tools/exportformats.h"
 #include "tools/toolargs.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "exportformat.h"
+#include "exportformats.h"
 
 #include <QFile>
 #include <QString>
