@@ -19,6 +19,7 @@
 #include "scene/veltranedoc.h"
 #include "specialfiles.h"
 #include "testsupport.h"
+#include "toolrun.h"
 #include "tools/gltfscene.h"
 #include "tools/gltfwriter.h"
 
@@ -29,25 +30,9 @@ using testsupport::entriesOf;
 using testsupport::freshFolder;
 using testsupport::readAll;
 
-constexpr int kToolTimeoutMs = 120000;
+using Result = toolrun::Result;
 
-struct Result {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Result runTool(const QStringList& args) {
-    QProcess process;
-    process.start(VELTRANE_SCENE_TOOL, args);
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(kToolTimeoutMs));
-    Result r;
-    r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    r.out = process.readAllStandardOutput();
-    r.err = process.readAllStandardError();
-    return r;
-}
+Result runTool(const QStringList& args) { return toolrun::run(VELTRANE_SCENE_TOOL, args); }
 
 QString defaultScene() {
     static const QString path = [] {
