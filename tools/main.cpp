@@ -23,8 +23,7 @@
 #include "render/renderservice.h"
 #include "scene/veltranedoc.h"
 #include "tools/exactnumber.h"
-#include "tools/gltfscene.h"
-#include "tools/gltfwriter.h"
+#include "tools/exportformats.h"
 #include "tools/jsonreader.h"
 #include "tools/scenegrid.h"
 #include "tools/scenejson.h"
@@ -185,48 +184,23 @@ int runMake(const ToolArgs& args) {
     return 0;
 }
 
-/// The form an export's file name asks for: ".glb", or ".gltf" with its
-/// buffer inside or (with --bin) beside it; standard output takes ".glb".
-GltfForm exportForm(const std::string& path, bool sideCar) {
-    const QString name = pathOf(path);
-    const bool binary = path == kStandardStream || name.endsWith(QLatin1String(".glb"), Qt::CaseInsensitive);
-    if (!binary && !name.endsWith(QLatin1String(".gltf"), Qt::CaseInsensitive))
-        throw UsageError("the file to write must end in .gltf or .glb, not \"" + path + "\"");
-    if (binary && sideCar) throw UsageError("--bin is for a .gltf file: a .glb holds its buffer itself");
-    return binary ? GltfForm::Binary : sideCar ? GltfForm::SideCar : GltfForm::Embedded;
-}
-
-void writeStandardOutput(const std::string& bytes) {
-    QFile out;
-    if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        out.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
-        throw ToolError("the glTF scene could not be written to standard output: " + out.errorString().toStdString());
-}
-
 int runExport(const ToolArgs& args) {
     const std::string& scenePath = onlyFile(args, "scene file");
-    const std::string& path = output(args);
-    const GltfForm form = exportForm(path, args.has("--bin"));
     Scene s;
+    ExportJob job{s.doc, output(args)};
+    job.sideCar = args.has("--bin");
+    job.solid = args.has("--solid");
+    job.instanced = args.has("--instanced");
+    job.aspect = static_cast<double>(kDefaultWidth) / kDefaultHeight;
+    job.generator = std::string(kProgram) + " " + VELTRANE_VERSION;
+    const ExportFormat& format = ExportFormatFor(job.path);
+    format.check(job);
     load(s.doc, scenePath);
-    GltfOptions options;
-    options.solid = args.has("--solid");
-    options.instanced = args.has("--instanced");
-    options.aspect = static_cast<double>(kDefaultWidth) / kDefaultHeight;
-    options.generator = std::string(kProgram) + " " + VELTRANE_VERSION;
-    tinygltf::Model model;
     try {
-        model = SceneToGltf(s.doc, options);
-    } catch (const GltfSceneError& e) {
+        format.write(job);
+    } catch (const ExportSceneError& e) {
         throw ToolError("the scene in \"" + scenePath + "\" cannot be exported: " + e.what() + ".");
-    }
-    if (path == kStandardStream) {
-        writeStandardOutput(GltfBytes(model, form));
-        return 0;
-    }
-    try {
-        WriteGltf(model, pathOf(path), form);
-    } catch (const GltfWriteError& e) {
+    } catch (const ExportWriteError& e) {
         throw ToolError(e.what());
     }
     return 0;
@@ -403,6 +377,9 @@ struct Command {
     int (*run)(const ToolArgs&);
 };
 
+// The files an export may write, as the formats name them.
+const std::string kExportSynopsis = "export FILE -o " + ExportOutputs() + " [--bin] [--solid] [--instanced]";
+
 const Command kCommands[] = {
     {"info", "info FILE", "Prints the camera state and the number of spheres of a scene.",
      "Prints the camera state and the number of spheres of a scene file (\"-\" reads\n"
@@ -435,7 +412,7 @@ const Command kCommands[] = {
      "--max-size one larger than MB megabytes (the thumbnailer entry gives 64),\n"
      "makes no picture and the status 1.\n",
      kThumbnailOptions, runThumbnail},
-    {"export", "export FILE -o OUT.gltf|OUT.glb [--bin] [--solid] [--instanced]",
+    {"export", kExportSynopsis.c_str(),
      "Writes a scene as glTF 2.0, for other 3-D programs.",
      "Writes a scene (\"-\" reads it from standard input) as glTF 2.0, for other\n"
      "3-D programs and web viewers. Each sphere is a node named \"sphere N\", in the\n"

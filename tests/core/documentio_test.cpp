@@ -24,15 +24,8 @@
 
 namespace {
 
+using testsupport::freshFolder;
 using testsupport::readAll;
-
-// A folder of the test's own, so that stray temporary files are seen.
-QString freshFolder(const QString& name) {
-    const QString path = testsupport::tempDir() + "/" + name;
-    QDir(path).removeRecursively();
-    QDir().mkpath(path);
-    return path;
-}
 
 TEST(LoadDocumentFile, FilesThatCannotBeReadGetAClearMessageAndLeaveTheDocumentEmpty) {
     const QString folder = freshFolder("unreadable");

@@ -180,13 +180,7 @@ QStringList leftInTemporaryFolder() {
     return QDir(QDir::tempPath()).entryList({QString(kOwnName) + ".old-*"}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
-// An empty folder of the test's own in the test folder.
-QString freshFolder(const QString& name) {
-    const QString folder = testsupport::tempDir() + "/" + name;
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    return folder;
-}
+using testsupport::freshFolder;
 
 // Saves a scene of `items` items as `file` and gives it a second name,
 // second.vlt beside it, so that a save goes into the file itself.

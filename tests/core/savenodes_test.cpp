@@ -29,19 +29,9 @@ namespace {
 
 using testsupport::kindBehind;
 using testsupport::kindOf;
+using testsupport::entriesOf;
+using testsupport::freshFolder;
 using testsupport::readAll;
-
-QString freshFolder(const QString& name) {
-    const QString path = testsupport::tempDir() + "/" + name;
-    QDir(path).removeRecursively();
-    QDir().mkpath(path);
-    return path;
-}
-
-QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                  QDir::Name);
-}
 
 void symlinkTo(const QString& target, const QString& link) {
     ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
@@ -85,7 +75,7 @@ TEST(SaveIntoNodes, APipeGetsTheWholeSaveAndStaysAPipe) {
         EXPECT_FALSE(doc.IsModified());
         EXPECT_EQ(kindOf(pipe), S_IFIFO);
         EXPECT_EQ(kindOf(name), throughALink ? S_IFLNK : S_IFIFO);
-        EXPECT_EQ(entries(folder), throughALink ? QStringList({"link.vlt", "pipe.vlt"}) : QStringList{"pipe.vlt"});
+        EXPECT_EQ(entriesOf(folder), throughALink ? QStringList({"link.vlt", "pipe.vlt"}) : QStringList{"pipe.vlt"});
     }
 }
 
@@ -115,7 +105,7 @@ TEST(SaveIntoNodes, ADeviceIsWrittenIntoAndStaysADevice) {
         EXPECT_EQ(kindOf(folder + "/null"), S_IFCHR);
         EXPECT_EQ(kindOf(folder + "/full"), S_IFCHR);
         EXPECT_EQ(kindOf(folder + "/to-null"), S_IFLNK);
-        EXPECT_EQ(entries(folder), QStringList({"full", "null", "to-null"}));
+        EXPECT_EQ(entriesOf(folder), QStringList({"full", "null", "to-null"}));
     }
 }
 
@@ -130,7 +120,7 @@ TEST(SaveIntoNodes, ADeviceThatMayNotBeWrittenIsRefusedWithTheSystemsReason) {
     EXPECT_FALSE(doc.OnSaveDocument(path));
     EXPECT_EQ(doc.LastError(), cannotSave(path, "Permission denied"));
     EXPECT_EQ(kindOf(path), S_IFCHR);
-    EXPECT_EQ(entries(folder), QStringList{"null"});
+    EXPECT_EQ(entriesOf(folder), QStringList{"null"});
 }
 
 // A socket, a block device or a folder takes no save: the reason, the name
@@ -186,8 +176,8 @@ TEST(SaveIntoNodes, ASocketABlockDeviceOrAFolderIsRefusedWithTheReason) {
     }
     QStringList want = {"folder", "socket", "to-folder", "to-socket"};
     if (blockMade) want.prepend("disk");
-    EXPECT_EQ(entries(folder), want);
-    EXPECT_TRUE(entries(folder + "/folder").isEmpty());
+    EXPECT_EQ(entriesOf(folder), want);
+    EXPECT_TRUE(entriesOf(folder + "/folder").isEmpty());
 }
 
 // A device or a pipe has nothing to sync, and says so (EINVAL, or EROFS);
@@ -235,7 +225,7 @@ TEST(SaveIntoNodes, OnlyTheSyncsADeviceDoesNotSupportAreNoFailure) {
         EXPECT_EQ(error, c.error.isEmpty() ? QString() : cannotSave(path, c.error));
         EXPECT_EQ(reader.finish(), want) << "the bytes went before the sync";
         EXPECT_EQ(kindOf(path), S_IFIFO);
-        EXPECT_EQ(entries(folder), QStringList{"pipe.vlt"});
+        EXPECT_EQ(entriesOf(folder), QStringList{"pipe.vlt"});
     }
 }
 
@@ -317,7 +307,7 @@ TEST(SaveIntoNodes, APipeThatBecameAFileAsItWasOpenedIsLeftAsItIs) {
     // (Read only once it is a file: a pipe would hold the read.)
     ASSERT_EQ(kindOf(path), S_IFREG);
     EXPECT_EQ(readAll(path), old);
-    EXPECT_EQ(entries(folder), QStringList{"pipe.vlt"});
+    EXPECT_EQ(entriesOf(folder), QStringList{"pipe.vlt"});
 }
 
 // A node made under the name while a new file was being written stays: the
@@ -364,7 +354,7 @@ TEST(SaveIntoNodes, ANodeMadeWhileTheSaveWasWrittenIsNotReplaced) {
         EXPECT_EQ(kindOf(path), c.kind);
         EXPECT_FALSE(QFileInfo(path).isFile());
     }
-    for (const QString& name : entries(folder))
+    for (const QString& name : entriesOf(folder))
         EXPECT_NE(kindBehind(folder + "/" + name), S_IFREG) << name.toStdString() << " was left behind";
 }
 

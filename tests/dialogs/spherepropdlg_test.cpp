@@ -409,16 +409,20 @@ TEST_F(SpherePropDlgTest, ColoursOutsideTheRangeGoToTheNearerEnd) {
     }
 }
 
-TEST_F(SpherePropDlgTest, ConstructedWithTheDefaultsAndItsClassRecord) {
-    const CSpherePropDlg dlg;
+// Opened with nothing set, the dialog shows green and a radius of 1, and OK
+// gives them back.
+TEST_F(SpherePropDlgTest, OpenedWithNothingSetShowsGreenAndRadiusOne) {
+    CSpherePropDlg dlg;
+    QString radius;
+    const int result = runModal(dlg, [&] {
+        expectShows(dlg, {0, 255, 0});
+        radius = editOf(dlg, IDC_RADIUS)->text();
+        clickButton(dlg, IDOK_BUTTON);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(radius, "1");
     EXPECT_EQ(dlg.m_radius, 1.0);
-    EXPECT_EQ(dlg.m_red, 0);
     EXPECT_EQ(dlg.m_green, 255);
-    EXPECT_EQ(dlg.m_blue, 0);
-    EXPECT_STREQ(dlg.GetRuntimeClass()->name, "CSpherePropDlg");
-    EXPECT_EQ(dlg.GetRuntimeClass()->base, &fw::Dialog::classRecord);
-    EXPECT_EQ(dlg.GetRuntimeClass()->createObject(), nullptr);
-    EXPECT_EQ(dlg.templateId(), IDD_SPHEREPROP);
 }
 
 }  // namespace

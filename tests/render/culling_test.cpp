@@ -342,14 +342,12 @@ INSTANTIATE_TEST_SUITE_P(Paths, Culling,
                                     (info.param.quick ? "_quick" : "_exact");
                          });
 
-// The frustum on its own: a sphere is kept until its nearest point lies
-// beyond a plane by the margin (the sides) or by GL's rounding (near and
-// far); no margin keeps only what reaches into the view.
-TEST(Frustum, KeepsASphereUntilItLiesBeyondThePlaneByTheMargin) {
+// gluPerspective(45, 4:3, 0.1, 170) and the camera 15 units back, worked
+// out by hand.
+Projection viewFromFifteenBack() {
     Projection p;
     p.viewport[2] = kWidth;
     p.viewport[3] = kHeight;
-    // gluPerspective(45, 4:3, 0.1, 170) and the camera 15 units back.
     p.projection[0] = 1.0 / kTanHalfWide;
     p.projection[5] = 1.0 / kTanHalfHigh;
     p.projection[10] = -(kFar + kNear) / (kFar - kNear);
@@ -357,6 +355,14 @@ TEST(Frustum, KeepsASphereUntilItLiesBeyondThePlaneByTheMargin) {
     p.projection[14] = -2.0 * kFar * kNear / (kFar - kNear);
     p.modelview[0] = p.modelview[5] = p.modelview[10] = p.modelview[15] = 1.0;
     p.modelview[14] = -kDepth;
+    return p;
+}
+
+// The frustum on its own: a sphere is kept until its nearest point lies
+// beyond a plane by the margin (the sides) or by GL's rounding (near and
+// far); no margin keeps only what reaches into the view.
+TEST(Frustum, KeepsASphereUntilItLiesBeyondThePlaneByTheMargin) {
+    const Projection p = viewFromFifteenBack();
     const Frustum withMargin(p), without(p, 0.0);
     const double margin = Frustum::kMarginPixels;
     for (int plane = kLeft; plane <= kFarPlane; ++plane) {
@@ -393,16 +399,7 @@ TEST(Frustum, KeepsASphereUntilItLiesBeyondThePlaneByTheMargin) {
 // plane: GL places its vertices in float arithmetic on values of a million,
 // some hundredths of a unit off, and the allowance grows with them.
 TEST(Frustum, AllowsForTheRoundingOfAHugeSpheresVertices) {
-    Projection p;
-    p.viewport[2] = kWidth;
-    p.viewport[3] = kHeight;
-    p.projection[0] = 1.0 / kTanHalfWide;
-    p.projection[5] = 1.0 / kTanHalfHigh;
-    p.projection[10] = -(kFar + kNear) / (kFar - kNear);
-    p.projection[11] = -1.0;
-    p.projection[14] = -2.0 * kFar * kNear / (kFar - kNear);
-    p.modelview[0] = p.modelview[5] = p.modelview[10] = p.modelview[15] = 1.0;
-    p.modelview[14] = -kDepth;
+    const Projection p = viewFromFifteenBack();
     const Frustum frustum(p);
     // The far plane lies at z = 15 - 170 = -155; every value is a float.
     const struct {

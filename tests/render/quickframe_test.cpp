@@ -1,7 +1,7 @@
 // A quick frame, on the display list and the instanced path: spheres of at
 // most two pixels' radius are points of their colour and width, the others
-// their wire frames pixel for pixel as the exact frame draws them; it stops
-// when cancelled; its runs, drawn apart and composed by depth, give the
+// their wire frames pixel for pixel as the exact frame draws them; it stops,
+// as an exact frame does, when cancelled; its runs, drawn apart and composed by depth, give the
 // frame drawn whole.
 #include <gtest/gtest.h>
 
@@ -173,9 +173,9 @@ TEST_P(QuickFrame, SmallSpheresArePointsOfTheirColourAndLargeOnesAsExact) {
     }
 }
 
-// Cancelled before it starts, a quick frame draws nothing, squares
-// included; a flag that stays down lets it draw whole.
-TEST_P(QuickFrame, ACancelledQuickFrameDrawsNothing) {
+// Cancelled before it starts, a frame draws nothing, squares included,
+// exact or quick (with its points); a flag that stays down lets it draw whole.
+TEST_P(QuickFrame, ACancelledFrameDrawsNothingExactOrQuick) {
     SceneSnapshot scene;
     for (int k = 0; k < 3000; ++k) {
         const double z = (k % 5) - 2.0;
@@ -183,18 +183,24 @@ TEST_P(QuickFrame, ACancelledQuickFrameDrawsNothing) {
         addSphere(scene, at[0], at[1], z, radiusOf(k % 2 ? 1.0 : 4.0, z), {1.0f, 0.5f, 0.0f});
     }
     const std::vector<SelectionSquare> squares{squareOf(scene, 0), squareOf(scene, 2500)};
-    const std::atomic<bool> cancelled{true}, goOn{false};
-    scenedrawing::FrameInput input = inputOf(scene, squares, true);
-    input.cancel = &cancelled;
-    EXPECT_FALSE(scenedrawing::DrawFrame(input, nullptr));
-    const std::vector<std::uint8_t> drawn = gl.readPixels();
-    for (std::size_t p = 0; p < drawn.size(); p += 4)
-        ASSERT_TRUE(drawn[p] == 0 && drawn[p + 1] == 0 && drawn[p + 2] == 0) << "pixel " << p / 4;
-    scenedrawing::DrawFrame(inputOf(scene, squares, true), nullptr);
-    const std::vector<std::uint8_t> whole = gl.readPixels();
-    input.cancel = &goOn;
-    EXPECT_TRUE(scenedrawing::DrawFrame(input, nullptr));
-    EXPECT_EQ(gl.readPixels(), whole);
+    for (const bool quick : {false, true}) {
+        SCOPED_TRACE(quick ? "quick" : "exact");
+        const std::atomic<bool> cancelled{true}, goOn{false};
+        scenedrawing::FrameInput input = inputOf(scene, squares, quick);
+        input.cancel = &cancelled;
+        EXPECT_FALSE(scenedrawing::DrawFrame(input, nullptr));
+        const std::vector<std::uint8_t> drawn = gl.readPixels();
+        for (std::size_t p = 0; p < drawn.size(); p += 4)
+            ASSERT_TRUE(drawn[p] == 0 && drawn[p + 1] == 0 && drawn[p + 2] == 0) << "pixel " << p / 4;
+        scenedrawing::DrawFrame(inputOf(scene, squares, quick), nullptr);
+        const std::vector<std::uint8_t> whole = gl.readPixels();
+        std::size_t lit = 0;
+        for (std::size_t p = 0; p < whole.size(); p += 4) lit += whole[p] || whole[p + 1] || whole[p + 2];
+        EXPECT_GT(lit, 0u) << "the frame drawn whole shows something";
+        input.cancel = &goOn;
+        EXPECT_TRUE(scenedrawing::DrawFrame(input, nullptr));
+        EXPECT_EQ(gl.readPixels(), whole);
+    }
 }
 
 // Turned, with points and wire frames mixed and squares among them: the

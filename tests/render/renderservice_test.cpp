@@ -340,61 +340,55 @@ TEST(RenderService, ANewCameraLetsTheFrameInFlightFinish) {
     EXPECT_EQ(frame->camera.rotY, 30.0f);
 }
 
-TEST(RenderService, EachFrameHasItsRequestsSize) {
-    ScopedDoc s;
-    makeCrowd(s.doc, 50, 2);
-    RenderService service(withContexts(1));
-    Watched w(service);
-    FrameRequest request = requestOf(s.doc);
-    // Another height alone, another width alone, a single row, a single column.
-    for (auto [width, height] : {std::pair{40, 30}, {40, 20}, {24, 20}, {7, 1}, {1, 3}}) {
-        request.width = width;
-        request.height = height;
-        w.client->submit(request);
-        const std::unique_ptr<Frame> frame = w.next();
-        ASSERT_NE(frame, nullptr) << width << "x" << height;
-        EXPECT_EQ(frame->width, width);
-        EXPECT_EQ(frame->height, height);
-        EXPECT_EQ(frame->drawWidth, width);
-        EXPECT_EQ(frame->drawHeight, height);
-        EXPECT_EQ(frame->rgba.size(), static_cast<std::size_t>(width) * height * 4);
-        EXPECT_EQ(frame->projection.viewport[2], width);
-        EXPECT_EQ(frame->projection.viewport[3], height);
-    }
-}
-
-// A picture drawn smaller than the view: its own size, the view's
-// projection and rectangles; a draw size of 0 or larger than the view's is
-// the view's.
-TEST(RenderService, AFrameDrawnSmallerKeepsTheViewsProjectionAndRectangles) {
+// Each frame has its request's size, its picture the size it was drawn at
+// and the view's projection: another height alone, another width alone, a
+// single row, a single column; and a picture drawn smaller than the view
+// (a quick frame the view scales up) keeps the view's projection and
+// rectangles, a draw size of 0 or larger than the view's being the view's.
+TEST(RenderService, EachFrameHasItsRequestsSizeAndAPictureDrawnSmallerTheViewsRectangles) {
     ScopedDoc s;
     makeCrowd(s.doc, 2500, 17);
     RenderService service(withContexts(2));
     Watched w(service);
-    const FrameRequest full = requestOf(s.doc);
-    w.client->submit(full);
-    const std::unique_ptr<Frame> whole = w.next();
-    ASSERT_NE(whole, nullptr);
     const struct {
-        int drawWidth, drawHeight, expectedWidth, expectedHeight;
-    } cases[] = {{kWidth / 2, kHeight / 2, kWidth / 2, kHeight / 2},
-                 {kWidth / 3, kHeight, kWidth / 3, kHeight},
-                 {0, 0, kWidth, kHeight},
-                 {kWidth * 2, kHeight / 4, kWidth, kHeight / 4}};
+        int width, height, drawWidth, drawHeight, expectedWidth, expectedHeight;
+    } cases[] = {
+        {40, 30, 0, 0, 40, 30},
+        {40, 20, 0, 0, 40, 20},
+        {24, 20, 0, 0, 24, 20},
+        {7, 1, 0, 0, 7, 1},
+        {1, 3, 0, 0, 1, 3},
+        {kWidth, kHeight, 0, 0, kWidth, kHeight},
+        {kWidth, kHeight, kWidth / 2, kHeight / 2, kWidth / 2, kHeight / 2},
+        {kWidth, kHeight, kWidth / 3, kHeight, kWidth / 3, kHeight},
+        {kWidth, kHeight, kWidth * 2, kHeight / 4, kWidth, kHeight / 4},
+    };
+    std::unique_ptr<Frame> whole;   // the last frame drawn at its view's size
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.drawWidth) + "x" + std::to_string(c.drawHeight));
-        FrameRequest request = full;
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " drawn at " << c.drawWidth << "x"
+                                        << c.drawHeight);
+        FrameRequest request = requestOf(s.doc);
+        request.width = c.width;
+        request.height = c.height;
         request.drawWidth = c.drawWidth;
         request.drawHeight = c.drawHeight;
-        request.quick = true;
+        request.quick = c.drawWidth != 0;
         w.client->submit(request);
-        const std::unique_ptr<Frame> frame = w.next();
+        std::unique_ptr<Frame> frame = w.next();
         ASSERT_NE(frame, nullptr);
-        EXPECT_TRUE(frame->quick);
+        EXPECT_EQ(frame->quick, request.quick);
+        EXPECT_EQ(frame->width, c.width);
+        EXPECT_EQ(frame->height, c.height);
         EXPECT_EQ(frame->drawWidth, c.expectedWidth);
         EXPECT_EQ(frame->drawHeight, c.expectedHeight);
-        EXPECT_EQ(frame->width, kWidth);
         ASSERT_EQ(frame->rgba.size(), static_cast<std::size_t>(c.expectedWidth) * c.expectedHeight * 4);
+        EXPECT_EQ(frame->projection.viewport[2], c.width) << "the view's projection";
+        EXPECT_EQ(frame->projection.viewport[3], c.height);
+        if (c.drawWidth == 0) {
+            whole = std::move(frame);
+            continue;
+        }
+        ASSERT_NE(whole, nullptr);
         EXPECT_EQ(frame->rects, whole->rects) << "the rectangles are the view's";
         EXPECT_EQ(std::memcmp(&frame->projection, &whole->projection, sizeof frame->projection), 0);
         std::size_t lit = 0;
@@ -641,34 +635,31 @@ TEST(RenderService, ItsThreadsServeEveryClientTheActiveOneFirst) {
     // The inactive client comes first, in every order the service keeps.
     const std::unique_ptr<RenderClient> b = service.connect([&] { note('b'); });
     const std::unique_ptr<RenderClient> a = service.connect([&] { note('a'); });
-    a->setActive(true);
-    busy->submit(requestOf(s.doc));
-    ASSERT_TRUE(waitFor([&] { return busy->drawing(); }));
-    b->submit(requestOf(small.doc));
-    a->submit(requestOf(small.doc));
-    ASSERT_TRUE(waitFor([&] {
-        std::lock_guard lock(mutex);
-        return order.size() == 3;
-    }));
-    EXPECT_EQ(std::string(order.begin(), order.end()), "xab") << "the active client's before the earlier one's";
-    for (RenderClient* c : {busy.get(), a.get(), b.get()}) {
-        const std::unique_ptr<Frame> f = c->takeFinished();
-        ASSERT_NE(f, nullptr);
-        EXPECT_EQ(f->error, "");
+    // First with a active; then, with none active, in turn: the client whose
+    // last frame began longest ago first, though it asked later.
+    const struct {
+        bool aActive;
+        const char* why;
+    } rounds[] = {{true, "the active client's before the earlier one's"}, {false, "a's turn came before b's last time"}};
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.why);
+        a->setActive(round.aActive);
+        order.clear();
+        busy->submit(requestOf(s.doc));
+        ASSERT_TRUE(waitFor([&] { return busy->drawing(); }));
+        b->submit(requestOf(small.doc));
+        a->submit(requestOf(small.doc));
+        ASSERT_TRUE(waitFor([&] {
+            std::lock_guard lock(mutex);
+            return order.size() == 3;
+        }));
+        EXPECT_EQ(std::string(order.begin(), order.end()), "xab");
+        for (RenderClient* c : {busy.get(), a.get(), b.get()}) {
+            const std::unique_ptr<Frame> f = c->takeFinished();
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f->error, "");
+        }
     }
-    // With none active, in turn: the client whose last frame began longest
-    // ago first, though it asked later.
-    a->setActive(false);
-    order.clear();
-    busy->submit(requestOf(s.doc));
-    ASSERT_TRUE(waitFor([&] { return busy->drawing(); }));
-    b->submit(requestOf(small.doc));
-    a->submit(requestOf(small.doc));
-    ASSERT_TRUE(waitFor([&] {
-        std::lock_guard lock(mutex);
-        return order.size() == 3;
-    }));
-    EXPECT_EQ(std::string(order.begin(), order.end()), "xab") << "a's turn came before b's last time";
 }
 
 // Ending a client waits for nothing: not even for a thread held up in

@@ -1,8 +1,8 @@
 // How a frame draws its spheres, on both paths (each sphere from the display
 // list, all in one instanced draw): each selection square just before its
 // own sphere, as drawing the spheres one by one in list order gives, and in
-// a scene where drawing it after its sphere gives other pixels; a frame
-// cancelled before it starts draws nothing; no squares given draws none.
+// a scene where drawing it after its sphere gives other pixels; no squares
+// given draws none. (A cancelled frame: quickframe_test.)
 // How a frame is split into runs for several contexts: contiguous, in list
 // order, of about equal work once the spheres out of view are left out.
 #include <gtest/gtest.h>
@@ -77,6 +77,42 @@ protected:
         return gl.readPixels();
     }
 
+    /// The scene drawn by hand, in list order, each square just before or
+    /// just after its own sphere: the sphere's edges (which SphereMesh checks
+    /// against GLU's own) as lines of its colour, scaled to its radius,
+    /// through neither the display list nor the frame's drawing.
+    std::vector<std::uint8_t> drawnByHand(bool squareFirst) {
+        glscene::ClearFrame();
+        glPushMatrix();
+        glscene::ApplyCamera(camera.transX, camera.transY, camera.transZ, camera.rotX, camera.rotY, camera.rotZ);
+        const std::vector<GLfloat>& edges = spheremesh::UnitSphereEdges();
+        auto square = squares.begin();
+        for (std::size_t i = 0; i < scene->count(); ++i) {
+            const SelectionSquare* mark = square != squares.end() && square->index == i ? &*square++ : nullptr;
+            const auto drawSquare = [mark] {
+                if (!mark) return;
+                glColor3d(1.0, 1.0, 0.0);
+                glRectd(mark->left, mark->bottom, mark->right, mark->top);
+            };
+            const float* v = scene->sphere(i);
+            if (squareFirst) drawSquare();
+            glPushMatrix();
+            glTranslatef(v[0], v[1], v[2]);
+            glColor3f(v[4], v[5], v[6]);
+            if (v[3] >= 0.0f) {   // GLU draws no sphere of a negative radius
+                glScaled(v[3], v[3], v[3]);
+                glBegin(GL_LINES);
+                for (std::size_t k = 0; k < edges.size(); k += 3) glVertex3f(edges[k], edges[k + 1], edges[k + 2]);
+                glEnd();
+            }
+            glPopMatrix();
+            if (!squareFirst) drawSquare();
+        }
+        glPopMatrix();
+        glFlush();
+        return gl.readPixels();
+    }
+
     HeadlessGl gl;
     std::unique_ptr<InstancedSpheres> instanced;
     ScopedDoc s;
@@ -93,17 +129,7 @@ TEST_P(SceneDrawing, EachSquareComesJustBeforeItsSphere) {
         camera = turned;
         const std::vector<std::uint8_t> drawn = frame(&squares, nullptr);
         // The same spheres one by one, each with its own square, in list order.
-        glscene::ClearFrame();
-        glPushMatrix();
-        glscene::ApplyCamera(camera.transX, camera.transY, camera.transZ, camera.rotX, camera.rotY, camera.rotZ);
-        const unsigned list = spheremesh::UnitSphereList();
-        auto square = squares.begin();
-        for (std::size_t i = 0; i < scene->count(); ++i) {
-            const SelectionSquare* mark = square != squares.end() && square->index == i ? &*square++ : nullptr;
-            scenedrawing::DrawSphere(&scene->values[i * SceneSnapshot::kFloatsPerSphere], mark, list);
-        }
-        glPopMatrix();
-        const std::vector<std::uint8_t> oneByOne = gl.readPixels();
+        const std::vector<std::uint8_t> oneByOne = drawnByHand(true);
         EXPECT_EQ(drawn, oneByOne);
         std::size_t yellow = 0;
         for (std::size_t p = 0; p < drawn.size(); p += 4)
@@ -116,18 +142,6 @@ TEST_P(SceneDrawing, NoSquaresGivenDrawsNone) {
     const std::vector<SelectionSquare> none;
     EXPECT_EQ(frame(nullptr, nullptr), frame(&none, nullptr));
     EXPECT_NE(frame(nullptr, nullptr), frame(&squares, nullptr)) << "the squares show when given";
-}
-
-TEST_P(SceneDrawing, AFrameCancelledBeforeItStartsDrawsNoSphere) {
-    const std::atomic<bool> cancelled{true};
-    bool whole = true;
-    const std::vector<std::uint8_t> drawn = frame(&squares, &cancelled, &whole);
-    EXPECT_FALSE(whole);
-    for (std::size_t p = 0; p < drawn.size(); p += 4)
-        ASSERT_TRUE(drawn[p] == 0 && drawn[p + 1] == 0 && drawn[p + 2] == 0) << "pixel " << p / 4;
-    const std::atomic<bool> goOn{false};
-    frame(&squares, &goOn, &whole);
-    EXPECT_TRUE(whole) << "a flag that stays down draws the whole frame";
 }
 
 // Selected spheres face on in the plane of their squares, each square meeting
@@ -149,31 +163,6 @@ protected:
         scene = SceneSnapshot::of(s.doc);
         squares = SelectionSquaresOf(s.doc);
         camera = Camera{0.0f, 0.0f, -7.0f, 0.0f, 0.0f, 0.0f};
-    }
-
-    /// The scene drawn by hand, each square just before or just after its own sphere.
-    std::vector<std::uint8_t> drawnByHand(bool squareFirst) {
-        glscene::ClearFrame();
-        glPushMatrix();
-        glscene::ApplyCamera(camera.transX, camera.transY, camera.transZ, camera.rotX, camera.rotY, camera.rotZ);
-        const unsigned list = spheremesh::UnitSphereList();
-        auto square = [](const SelectionSquare& q) {
-            glColor3d(1.0, 1.0, 0.0);
-            glRectd(q.left, q.bottom, q.right, q.top);
-        };
-        for (std::size_t i = 0; i < scene->count(); ++i) {
-            const float* v = scene->sphere(i);
-            if (squareFirst) square(squares[i]);
-            glPushMatrix();
-            glTranslatef(v[0], v[1], v[2]);
-            glColor3f(v[4], v[5], v[6]);
-            spheremesh::DrawSphere(list, v[3]);
-            glPopMatrix();
-            if (!squareFirst) square(squares[i]);
-        }
-        glPopMatrix();
-        glFlush();
-        return gl.readPixels();
     }
 };
 

@@ -270,22 +270,6 @@ TEST(SpherePictureOfNoRadius, AddsNothingToThePicture) {
     }
 }
 
-TEST(SphereQuadric, EverySphereIsDrawnWithTheOneSharedQuadric) {
-    OffscreenRenderer renderer;
-    std::string error;
-    ASSERT_TRUE(renderer.create(kWidth, kHeight, &error)) << error;
-    ScopedDoc s;
-    s.doc.OnNewDocument();
-    for (const CSphere* sphere : s.doc.m_sphereList) EXPECT_EQ(sphere->m_pQuadric, nullptr) << "before any draw";
-    GLUquadric* shared = spheremesh::SharedQuadric();
-    ASSERT_NE(shared, nullptr);
-    for (int paint = 0; paint < 2; ++paint) {
-        renderer.drawFrame(s.doc);
-        for (const CSphere* sphere : s.doc.m_sphereList) EXPECT_EQ(sphere->m_pQuadric, shared) << "paint " << paint;
-    }
-    EXPECT_EQ(spheremesh::SharedQuadric(), shared) << "made once";
-}
-
 // Display lists belong to a context: each context, a new one made after
 // another went away included, draws the same picture, and a single Draw in
 // a context that has not painted yet makes the list it needs.

@@ -1,6 +1,7 @@
-// The resource tables as the framework will read them: every command a menu,
-// key or button carries has its prompt, every key text means one key, and the
-// strings other code depends on read exactly as it expects.
+// The resource tables as the framework will read them: they hold the listed
+// strings, menus, keys and buttons under their numbers (the one place these
+// lists are written down in the tests), every command a menu, key or button
+// carries has its prompt, and every key text means one key.
 #include <gtest/gtest.h>
 
 #include <QKeySequence>
@@ -8,6 +9,7 @@
 #include <QStringList>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,44 +48,6 @@ TEST(StringTable, IdsAreUnique) {
     for (const fw::StringResource& s : tables().strings) {
         EXPECT_TRUE(seen.insert(s.id).second) << "string " << s.id << " appears twice; the second is never found";
         EXPECT_NE(s.text, nullptr) << "string " << s.id;
-    }
-}
-
-TEST(StringTable, TextsOtherCodeReliesOn) {
-    struct Case {
-        int id;
-        const char* text;
-    };
-    const Case cases[] = {
-        {IDS_APP_TITLE, "Veltrane"},
-        {IDR_MAINFRAME, "Veltrane"},
-        {IDR_VELTRANETYPE, "\nVeltrane\nVeltrane\nVeltrane Files (*.vlt)\n.vlt\nVeltrane.Document\nVeltrane.Document"},
-        {ID_EDIT_PROPERTIES, "Change Sphere Properties"},
-        {IDS_IDLEMESSAGE, "Ready"},
-        {ID_INDICATOR_CAPS, "CAP"},
-        {ID_INDICATOR_NUM, "NUM"},
-        {ID_INDICATOR_SCRL, "SCRL"},
-    };
-    for (const Case& c : cases) {
-        const char* text = stringText(c.id);
-        ASSERT_NE(text, nullptr) << "string " << c.id;
-        EXPECT_STREQ(text, c.text) << "string " << c.id;
-    }
-}
-
-TEST(StringTable, DocumentTypeStringHasItsSevenFields) {
-    const QStringList fields = QString::fromUtf8(stringText(IDR_VELTRANETYPE)).split('\n');
-    ASSERT_EQ(fields.size(), 7);
-    EXPECT_TRUE(fields[0].isEmpty());
-    // The filter names the extension that the filter extension field gives.
-    EXPECT_TRUE(fields[3].contains("*" + fields[4])) << fields[3].toStdString();
-}
-
-TEST(StringTable, EveryRecentFileSlotHasAPrompt) {
-    for (int id = ID_FILE_MRU_FILE1; id <= ID_FILE_MRU_LAST; ++id) {
-        const char* text = stringText(id);
-        ASSERT_NE(text, nullptr) << "recent file " << id;
-        EXPECT_STREQ(text, "Open this document") << "recent file " << id;
     }
 }
 
@@ -136,18 +100,6 @@ TEST(Menus, PopupsAreBalancedAndMnemonicsUniquePerLevel) {
     }
 }
 
-TEST(Menus, RecentFilePlaceHolderIsGrayed) {
-    for (int id : {IDR_MAINFRAME, IDR_VELTRANETYPE}) {
-        int placeHolders = 0;
-        for (const fw::MenuEntry& e : menu(id)->entries) {
-            if (e.kind != fw::MenuEntryKind::Item) continue;
-            EXPECT_EQ(e.grayed, e.id == ID_FILE_MRU_FILE1) << "menu " << id << " item " << e.id;
-            placeHolders += e.id == ID_FILE_MRU_FILE1;
-        }
-        EXPECT_EQ(placeHolders, 1) << "menu " << id;
-    }
-}
-
 TEST(Accelerators, EveryKeyTextIsOneKeyCombination) {
     ASSERT_FALSE(mainFrameKeys().entries.empty());
     std::set<int> combinations;
@@ -159,25 +111,6 @@ TEST(Accelerators, EveryKeyTextIsOneKeyCombination) {
         EXPECT_EQ(keys.toString(QKeySequence::PortableText).toStdString(), e.keys);
         EXPECT_TRUE(combinations.insert(keys[0].toCombined()).second) << e.keys << " is bound twice";
     }
-}
-
-TEST(Accelerators, KeysWhoseNamesAreEasyToGetWrong) {
-    const std::map<std::string, QKeyCombination> expected = {
-        {"Alt+Backspace", QKeyCombination(Qt::AltModifier, Qt::Key_Backspace)},
-        {"Shift+Del", QKeyCombination(Qt::ShiftModifier, Qt::Key_Delete)},
-        {"Ctrl+Ins", QKeyCombination(Qt::ControlModifier, Qt::Key_Insert)},
-        {"Shift+Ins", QKeyCombination(Qt::ShiftModifier, Qt::Key_Insert)},
-        {"F6", QKeyCombination(Qt::Key_F6)},
-        {"Shift+F6", QKeyCombination(Qt::ShiftModifier, Qt::Key_F6)},
-    };
-    int found = 0;
-    for (const fw::AcceleratorEntry& e : mainFrameKeys().entries) {
-        const auto it = expected.find(e.keys);
-        if (it == expected.end()) continue;
-        ++found;
-        EXPECT_EQ(parsedKeys(e.keys)[0], it->second) << e.keys;
-    }
-    EXPECT_EQ(found, static_cast<int>(expected.size()));
 }
 
 // A shortcut shown after the tab of a menu item must be a key that sends that
@@ -201,13 +134,182 @@ TEST(Accelerators, MenuShortcutTextsMatchTheKeys) {
     EXPECT_GT(shown, 0);
 }
 
-TEST(ToolBar, ButtonsAndBitmapPathAgree) {
+// The tables as the program's design lists them, by number and exact text,
+// in this one place: what every other test of menus, keys, bars and prompts
+// takes from the tables themselves.
+namespace listed {
+
+struct String {
+    int id;
+    const char* text;
+};
+
+constexpr const char* kRecentFile = "Open this document";
+
+const String kStrings[] = {
+    {128, "Veltrane"},
+    {129, "\nVeltrane\nVeltrane\nVeltrane Files (*.vlt)\n.vlt\nVeltrane.Document\nVeltrane.Document"},
+    {130, "Change Sphere Properties"},
+    {57344, "Veltrane"},
+    {57345, "Ready"},
+    {57600, "Create a new document\nNew"},
+    {57601, "Open an existing document\nOpen"},
+    {57602, "Close the active document\nClose"},
+    {57603, "Save the active document\nSave"},
+    {57604, "Save the active document with a new name\nSave As"},
+    {57632, "Erase the selection\nErase"},
+    {57633, "Erase everything\nErase All"},
+    {57634, "Copy the selection and put it on the Clipboard\nCopy"},
+    {57635, "Cut the selection and put it on the Clipboard\nCut"},
+    {57636, "Find the specified text\nFind"},
+    {57637, "Insert Clipboard contents\nPaste"},
+    {57640, "Repeat the last action\nRepeat"},
+    {57641, "Replace specific text with different text\nReplace"},
+    {57642, "Select the entire document\nSelect All"},
+    {57643, "Undo the last action\nUndo"},
+    {57644, "Redo the previously undone action\nRedo"},
+    {57648, "Open another window for the active document\nNew Window"},
+    {57649, "Arrange icons at the bottom of the window\nArrange Icons"},
+    {57650, "Arrange windows so they overlap\nCascade Windows"},
+    {57651, "Arrange windows as non-overlapping tiles\nTile Windows"},
+    {57652, "Arrange windows as non-overlapping tiles\nTile Windows"},
+    {57653, "Split the active window into panes\nSplit"},
+    {57664, "Display program information, version number and copyright\nAbout"},
+    {57665, "Quit the application; prompts to save documents\nExit"},
+    {57680, "Switch to the next window pane\nNext Pane"},
+    {57681, "Switch back to the previous window pane\nPrevious Pane"},
+    {59392, "Show or hide the toolbar\nToggle ToolBar"},
+    {59393, "Show or hide the status bar\nToggle StatusBar"},
+    {59136, "EXT"},
+    {59137, "CAP"},
+    {59138, "NUM"},
+    {59139, "SCRL"},
+    {59140, "OVR"},
+    {59141, "REC"},
+    {61184, "Change the window size"},
+    {61185, "Change the window position"},
+    {61186, "Reduce the window to an icon"},
+    {61187, "Enlarge the window to full size"},
+    {61188, "Switch to the next document window"},
+    {61189, "Switch to the previous document window"},
+    {61190, "Close the active window and prompts to save the documents"},
+    {61202, "Restore the window to normal size"},
+    {61203, "Activate Task List"},
+    {61215, "Activate this window"},
+};
+constexpr int kFirstRecentFile = 57616;
+constexpr int kLastRecentFile = 57631;
+constexpr int kPrint = 57607;   // a button with no prompt
+
+// A menu line: a popup's title, then its items (text, command, grayed);
+// a separator is an item without text.
+struct Line {
+    const char* popup;
+    const char* text;
+    int id;
+    bool grayed;
+};
+
+const Line kFrameMenu[] = {
+    {"&File", "&New\tCtrl+N", 57600, false},  {"&File", "&Open...\tCtrl+O", 57601, false},
+    {"&File", nullptr, 0, false},             {"&File", "Recent File", 57616, true},
+    {"&File", nullptr, 0, false},             {"&File", "&Close", 57602, false},
+    {"&File", "E&xit", 57665, false},         {"&View", "&Toolbar", 59392, false},
+    {"&View", "&Status Bar", 59393, false},   {"&Help", "&About Veltrane...", 57664, false},
+};
+
+const Line kDocumentMenu[] = {
+    {"&File", "&New\tCtrl+N", 57600, false},   {"&File", "&Open...\tCtrl+O", 57601, false},
+    {"&File", "&Close", 57602, false},         {"&File", "&Save\tCtrl+S", 57603, false},
+    {"&File", "Save &As...", 57604, false},    {"&File", nullptr, 0, false},
+    {"&File", "Recent File", 57616, true},     {"&File", nullptr, 0, false},
+    {"&File", "E&xit", 57665, false},          {"&Edit", "Properties", 130, false},
+    {"&View", "&Toolbar", 59392, false},       {"&View", "&Status Bar", 59393, false},
+    {"&Window", "&New Window", 57648, false},  {"&Window", "&Cascade", 57650, false},
+    {"&Window", "&Tile", 57651, false},        {"&Window", "&Arrange Icons", 57649, false},
+    {"&Help", "&About Veltrane...", 57664, false},
+};
+
+struct Key {
+    QKeyCombination keys;
+    int command;
+};
+
+const Key kKeys[] = {
+    {Qt::ControlModifier | Qt::Key_N, 57600},     {Qt::ControlModifier | Qt::Key_O, 57601},
+    {Qt::ControlModifier | Qt::Key_S, 57603},     {Qt::ControlModifier | Qt::Key_Z, 57643},
+    {Qt::ControlModifier | Qt::Key_X, 57635},     {Qt::ControlModifier | Qt::Key_C, 57634},
+    {Qt::ControlModifier | Qt::Key_V, 57637},     {Qt::AltModifier | Qt::Key_Backspace, 57643},
+    {Qt::ShiftModifier | Qt::Key_Delete, 57635},  {Qt::ControlModifier | Qt::Key_Insert, 57634},
+    {Qt::ShiftModifier | Qt::Key_Insert, 57637},  {QKeyCombination(Qt::Key_F6), 57680},
+    {Qt::ShiftModifier | Qt::Key_F6, 57681},
+};
+
+constexpr int kButtons[] = {57600, 57601, 57603, 0, 130, 0, 57607, 57664};
+
+}  // namespace listed
+
+TEST(ListedTables, TheStringTableHoldsEveryListedTextUnderItsNumber) {
+    for (const listed::String& s : listed::kStrings) {
+        SCOPED_TRACE(s.id);
+        const char* text = stringText(s.id);
+        ASSERT_NE(text, nullptr);
+        EXPECT_STREQ(text, s.text);
+    }
+    for (int id = listed::kFirstRecentFile; id <= listed::kLastRecentFile; ++id)
+        EXPECT_STREQ(stringText(id), listed::kRecentFile) << "recent file " << id;
+    EXPECT_EQ(stringText(listed::kPrint), nullptr) << "the printer's command has no prompt";
+}
+
+TEST(ListedTables, EachMenuHoldsItsListedLinesInOrder) {
+    const struct {
+        int id;
+        std::span<const listed::Line> lines;
+    } menus[] = {{128, listed::kFrameMenu}, {129, listed::kDocumentMenu}};
+    for (const auto& m : menus) {
+        SCOPED_TRACE(m.id);
+        const fw::MenuResource* resource = menu(m.id);
+        ASSERT_NE(resource, nullptr);
+        std::vector<listed::Line> lines;
+        const char* popup = nullptr;
+        for (const fw::MenuEntry& e : resource->entries) {
+            if (e.kind == fw::MenuEntryKind::Popup) popup = e.text;
+            if (e.kind == fw::MenuEntryKind::Item) lines.push_back({popup, e.text, e.id, e.grayed});
+            if (e.kind == fw::MenuEntryKind::Separator) lines.push_back({popup, nullptr, 0, e.grayed});
+        }
+        ASSERT_EQ(lines.size(), m.lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_STREQ(lines[i].popup, m.lines[i].popup);
+            EXPECT_STREQ(lines[i].text, m.lines[i].text);
+            EXPECT_EQ(lines[i].id, m.lines[i].id);
+            EXPECT_EQ(lines[i].grayed, m.lines[i].grayed);
+        }
+    }
+}
+
+TEST(ListedTables, TheKeysSendTheListedCommandsInOrder) {
+    const fw::AcceleratorResource& keys = mainFrameKeys();
+    ASSERT_EQ(keys.id, 128);
+    ASSERT_EQ(keys.entries.size(), std::size(listed::kKeys));
+    for (std::size_t i = 0; i < keys.entries.size(); ++i) {
+        SCOPED_TRACE(keys.entries[i].keys);
+        EXPECT_EQ(parsedKeys(keys.entries[i].keys)[0], listed::kKeys[i].keys);
+        EXPECT_EQ(keys.entries[i].command, listed::kKeys[i].command);
+    }
+    EXPECT_EQ(tables().accelerators.size(), 1u) << "one table serves with and without a document";
+}
+
+TEST(ListedTables, TheToolbarHoldsTheListedButtonsInOrder) {
     ASSERT_EQ(tables().toolbars.size(), 1u);
     const fw::ToolBarResource& bar = tables().toolbars.front();
-    EXPECT_EQ(bar.id, IDR_MAINFRAME);
+    EXPECT_EQ(bar.id, 128);
+    EXPECT_EQ(bar.version, 1);
+    EXPECT_EQ(bar.buttonWidth, 16);
+    EXPECT_EQ(bar.buttonHeight, 15);
     EXPECT_STREQ(bar.bitmap, veltrane_resources::ToolBarBitmapPath);
-    EXPECT_NE(bar.commands.front(), ID_SEPARATOR);
-    EXPECT_NE(bar.commands.back(), ID_SEPARATOR);
+    EXPECT_EQ(std::vector<int>(bar.commands.begin(), bar.commands.end()),
+              std::vector<int>(std::begin(listed::kButtons), std::end(listed::kButtons)));
 }
 
 TEST(Version, EveryFieldIsFilledIn) {

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <vector>
-#include <cstring>
 
 #include "scene/veltranedoc.h"
 
@@ -20,42 +19,15 @@ struct ScopedDoc {
 
 std::vector<CSphere*> spheresOf(const CVeltraneDoc& doc) { return {doc.m_sphereList.begin(), doc.m_sphereList.end()}; }
 
-TEST(NewDocument, HoldsTheDefaultSceneAndCamera) {
+// What a new document holds, sphere by sphere and camera value by value, is
+// the file it saves (SceneFile.TheDefaultSceneHasTheListedBytes). Closed
+// again at once, it asks nothing, and nothing in it is picked.
+TEST(NewDocument, IsUnmodifiedWithNothingPicked) {
     ScopedDoc s;
     ASSERT_TRUE(s.doc.OnNewDocument());
-    const auto spheres = spheresOf(s.doc);
-    ASSERT_EQ(spheres.size(), 50u);
-    for (std::size_t i = 0; i < spheres.size(); ++i) {
-        const CSphere& p = *spheres[i];
-        SCOPED_TRACE(i);
-        EXPECT_EQ(p.m_x, -100.0 + 5.0 * static_cast<double>(i));
-        EXPECT_EQ(p.m_y, 0.0);
-        EXPECT_EQ(p.m_z, 0.0);
-        EXPECT_EQ(p.m_red, 0.0);
-        EXPECT_EQ(p.m_green, 0.0);
-        EXPECT_EQ(p.m_blue, 1.0);
-        EXPECT_EQ(p.m_radius, 1.0);
-        EXPECT_EQ(p.IsSelected(), 0);
-        EXPECT_EQ(p.m_winX, 0.0);
-        EXPECT_EQ(p.m_winY, 0.0);
-        EXPECT_EQ(p.m_winZ, 0.0);
-    }
-    EXPECT_EQ(spheres.back()->m_x, 145.0);
-
-    const CVeltraneDoc& d = s.doc;
-    struct {
-        const char* name;
-        double actual, expected;
-    } camera[] = {
-        {"rotX", d.m_rotX, 0.0f},          {"rotY", d.m_rotY, 0.0f},       {"rotZ", d.m_rotZ, 0.0f},
-        {"axisY", double(d.m_bAxisY), 1},  {"transX", d.m_transX, 0.0f},   {"transY", d.m_transY, 0.0f},
-        {"transZ", d.m_transZ, -15.0f},    {"transSpeed", d.m_transSpeed, 0.02f},
-        {"rotSpeed", d.m_rotSpeed, 1.0f / 3.0f},
-    };
-    for (const auto& c : camera) EXPECT_EQ(c.actual, c.expected) << c.name;
-    EXPECT_EQ(d.m_rotSpeed, 0.33333334f);
-    EXPECT_EQ(d.m_nSpheres, 50);
-    EXPECT_FALSE(d.IsModified());
+    EXPECT_FALSE(s.doc.IsModified());
+    EXPECT_TRUE(s.doc.SelectedIndices().empty());
+    for (const CSphere* sphere : s.doc.m_sphereList) EXPECT_EQ(sphere->IsSelected(), 0);
 }
 
 // A pick reads each sphere's flag and hit rectangle: each sphere starts a
@@ -183,21 +155,20 @@ TEST_F(SphereProjection, HitRectangleIsTwentyPixelsAroundTheTruncatedCentre) {
     }
 }
 
-TEST_F(SphereProjection, EverySphereRefersToTheProjectionOfItsFrame) {
+// The modelview's translation moves every centre, and with it the square a
+// press hits: (1, 2) in normalised units is half the window's width over
+// and its whole height up (rows from the top: 400 - 500 - 1 = -101).
+TEST_F(SphereProjection, TheModelviewMovesEveryCentreAndItsHitRectangle) {
     projection.modelview[12] = 1.0;
     projection.modelview[13] = 2.0;
-    CSphere* a = addSphereAtWindow(10, 10);
-    CSphere* b = addSphereAtWindow(20, 20);
-    for (CSphere* p : {a, b}) EXPECT_EQ(p->m_viewport()[2], 0) << "nothing captured before the first frame";
+    CSphere* a = addSphereAtWindow(100, 100);
+    CSphere* b = addSphereAtWindow(200, 300);
     doc.ProjectSpheres(projection, nullptr);
-    for (CSphere* p : {a, b}) {
-        EXPECT_EQ(std::memcmp(p->m_modelview(), projection.modelview, sizeof projection.modelview), 0);
-        EXPECT_EQ(p->m_viewport()[2], kWidth);
-        EXPECT_EQ(p->m_viewport()[3], kHeight);
-        EXPECT_EQ(p->m_projection()[0], 1.0);
-    }
-    // The translation moved both centres by (1, 2) in normalised units.
-    EXPECT_NEAR(a->m_winX, 10 + kWidth / 2.0, 1e-9);
+    EXPECT_EQ(a->m_winX, 300.0);
+    EXPECT_EQ(a->m_winY, -101.0);
+    EXPECT_EQ(a->GetRect(), (Rect{290, -111, 310, -91}));
+    EXPECT_EQ(b->m_winX, 400.0);
+    EXPECT_EQ(b->GetRect(), (Rect{390, -311, 410, -291}));
 }
 
 TEST_F(SphereProjection, TheViewportsOriginAndSizePlaceTheCentre) {

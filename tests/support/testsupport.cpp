@@ -32,6 +32,18 @@ QString writeTempFile(const QString& name, const QByteArray& bytes) {
     return path;
 }
 
+QString freshFolder(const QString& name) {
+    const QString path = tempDir() + "/" + name;
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return path;
+}
+
+QStringList entriesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                  QDir::Name);
+}
+
 namespace {
 
 // A known frame takes about 3 ms on a quiet machine of today, which then gets

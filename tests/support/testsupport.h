@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Small helpers shared by the tests.
 namespace testsupport {
@@ -14,6 +15,14 @@ QByteArray readAll(const QString& path);
 
 /// Writes bytes to a file in tempDir() and returns its path.
 QString writeTempFile(const QString& name, const QByteArray& bytes);
+
+/// An empty folder `name` in tempDir(), emptied if a case before left
+/// anything in it, so that a stray file a save leaves is seen.
+QString freshFolder(const QString& name);
+
+/// Every name in a folder, hidden ones and nodes that are no files
+/// included, in order of name.
+QStringList entriesOf(const QString& folder);
 
 /// The most a test waits for something the machine brings (a frame, a
 /// window, a child's answer) before it fails, in milliseconds. It scales with

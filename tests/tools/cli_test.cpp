@@ -19,30 +19,16 @@
 #include "scene/veltranedoc.h"
 #include "faultinjection.h"
 #include "testsupport.h"
+#include "toolrun.h"
 
 namespace {
 
 constexpr int kToolTimeoutMs = 120000;
 
-struct Result {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Result = toolrun::Result;
 
-Result runTool(const QStringList& args, const QByteArray& input = {},
-               const std::function<void()>& inChild = {}) {
-    QProcess process;
-    if (inChild) process.setChildProcessModifier(inChild);
-    process.start(VELTRANE_SCENE_TOOL, args);
-    if (!input.isEmpty()) process.write(input);
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(kToolTimeoutMs));
-    Result r;
-    r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    r.out = process.readAllStandardOutput();
-    r.err = process.readAllStandardError();
-    return r;
+Result runTool(const QStringList& args, const QByteArray& input = {}, const std::function<void()>& inChild = {}) {
+    return toolrun::run(VELTRANE_SCENE_TOOL, args, input, inChild);
 }
 
 struct ScopedDoc {

@@ -16,34 +16,20 @@
 #include "faultinjection.h"
 #include "scene/veltranedoc.h"
 #include "testsupport.h"
+#include "toolrun.h"
 #include "tools/scenegrid.h"
 
 namespace {
 
-constexpr int kTimeoutMs = 300000;
 
-struct Result {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Result = toolrun::Result;
 
+// Node.js finds the validator in the cache folder the set-up installs it in.
 Result run(const QString& program, const QStringList& args, const QByteArray& input = {},
            const std::function<void()>& inChild = {}) {
-    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("NODE_PATH", VELTRANE_NODE_MODULES);
-    process.setProcessEnvironment(env);
-    if (inChild) process.setChildProcessModifier(inChild);
-    process.start(program, args);
-    if (!input.isEmpty()) process.write(input);
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(kTimeoutMs)) << program.toStdString() << " did not finish";
-    Result r;
-    r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    r.out = process.readAllStandardOutput();
-    r.err = process.readAllStandardError();
-    return r;
+    return toolrun::run(program, args, input, inChild, env);
 }
 
 Result tool(const QStringList& args, const QByteArray& input = {}, const std::function<void()>& inChild = {}) {

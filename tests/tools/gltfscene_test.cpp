@@ -363,12 +363,7 @@ TEST(GltfScene, RefusesValuesThatAreNotFiniteNumbers) {
     EXPECT_THROW(SceneToGltf(s.doc, instanced), GltfSceneError);
 }
 
-QString freshFolder(const char* name) {
-    const QString folder = testsupport::tempDir() + "/" + name;
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    return folder;
-}
+using testsupport::freshFolder;
 
 QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 

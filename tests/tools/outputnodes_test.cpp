@@ -19,45 +19,20 @@
 #include "scene/veltranedoc.h"
 #include "specialfiles.h"
 #include "testsupport.h"
+#include "toolrun.h"
 #include "tools/gltfscene.h"
 #include "tools/gltfwriter.h"
 
 namespace {
 
 using testsupport::kindOf;
+using testsupport::entriesOf;
+using testsupport::freshFolder;
 using testsupport::readAll;
 
-constexpr int kToolTimeoutMs = 120000;
+using Result = toolrun::Result;
 
-struct Result {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Result runTool(const QStringList& args) {
-    QProcess process;
-    process.start(VELTRANE_SCENE_TOOL, args);
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(kToolTimeoutMs));
-    Result r;
-    r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    r.out = process.readAllStandardOutput();
-    r.err = process.readAllStandardError();
-    return r;
-}
-
-QString freshFolder(const QString& name) {
-    const QString path = testsupport::tempDir() + "/" + name;
-    QDir(path).removeRecursively();
-    QDir().mkpath(path);
-    return path;
-}
-
-QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                  QDir::Name);
-}
+Result runTool(const QStringList& args) { return toolrun::run(VELTRANE_SCENE_TOOL, args); }
 
 QString defaultScene() {
     static const QString path = [] {
@@ -134,7 +109,7 @@ TEST(ToolOutputNodes, EveryCommandWritesIntoANamedPipeAsIntoAFile) {
             EXPECT_EQ(reader.finish(), want);
             EXPECT_EQ(kindOf(pipe), S_IFIFO);
             EXPECT_EQ(kindOf(name), throughALink ? S_IFLNK : S_IFIFO);
-            EXPECT_EQ(entries(folder).size(), throughALink ? 2 : 1) << entries(folder).join(' ').toStdString();
+            EXPECT_EQ(entriesOf(folder).size(), throughALink ? 2 : 1) << entriesOf(folder).join(' ').toStdString();
         }
         // A link with the name the command wants, to the tool's own standard output.
         const QString toOutput = freshFolder("standard-output") + "/" + c.file;
@@ -177,7 +152,7 @@ TEST(ToolOutputNodes, EveryCommandWritesIntoADeviceAndSaysWhyItRefused) {
         EXPECT_TRUE(refused.err.endsWith(says.toUtf8())) << refused.err.toStdString();
         EXPECT_EQ(kindOf(null), S_IFCHR);
         EXPECT_EQ(kindOf(full), S_IFCHR);
-        EXPECT_EQ(entries(folder).size(), 2) << entries(folder).join(' ').toStdString();
+        EXPECT_EQ(entriesOf(folder).size(), 2) << entriesOf(folder).join(' ').toStdString();
     }
 }
 
@@ -192,7 +167,7 @@ TEST(ToolOutputNodes, FramesTimedIntoADeviceLeaveItADevice) {
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith("median frame time: ")) << r.out.toStdString();
     EXPECT_EQ(kindOf(null), S_IFCHR);
-    EXPECT_EQ(entries(folder), QStringList{"null.png"});
+    EXPECT_EQ(entriesOf(folder), QStringList{"null.png"});
 }
 
 // A socket, a block device or a folder: status 1, the reason, and the name
@@ -233,8 +208,8 @@ TEST(ToolOutputNodes, EveryCommandRefusesASocketABlockDeviceAndAFolder) {
             QFile::remove(name);
         }
     }
-    EXPECT_EQ(entries(folder), blockMade ? QStringList({"disk", "folder", "socket"}) : QStringList({"folder", "socket"}));
-    EXPECT_TRUE(entries(folder + "/folder").isEmpty());
+    EXPECT_EQ(entriesOf(folder), blockMade ? QStringList({"disk", "folder", "socket"}) : QStringList({"folder", "socket"}));
+    EXPECT_TRUE(entriesOf(folder + "/folder").isEmpty());
 }
 
 // A .gltf with its buffer beside it: either file, or both, may be a pipe;
@@ -262,7 +237,7 @@ TEST(ToolOutputNodes, AGltfAndItsBufferEachGoIntoAPipe) {
         EXPECT_EQ(c.binPipe ? binReader->finish() : readAll(folder + "/out.bin"), bin);
         EXPECT_EQ(kindOf(folder + "/out.gltf"), c.jsonPipe ? S_IFIFO : S_IFREG);
         EXPECT_EQ(kindOf(folder + "/out.bin"), c.binPipe ? S_IFIFO : S_IFREG);
-        EXPECT_EQ(entries(folder), QStringList({"out.bin", "out.gltf"}));
+        EXPECT_EQ(entriesOf(folder), QStringList({"out.bin", "out.gltf"}));
     }
     const QString folder = freshFolder("side-car-socket");
     const testsupport::BoundSocket socket(folder + "/out.bin");
@@ -275,7 +250,7 @@ TEST(ToolOutputNodes, AGltfAndItsBufferEachGoIntoAPipe) {
                                        .arg(folder)
                                        .toStdString());
     EXPECT_EQ(kindOf(folder + "/out.bin"), S_IFSOCK);
-    EXPECT_EQ(entries(folder), QStringList{"out.bin"});
+    EXPECT_EQ(entriesOf(folder), QStringList{"out.bin"});
 }
 
 // A buffer written into a pipe has nothing to put back when the JSON then
@@ -310,7 +285,7 @@ TEST(ToolOutputNodes, ABufferWrittenIntoAPipeIsNotUndoneWhenTheJsonFails) {
     ::close(ends[0]);
     EXPECT_FALSE(arrived.isEmpty()) << "the buffer went into the pipe";
     EXPECT_EQ(kindOf(bin), S_IFLNK);
-    EXPECT_EQ(entries(folder), QStringList{"scene.bin"});
+    EXPECT_EQ(entriesOf(folder), QStringList{"scene.bin"});
 }
 
 }  // namespace

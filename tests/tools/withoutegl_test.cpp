@@ -9,28 +9,17 @@
 #include <QProcessEnvironment>
 
 #include "testsupport.h"
+#include "toolrun.h"
 
 namespace {
 
-constexpr int kToolTimeoutMs = 120000;
+using Result = toolrun::Result;
 
-struct Result {
-    int exitCode = -1;
-    QByteArray err;
-};
-
+// The tool with an EGL whose only vendor file names nothing.
 Result runWithoutEgl(const QStringList& args) {
-    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("__EGL_VENDOR_LIBRARY_FILENAMES", testsupport::tempDir() + "/no-such-vendor.json");
-    process.setProcessEnvironment(env);
-    process.start(VELTRANE_SCENE_TOOL, args);
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(kToolTimeoutMs));
-    Result r;
-    r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    r.err = process.readAllStandardError();
-    return r;
+    return toolrun::run(VELTRANE_SCENE_TOOL, args, {}, {}, env);
 }
 
 TEST(ToolWithoutEgl, ThePictureCommandsSayWhyAndWriteNothing) {

@@ -5,8 +5,10 @@
 #include <QProcess>
 #include <QStyle>
 #include <QToolTip>
+#include <span>
 #include <vector>
 
+#include "core/resourcetypes.h"
 #include "resources/resources.h"
 #include "serverlockkeys.h"
 #include "ui/childwindowstyles.h"
@@ -30,8 +32,11 @@ TEST_F(Bars, ToolbarIsDockedAtTheTopWithItsButtonsInOrder) {
     EXPECT_TRUE(bar->isFloatable());
     EXPECT_EQ(bar->allowedAreas(), Qt::AllToolBarAreas);
 
-    const int expected[] = {ID_FILE_NEW, ID_FILE_OPEN,  ID_FILE_SAVE, 0, ID_EDIT_PROPERTIES,
-                            0,           ID_FILE_PRINT, ID_APP_ABOUT};
+    // The buttons of the toolbar's table (which tests/resources/tables_test.cpp
+    // checks against its list), in order.
+    const fw::ToolBarResource* resource = fw::findToolBar(IDR_MAINFRAME);
+    ASSERT_NE(resource, nullptr);
+    const std::span<const int> expected = resource->commands;
     const auto actions = bar->actions();
     ASSERT_EQ(actions.size(), std::size(expected));
     int previousRight = -1;
@@ -213,8 +218,12 @@ TEST_F(Bars, ButtonImagesAreCutFromTheStripWithTheButtonFaceSeeThrough) {
     startFresh();
     const QImage strip(veltrane_resources::ToolBarBitmapPath);
     ASSERT_EQ(strip.size(), QSize(96, 15));
-    const int buttons[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_EDIT_PROPERTIES, ID_FILE_PRINT, ID_APP_ABOUT};
-    for (int i = 0; i < 6; ++i) {
+    // The images follow the table's buttons, separators taking none.
+    std::vector<int> buttons;
+    for (int command : fw::findToolBar(IDR_MAINFRAME)->commands)
+        if (command != ID_SEPARATOR) buttons.push_back(command);
+    ASSERT_EQ(static_cast<int>(buttons.size()) * 16, strip.width());
+    for (int i = 0; i < static_cast<int>(buttons.size()); ++i) {
         SCOPED_TRACE(i);
         const QImage image =
             buttonAction(buttons[i])->icon().pixmap(QSize(16, 15)).toImage().convertToFormat(QImage::Format_ARGB32);

@@ -232,6 +232,7 @@ protected:
 
 public:
     // The steps (public: the test's table names them).
+    void clicksInView(bool twice);
     void clickInView();
     void dragInView();
     void doubleClickInView();
@@ -314,15 +315,21 @@ protected:
     std::map<std::string, int> stepCounts;
 };
 
-void Soak::clickInView() {
+// A click or a double click of either button at a point of a shown view.
+void Soak::clicksInView(bool twice) {
     const auto views = shownViews();
     if (views.empty()) return wait();
     CVeltraneView* view = pick(views);
     const QPoint p = pointIn(view);
-    const Qt::MouseButton b = chance(0.7) ? Qt::LeftButton : Qt::RightButton;
-    begin(std::string(b == Qt::LeftButton ? "left" : "right") + " click in " + nameOf(view) + " at " + at(p));
-    soak::input::click(view, b, p);
+    const Qt::MouseButton b = chance(twice ? 0.5 : 0.7) ? Qt::LeftButton : Qt::RightButton;
+    begin(std::string(b == Qt::LeftButton ? "left" : "right") + (twice ? " double-click in " : " click in ") +
+          nameOf(view) + " at " + at(p));
+    if (twice) soak::input::doubleClick(view, b, p);
+    else soak::input::click(view, b, p);
 }
+
+void Soak::clickInView() { clicksInView(false); }
+void Soak::doubleClickInView() { clicksInView(true); }
 
 void Soak::dragInView() {
     const auto views = shownViews();
@@ -353,16 +360,6 @@ void Soak::dragInView() {
     } else {
         soak::input::release(view, first, p);
     }
-}
-
-void Soak::doubleClickInView() {
-    const auto views = shownViews();
-    if (views.empty()) return wait();
-    CVeltraneView* view = pick(views);
-    const QPoint p = pointIn(view);
-    const Qt::MouseButton b = chance(0.5) ? Qt::LeftButton : Qt::RightButton;
-    begin(std::string(b == Qt::LeftButton ? "left" : "right") + " double-click in " + nameOf(view) + " at " + at(p));
-    soak::input::doubleClick(view, b, p);
 }
 
 void Soak::pressKeys() {
