@@ -77,7 +77,9 @@ TEST(DocLinks, EveryLinkFindsItsFileAndHeading) {
             const std::string anchor = link.find('#') == std::string::npos ? "" : link.substr(link.find('#') + 1);
             const fs::path target = file.empty() ? page : page.parent_path() / file;
             ASSERT_TRUE(fs::exists(target)) << "no such file";
-            if (!anchor.empty()) EXPECT_TRUE(anchorsOf(readFile(target)).count(anchor)) << "no such heading";
+            if (!anchor.empty()) {
+                EXPECT_TRUE(anchorsOf(readFile(target)).count(anchor)) << "no such heading";
+            }
         }
     }
 }
@@ -86,9 +88,11 @@ TEST(DocLinks, TheReadmeLinksEveryPageOfDocs) {
     const std::vector<std::string> links = linksOf(readFile(kSourceDir / "README.md"));
     std::set<std::string> linked;
     for (const std::string& link : links) linked.insert(link.substr(0, link.find('#')));
-    for (const fs::path& page : pages())
-        if (page.parent_path().filename() == "docs")
+    for (const fs::path& page : pages()) {
+        if (page.parent_path().filename() == "docs") {
             EXPECT_TRUE(linked.count("docs/" + page.filename().string())) << page.filename();
+        }
+    }
 }
 
 }  // namespace
