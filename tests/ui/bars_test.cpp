@@ -9,9 +9,9 @@
 
 #include "resources/resources.h"
 #include "serverlockkeys.h"
-#include "ui/childwindowstyles.h"
-#include "ui/controlbarstyles.h"
-#include "ui/toolbar.h"
+#include "ui/commands/childwindowstyles.h"
+#include "ui/commands/controlbarstyles.h"
+#include "ui/commands/toolbar.h"
 #include "uitestsupport.h"
 
 namespace {

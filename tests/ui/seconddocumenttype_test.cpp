@@ -23,14 +23,14 @@
 #include "core/resourcetypes.h"
 #include "guitestsupport.h"
 #include "testsupport.h"
-#include "ui/application.h"
-#include "ui/commandline.h"
-#include "ui/doctemplate.h"
-#include "ui/mdichild.h"
-#include "ui/mdiframe.h"
-#include "ui/messagebox.h"
-#include "ui/recoverycopies.h"
-#include "ui/view.h"
+#include "ui/application/application.h"
+#include "ui/application/commandline.h"
+#include "ui/documents/doctemplate.h"
+#include "ui/documents/mdichild.h"
+#include "ui/windows/mdiframe.h"
+#include "ui/dialogs/messagebox.h"
+#include "ui/desktop/recoverycopies.h"
+#include "ui/documents/view.h"
 
 namespace {
 

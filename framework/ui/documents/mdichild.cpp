@@ -5,9 +5,9 @@
 #include <QPainter>
 
 #include "appservices.h"
-#include "core/document.h"
 #include "view.h"
-#include "windowmenuprompts.h"
+#include "core/document.h"
+#include "ui/commands/windowmenuprompts.h"
 
 namespace fw {
 

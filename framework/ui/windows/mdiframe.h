@@ -5,12 +5,12 @@
 #include <map>
 #include <vector>
 
-#include "childwindowhost.h"
-#include "commandrouter.h"
 #include "core/commandtarget.h"
 #include "core/notice.h"
 #include "core/object.h"
-#include "toolbarhost.h"
+#include "ui/commands/commandrouter.h"
+#include "ui/commands/toolbarhost.h"
+#include "ui/documents/childwindowhost.h"
 
 class QAction;
 class QDragEnterEvent;
