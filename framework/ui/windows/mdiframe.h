@@ -65,6 +65,7 @@ public:
 
     QMdiArea* mdiArea() const { return mdiArea_; }
     MdiChild* activeChild() const;
+    /// The active window's view when it is a GL view.
     View* activeView() const;
     Document* activeDocument() const;
     std::vector<MdiChild*> children() const;
