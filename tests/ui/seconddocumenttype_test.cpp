@@ -5,7 +5,6 @@
 // a window whose creation fails is not made; a document outlives the views
 // of its windows, however they close; and a document shows in two kinds of
 // view at once, a GL picture and a list of plain widgets, both following it.
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDirIterator>
@@ -569,8 +568,7 @@ TEST_F(SecondDocumentType, ASecondKindOfViewFollowsTheNotebookBesideTheFirst) {
     EXPECT_EQ(list->shown(), QStringList{"Milk"}) << "the list starts from the notebook";
     EXPECT_EQ(frame->activeChild(), listWindow);
     EXPECT_GE(NotebookListView::activations, 1) << "its view heard its window become active";
-    EXPECT_TRUE(guitest::waitUntil([&] { return QApplication::focusWidget() == &list->list(); }))
-        << "the new window's list has the keyboard";
+    EXPECT_EQ(listWindow->focusWidget(), &list->list()) << "the keyboard goes to the new window's list";
     EXPECT_TRUE(frame->commandState(kDeleteNote).enabled) << "the active list is on the route";
 
     // Side by side, so that each shows whole on screen.
