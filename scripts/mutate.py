@@ -103,6 +103,8 @@ DEFAULT_TESTS = {
     "framework/ui/documents/view.cpp": [
         "ui_second_document_type_test", "view_navigation_test", "view_picking_test", "view_keyboard_test",
         "app_startup_test"],
+    "framework/ui/documents/documentview.cpp": [
+        "ui_second_document_type_test", "view_navigation_test", "app_startup_test"],
     "framework/ui/documents/recentfiles.cpp": [
         "ui_recentfiles_test", "app_startup_test:Files.Recent*", "quality_hostile_app_test:OddFiles.*",
         "ui_shell_test:MenuBehaviour.Recent*"],
