@@ -624,6 +624,41 @@ TEST_F(SecondDocumentType, ASecondKindOfViewFollowsTheNotebookBesideTheFirst) {
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
+// A list view that hands its keyboard focus to its list shows it as a GL
+// view does: a ring in the highlight colour on its window's frame, around
+// the view, read back from the screen.
+TEST_F(SecondDocumentType, AListWindowShowsItsFocusRing) {
+    ASSERT_TRUE(app.start({}));
+    fw::MdiFrame* frame = app.mainFrame();
+    app.OnFileNew();
+    ASSERT_TRUE(frame->routeCommand(kNewListWindow));
+    ASSERT_EQ(frame->children().size(), 2u);
+    fw::MdiChild* window = frame->children().back();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, guitest::kPatienceMs));
+    QWidget& view = window->documentView()->widget();
+    ASSERT_TRUE(guitest::waitUntil([&] { return view.hasFocus(); }));
+
+    // The band beside and below the view (the title bar above it is in the
+    // highlight colour too while the window is active).
+    const qreal ratio = window->devicePixelRatioF();   // the screen's pixels are device pixels
+    const QRect inner(QPoint(int(view.x() * ratio), int(view.y() * ratio)), view.size() * ratio);
+    const int w = int(fw::MdiChild::kFocusRingWidth * ratio);
+    const QRegion band = QRegion(inner.adjusted(-w, 0, w, w)).subtracted(QRegion(inner));
+    const QRgb highlight = window->palette().color(QPalette::Highlight).rgb() & 0xFFFFFF;
+    const auto ringed = [&](const QImage& shown) {
+        for (const QRect& r : band)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if ((shown.pixel(x, y) & 0xFFFFFF) != highlight) return false;
+        return true;
+    };
+    EXPECT_TRUE(ringed(guitest::waitForScreen(window, ringed))) << "the ring shows the list's focus";
+    view.clearFocus();
+    EXPECT_FALSE(ringed(guitest::waitForScreen(window, [&](const QImage& i) { return !ringed(i); })))
+        << "the ring goes with the focus";
+}
+
 // A view lets go of its document when its window goes (its destroy step),
 // or when it is deleted still attached, as a view outside a window may be.
 TEST_F(SecondDocumentType, AViewCountsItselfOutOfItsDocument) {
