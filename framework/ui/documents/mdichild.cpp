@@ -61,7 +61,8 @@ void MdiChild::updateTitle(int windowNumber) {
 }
 
 bool MdiChild::eventFilter(QObject* watched, QEvent* event) {
-    if (watched && watched == focusShown_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) update();
+    const bool focusMoved = event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut;
+    if (watched && watched == focusShown_ && focusMoved) update();
     return QMdiSubWindow::eventFilter(watched, event);
 }
 

@@ -15,8 +15,9 @@ class DocumentView;
 class View;
 
 /// The frame of one document window inside the main window; its view (of
-/// any kind: a GL view or one of plain widgets) fills it. It knows the template that made it and the application's services,
-/// which decide whether it may close. While its view has the keyboard focus
+/// any kind: a GL view or one of plain widgets) fills it. It knows the
+/// template that made it and the application's services, which decide
+/// whether it may close. While its view has the keyboard focus
 /// the frame shows it: a ring in the highlight colour on the frame just
 /// around the view, never on the view's own pixels (maximised, the frame
 /// keeps a band that wide around the view for it).
