@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/mdichild.h"
+#include "ui/documents/mdichild.h"
 
 /// The frame of one document window.
 class CChildFrame : public fw::MdiChild {

@@ -3,8 +3,8 @@
 #include "core/debug.h"
 #include "core/resourcetypes.h"
 #include "resources/resource.h"
-#include "ui/childwindowstyles.h"
-#include "ui/controlbarstyles.h"
+#include "ui/commands/childwindowstyles.h"
+#include "ui/commands/controlbarstyles.h"
 
 FW_IMPLEMENT_CLASS(CMainFrame, fw::MdiFrame)
 

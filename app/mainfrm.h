@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/mdiframe.h"
-#include "ui/statusbar.h"
-#include "ui/toolbar.h"
+#include "ui/windows/mdiframe.h"
+#include "ui/commands/statusbar.h"
+#include "ui/commands/toolbar.h"
 
 /// The main window: the frame of the document windows, with a dockable
 /// toolbar and a status bar.

@@ -11,12 +11,12 @@
 #include "resources/resource.h"
 #include "resources/resources.h"
 #include "scene/veltranedoc.h"
-#include "ui/desktopintegration.h"
-#include "ui/doctemplate.h"
-#include "ui/glformat.h"
-#include "ui/resourceicons.h"
-#include "ui/singleinstance.h"
-#include "ui/versiontext.h"
+#include "ui/desktop/desktopintegration.h"
+#include "ui/documents/doctemplate.h"
+#include "ui/documents/glformat.h"
+#include "ui/commands/resourceicons.h"
+#include "ui/application/singleinstance.h"
+#include "ui/application/versiontext.h"
 #include "view/veltraneview.h"
 
 namespace {

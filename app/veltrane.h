@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/application.h"
+#include "ui/application/application.h"
 
 /// The application: registers the scene document type, makes the main
 /// window and carries out the command line.

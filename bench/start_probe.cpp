@@ -7,7 +7,7 @@
 #include <QOpenGLWidget>
 
 #include "firstframe.h"
-#include "ui/application.h"
+#include "ui/application/application.h"
 #include "view/veltraneview.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialog.h"
+#include "ui/dialogs/dialog.h"
 
 /// Help > About: the application's icon, name and version, and OK. It has
 /// no behaviour beyond the framework dialog's; OK, Enter, Escape and the

@@ -1,8 +1,8 @@
 #include "spherepropdlg.h"
 
 #include "resources/resource.h"
-#include "ui/dataexchange.h"
-#include "ui/dialogpaintcontext.h"
+#include "ui/dialogs/dataexchange.h"
+#include "ui/dialogs/dialogpaintcontext.h"
 
 FW_IMPLEMENT_CLASS(CSpherePropDlg, fw::Dialog)
 

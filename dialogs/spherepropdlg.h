@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "ui/dialog.h"
-#include "ui/dialogrect.h"
-#include "ui/sliderctrl.h"
-#include "ui/spinctrl.h"
+#include "ui/dialogs/dialog.h"
+#include "ui/dialogs/dialogrect.h"
+#include "ui/controls/sliderctrl.h"
+#include "ui/controls/spinctrl.h"
 
 /// The modal dialog in which the user edits one sphere's colour (three
 /// sliders of 0 to 255 with their numbers and a live swatch) and its radius

@@ -92,18 +92,20 @@ DEFAULT_TESTS = {
         "app_startup_test:Files.*:SaveNodes.*"],
     "framework/core/document.cpp": [
         "core_documentio_test", "scene_file_test", "scene_model_test", "app_startup_test", "ui_shell_test"],
-    "framework/ui/application.cpp": [
+    "framework/ui/application/application.cpp": [
         "app_startup_test", "quality_hostile_app_test:OddFiles.*:OpeningOddFiles.*", "ui_shell_test",
         "quality_leak_test:Leaks.*"],
     "framework/core/fileattributes.cpp": ["core_documentio_test:SaveKeeps.*"],
     "framework/core/recoverystore.cpp": ["core_recoverystore_test", "ui_second_document_type_test", "app_recovery_test"],
-    "framework/ui/windowarranger.cpp": ["ui_workspace_test", "app_startup_test:Startup.*"],
-    "framework/ui/recoverycopies.cpp": ["ui_second_document_type_test", "app_recovery_test"],
-    "framework/ui/commandline.cpp": ["app_commandline_test", "ui_second_document_type_test"],
-    "framework/ui/view.cpp": [
+    "framework/ui/windows/windowarranger.cpp": ["ui_workspace_test", "app_startup_test:Startup.*"],
+    "framework/ui/desktop/recoverycopies.cpp": ["ui_second_document_type_test", "app_recovery_test"],
+    "framework/ui/application/commandline.cpp": ["app_commandline_test", "ui_second_document_type_test"],
+    "framework/ui/documents/view.cpp": [
         "ui_second_document_type_test", "view_navigation_test", "view_picking_test", "view_keyboard_test",
         "app_startup_test"],
-    "framework/ui/recentfiles.cpp": [
+    "framework/ui/documents/documentview.cpp": [
+        "ui_second_document_type_test", "view_navigation_test", "app_startup_test"],
+    "framework/ui/documents/recentfiles.cpp": [
         "ui_recentfiles_test", "app_startup_test:Files.Recent*", "quality_hostile_app_test:OddFiles.*",
         "ui_shell_test:MenuBehaviour.Recent*"],
     "scene/veltranedoc.cpp": [
@@ -139,9 +141,9 @@ DEFAULT_TESTS = {
         "sphereprop_dialog_test", "view_properties_test", "quality_leak_test:DialogLeaks.*"],
     "view/spherekeyselection.cpp": ["view_spherekeys_test", "view_keyboard_test", "ui_atspi_test"],
     "view/sceneaccessibility.cpp": ["view_keyboard_test", "ui_atspi_test"],
-    "framework/ui/controllabels.cpp": ["dialog_access_test", "ui_atspi_test"],
-    "framework/ui/displaycheck.cpp": ["app_commandline_test"],
-    "framework/ui/controlwidgets.cpp": ["dialog_access_test", "dialog_framework_test", "sphereprop_dialog_test"],
+    "framework/ui/controls/controllabels.cpp": ["dialog_access_test", "ui_atspi_test"],
+    "framework/ui/application/displaycheck.cpp": ["app_commandline_test"],
+    "framework/ui/controls/controlwidgets.cpp": ["dialog_access_test", "dialog_framework_test", "sphereprop_dialog_test"],
     "tools/gltfscene.cpp": ["tools_gltfscene_test", "tools_export_test", "tools_exportview_test"],
     "tools/gltfwriter.cpp": ["tools_gltfscene_test", "tools_export_test", "tools_outputnodes_test"],
     "tools/solidsphere.cpp": ["tools_solidsphere_test", "tools_gltfscene_test"],

@@ -28,11 +28,11 @@
 #include "camerakeys.h"
 #include "sceneaccessibility.h"
 #include "spherekeyselection.h"
-#include "ui/childwindowstyles.h"
-#include "ui/glformat.h"
-#include "ui/dialogids.h"
-#include "ui/messagebox.h"
-#include "ui/waitcursor.h"
+#include "ui/commands/childwindowstyles.h"
+#include "ui/documents/glformat.h"
+#include "ui/dialogs/dialogids.h"
+#include "ui/dialogs/messagebox.h"
+#include "ui/application/waitcursor.h"
 
 FW_IMPLEMENT_DYNCREATE(CVeltraneView, fw::View)
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "scene/veltranedoc.h"
-#include "ui/view.h"
+#include "ui/documents/view.h"
 
 class QOpenGLContext;
 class QTimer;

@@ -11,11 +11,11 @@
 #include "guitestsupport.h"
 #include "core/commandids.h"
 #include "scene/veltranedoc.h"
-#include "ui/mdichild.h"
-#include "ui/mdiframe.h"
+#include "ui/documents/mdichild.h"
+#include "ui/windows/mdiframe.h"
 #include "view/veltraneview.h"
 #include "resources/resource.h"
-#include "ui/dialog.h"
+#include "ui/dialogs/dialog.h"
 
 extern CVeltraneApp theApp;
 

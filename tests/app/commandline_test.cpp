@@ -14,8 +14,8 @@
 #include <cerrno>
 
 #include "childprocess.h"
-#include "ui/commandline.h"
-#include "ui/displaycheck.h"
+#include "ui/application/commandline.h"
+#include "ui/application/displaycheck.h"
 
 namespace {
 

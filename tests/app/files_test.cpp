@@ -17,7 +17,7 @@
 #include "testsupport.h"
 #include "core/documentio.h"
 #include "resources/resource.h"
-#include "ui/doctemplate.h"
+#include "ui/documents/doctemplate.h"
 
 namespace {
 

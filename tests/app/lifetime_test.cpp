@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "apptestsupport.h"
-#include "ui/doctemplate.h"
+#include "ui/documents/doctemplate.h"
 
 namespace {
 

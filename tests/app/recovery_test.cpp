@@ -22,10 +22,10 @@
 #include "core/documentio.h"
 #include "core/recoverystore.h"
 #include "resources/resource.h"
-#include "ui/dialog.h"
-#include "ui/doctemplate.h"
-#include "ui/recoverycopies.h"
-#include "ui/statusbar.h"
+#include "ui/dialogs/dialog.h"
+#include "ui/documents/doctemplate.h"
+#include "ui/desktop/recoverycopies.h"
+#include "ui/commands/statusbar.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "apptestsupport.h"
 #include "resources/resource.h"
-#include "ui/glformat.h"
+#include "ui/documents/glformat.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "dialogtestsupport.h"
 #include "resources/resource.h"
-#include "ui/dialogunits.h"
+#include "ui/controls/dialogunits.h"
 
 using namespace dialogtest;
 

@@ -1,5 +1,5 @@
 // The decimal text that the data exchange writes into edits and reads back.
-#include "ui/dataexchange.h"
+#include "ui/dialogs/dataexchange.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@
 #include "dialogtestsupport.h"
 #include "guitestsupport.h"
 #include "resources/resource.h"
-#include "ui/controllabels.h"
+#include "ui/controls/controllabels.h"
 
 using namespace dialogtest;
 

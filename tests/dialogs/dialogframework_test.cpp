@@ -20,13 +20,13 @@
 #include "dialogtestsupport.h"
 #include "guitestsupport.h"
 #include "resources/resource.h"
-#include "ui/controlwidgets.h"
-#include "ui/dataexchange.h"
-#include "ui/dialogpaintcontext.h"
-#include "ui/dialogunits.h"
-#include "ui/messagebox.h"
-#include "ui/sliderctrl.h"
-#include "ui/spinctrl.h"
+#include "ui/controls/controlwidgets.h"
+#include "ui/dialogs/dataexchange.h"
+#include "ui/dialogs/dialogpaintcontext.h"
+#include "ui/controls/dialogunits.h"
+#include "ui/dialogs/messagebox.h"
+#include "ui/controls/sliderctrl.h"
+#include "ui/controls/spinctrl.h"
 
 using namespace dialogtest;
 

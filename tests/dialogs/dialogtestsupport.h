@@ -10,8 +10,8 @@
 #include <functional>
 #include <ostream>
 
-#include "ui/dialog.h"
-#include "ui/messagebox.h"
+#include "ui/dialogs/dialog.h"
+#include "ui/dialogs/messagebox.h"
 
 class QAbstractSlider;
 class QLineEdit;

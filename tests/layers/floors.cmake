@@ -31,7 +31,7 @@ floor(styles     fw_styles            -                           styles/windows
 floor(scene      veltrane_scene       scene/sphere.cpp            scene/veltranedoc.h      core                               -)
 floor(render     veltrane_render      render/scenedrawing.cpp     render/renderservice.h   scene                              -)
 floor(resources  veltrane_resources   resources/resources.cpp     resources/resource.h     core                               styles)
-floor(ui         fw_ui                framework/ui/view.cpp       ui/view.h                core                               styles)
+floor(ui         fw_ui                framework/ui/documents/view.cpp  ui/documents/view.h  core                     styles)
 floor(view       veltrane_view        view/veltraneview.cpp       view/veltraneview.h      "ui scene"                         "render dialogs resources")
 floor(dialogs    veltrane_dialogs     dialogs/spherepropdlg.cpp   dialogs/spherepropdlg.h  ui                                 resources)
 floor(app        veltrane_app         app/veltrane.cpp            app/veltrane.h           "view dialogs ui scene resources"  -)
@@ -40,3 +40,29 @@ floor(tools      veltrane_scene_tool  tools/scenejson.cpp         tools/scenejso
 # Floors that build with no display and no GL: their headers bring no GL in
 # and their targets link none of it.
 set(floors_without_gl core scene)
+
+# The rooms of the framework's window floor: the folders of framework/ui, each
+# one concern, and the rooms each includes (its arrows, pointing down). The
+# room test (rooms.py) checks that every file lies in a room, that no folder
+# holds more than `room_most_files`, that the arrows make no loop and that
+# every include between rooms follows them.
+# room(floor name uses): uses a list of room names separated by blanks, "-" for none.
+function(room floor name uses)
+  set(${floor}_rooms ${${floor}_rooms} ${name} PARENT_SCOPE)
+  if(uses STREQUAL "-")
+    set(uses "")
+  endif()
+  separate_arguments(uses UNIX_COMMAND "${uses}")
+  set(${floor}_room_${name} "${uses}" PARENT_SCOPE)
+endfunction()
+
+set(room_most_files 20)
+set(ui_rooms)
+#    floor  room         uses
+room(ui     application  "desktop windows documents dialogs")
+room(ui     desktop      "windows documents dialogs commands")
+room(ui     windows      "documents commands dialogs")
+room(ui     documents    commands)
+room(ui     commands     -)
+room(ui     dialogs      controls)
+room(ui     controls     -)

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Finds include cycles between the files of each floor.
 
-A floor's files pair up by name (view.h with view.cpp) into units; a unit
-uses another when one of its files includes the other's header, by its bare
-name or through the floor's own include root ("ui/view.h" inside ui). Units
+A floor's files pair up by name (view.h with view.cpp, in the same folder)
+into units; a unit uses another when one of its files includes the other's
+header, by its name beside it or through the floor's own include root
+("ui/documents/view.h" inside ui, whose files lie in rooms of their own). Units
 that reach each other, in two steps or round a longer loop, form a cycle.
 Every cycle found must be in the allowed list, and every cycle in the list
 must still be found, so the list stays true.
@@ -21,12 +22,16 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)\.h"')
 
 
 def units_of(folder):
-    """The units of a folder: name -> its files."""
+    """The units of a folder and the folders under it: the name from the
+    folder ("documents/view") -> its files."""
     units = {}
-    for name in sorted(os.listdir(folder)):
-        stem, ext = os.path.splitext(name)
-        if ext in ('.h', '.cpp'):
-            units.setdefault(stem, []).append(os.path.join(folder, name))
+    for here, dirs, names in os.walk(folder):
+        dirs.sort()
+        for name in sorted(names):
+            stem, ext = os.path.splitext(name)
+            if ext in ('.h', '.cpp'):
+                unit = os.path.relpath(os.path.join(here, stem), folder)
+                units.setdefault(unit, []).append(os.path.join(here, name))
     return units
 
 
@@ -34,6 +39,7 @@ def uses(root, units):
     """Unit -> the other units of the floor whose headers it includes."""
     graph = {unit: set() for unit in units}
     for unit, files in units.items():
+        beside = os.path.dirname(unit)
         for path in files:
             with open(path, encoding='utf-8') as source:
                 for line in source:
@@ -43,6 +49,8 @@ def uses(root, units):
                     name = match.group(1)
                     if name.startswith(root + '/'):
                         name = name[len(root) + 1:]
+                    elif os.path.join(beside, name) in units:
+                        name = os.path.join(beside, name)
                     if name in units and name != unit:
                         graph[unit].add(name)
     return graph

@@ -13,7 +13,7 @@
 #include "dialogtestsupport.h"
 #include "hostilescenes.h"
 #include "resources/resource.h"
-#include "ui/doctemplate.h"
+#include "ui/documents/doctemplate.h"
 
 namespace {
 

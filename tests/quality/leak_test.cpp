@@ -16,7 +16,7 @@
 #include "heapusage.h"
 #include "resources/resource.h"
 #include "scene/sphere.h"
-#include "ui/recoverycopies.h"
+#include "ui/desktop/recoverycopies.h"
 
 namespace {
 

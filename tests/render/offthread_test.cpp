@@ -19,7 +19,7 @@
 #include "render/offscreenrender.h"
 #include "render/renderservice.h"
 #include "resources/resource.h"
-#include "ui/dialog.h"
+#include "ui/dialogs/dialog.h"
 
 namespace {
 

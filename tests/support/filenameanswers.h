@@ -3,8 +3,8 @@
 #include <QString>
 #include <functional>
 
-#include "ui/application.h"
-#include "ui/filenameprompt.h"
+#include "ui/application/application.h"
+#include "ui/application/filenameprompt.h"
 
 // The tests' answers to the program's questions for a file name.
 namespace guitest {

@@ -11,9 +11,9 @@
 #include "core/resourcetypes.h"
 #include "resources/resources.h"
 #include "serverlockkeys.h"
-#include "ui/childwindowstyles.h"
-#include "ui/controlbarstyles.h"
-#include "ui/toolbar.h"
+#include "ui/commands/childwindowstyles.h"
+#include "ui/commands/controlbarstyles.h"
+#include "ui/commands/toolbar.h"
 #include "uitestsupport.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "ui/coverwatch.h"
+#include "ui/windows/coverwatch.h"
 
 namespace {
 

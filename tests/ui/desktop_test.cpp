@@ -16,9 +16,9 @@
 
 #include "filenameanswers.h"
 #include "resources/resources.h"
-#include "ui/desktopintegration.h"
-#include "ui/doctemplate.h"
-#include "ui/singleinstance.h"
+#include "ui/desktop/desktopintegration.h"
+#include "ui/documents/doctemplate.h"
+#include "ui/application/singleinstance.h"
 #include "childprocess.h"
 #include "specialfiles.h"
 #include "uitestsupport.h"

@@ -10,7 +10,7 @@
 
 #include "dialogs/spherepropdlg.h"
 #include "filenameanswers.h"
-#include "ui/messagebox.h"
+#include "ui/dialogs/messagebox.h"
 #include "workspacetestsupport.h"
 
 namespace {

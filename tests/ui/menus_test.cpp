@@ -7,8 +7,8 @@
 #include "core/resourcetypes.h"
 #include "filenameanswers.h"
 #include "resources/resources.h"
-#include "ui/doctemplate.h"
-#include "ui/messagebox.h"
+#include "ui/documents/doctemplate.h"
+#include "ui/dialogs/messagebox.h"
 #include "uitestsupport.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The recent-file list and its settings, without a window: what is saved is
 // what comes back, in order, and nothing of an older list lingers.
-#include "ui/recentfiles.h"
+#include "ui/documents/recentfiles.h"
 
 #include <gtest/gtest.h>
 

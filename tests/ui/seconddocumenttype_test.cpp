@@ -2,17 +2,24 @@
 // documents are ".nbk" files. Everything the framework says or writes for it
 // (its help, its messages, its recovery copies and their records) comes from
 // the notebook's own words, none from the program the framework grew up in;
-// a window whose creation fails is not made; and a document outlives the
-// views of its windows, however they close.
+// a window whose creation fails is not made; a document outlives the views
+// of its windows, however they close; and a document shows in two kinds of
+// view at once, a GL picture and a list of plain widgets, both following it.
 #include <QCloseEvent>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPushButton>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <vector>
@@ -23,19 +30,25 @@
 #include "core/resourcetypes.h"
 #include "guitestsupport.h"
 #include "testsupport.h"
-#include "ui/application.h"
-#include "ui/commandline.h"
-#include "ui/doctemplate.h"
-#include "ui/mdichild.h"
-#include "ui/mdiframe.h"
-#include "ui/messagebox.h"
-#include "ui/recoverycopies.h"
-#include "ui/view.h"
+#include "ui/application/application.h"
+#include "ui/application/commandline.h"
+#include "ui/documents/doctemplate.h"
+#include "ui/documents/mdichild.h"
+#include "ui/windows/mdiframe.h"
+#include "ui/dialogs/messagebox.h"
+#include "ui/desktop/recoverycopies.h"
+#include "ui/documents/view.h"
+#include "ui/documents/widgetview.h"
 
 namespace {
 
 constexpr int kNotebookFrame = 300;
 constexpr int kNotebookType = 301;
+// The notebook's own commands: a list window on the active notebook (its
+// window answers it), and the deletion of the note picked in a list (the
+// list view answers it).
+constexpr int kNewListWindow = 302;
+constexpr int kDeleteNote = 303;
 
 const fw::StringResource kStrings[] = {
     {fw::cmd::AppTitleString, "Notebook"},
@@ -63,27 +76,81 @@ void PrintTo(const Deletion& d, std::ostream* os) {
 }
 int notebookViewsAlive = 0;
 
-// A notebook holds a page count.
+// A notebook holds notes, and tells its views when they change.
 class NotebookDoc : public fw::Document {
     FW_DECLARE_CLASS(NotebookDoc)
 public:
     static inline std::vector<Deletion> deletions;
     ~NotebookDoc() override { deletions.push_back({viewCount(), notebookViewsAlive}); }
+
+    const std::vector<QString>& notes() const { return notes_; }
+    void addNote(const QString& text) {
+        notes_.push_back(text);
+        changed();
+    }
+    void setNote(std::size_t i, const QString& text) {
+        notes_.at(i) = text;
+        changed();
+    }
+    void removeNote(std::size_t i) {
+        notes_.erase(notes_.begin() + static_cast<std::ptrdiff_t>(i));
+        changed();
+    }
+    /// Told whenever a note comes, changes or goes.
+    fw::Notice contentChanged;
+
+    void DeleteContents() override {
+        notes_.clear();
+        contentChanged.notify();
+    }
     void Serialize(fw::Archive& ar) override {
-        if (ar.IsStoring()) ar << pages;
-        else ar >> pages;
+        if (ar.IsStoring()) {
+            ar << static_cast<std::int32_t>(notes_.size());
+            for (const QString& note : notes_) {
+                ar << static_cast<std::int32_t>(note.size());
+                for (QChar c : note) ar << static_cast<std::uint16_t>(c.unicode());
+            }
+            return;
+        }
+        std::int32_t count = 0;
+        ar >> count;
+        for (std::int32_t i = 0; i < count; ++i) {
+            std::int32_t length = 0;
+            ar >> length;
+            QString note;
+            for (std::int32_t j = 0; j < length; ++j) {
+                std::uint16_t unit = 0;
+                ar >> unit;
+                note += QChar(unit);
+            }
+            notes_.push_back(note);
+        }
     }
     QString FileKindName() const override { return QStringLiteral("notebook"); }
-    std::int32_t pages = 0;
+
+private:
+    void changed() {
+        contentChanged.notify();
+        SetModifiedFlag(true);
+    }
+    std::vector<QString> notes_;
 };
 FW_IMPLEMENT_DYNCREATE(NotebookDoc, fw::Document)
 
+// A notebook's window; it opens a list window on its notebook beside it.
 class NotebookFrame : public fw::MdiChild {
     FW_DECLARE_CLASS(NotebookFrame)
+public:
+    NotebookFrame() { commands.on(kNewListWindow, [this] { OnWindowNewList(); }); }
+
+private:
+    void OnWindowNewList();
 };
 FW_IMPLEMENT_DYNCREATE(NotebookFrame, fw::MdiChild)
 
-// A view whose creation answers what the test says.
+// A GL view whose creation answers what the test says. It draws a white
+// bar for each note, from the top, as long as the note's text
+// (kPixelsPerChar a character).
 class NotebookView : public fw::View {
     FW_DECLARE_CLASS(NotebookView)
 public:
@@ -91,6 +158,9 @@ public:
     static inline int sizes = 0;
     static inline int destroys = 0;         // OnDestroy calls made on a whole NotebookView
     static inline bool refusesClose = false;
+    static constexpr int kBarHeight = 8;
+    static constexpr int kBarPitch = 16;    // from the top of a bar to the next
+    static constexpr int kPixelsPerChar = 6;
 
     NotebookView() { ++notebookViewsAlive; }
     ~NotebookView() override { --notebookViewsAlive; }
@@ -100,7 +170,34 @@ protected:
         if (fw::View::OnCreate() == -1) return -1;
         return createResult;
     }
-    void OnSize(int, int, int) override { ++sizes; }
+    void OnSize(int, int cx, int cy) override {
+        ++sizes;
+        width_ = cx;
+        height_ = cy;
+    }
+    void OnInitialUpdate() override {
+        auto* doc = static_cast<NotebookDoc*>(GetDocument());
+        notice_ = doc->contentChanged.listen([this] { Invalidate(); });
+    }
+    void OnPaint() override {
+        QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
+        gl->glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+        const auto* doc = static_cast<const NotebookDoc*>(GetDocument());
+        if (!doc) return;
+        gl->glEnable(GL_SCISSOR_TEST);
+        gl->glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+        int top = kBarHeight / 2;
+        for (const QString& note : doc->notes()) {
+            const int length = std::min(width_, static_cast<int>(note.size()) * kPixelsPerChar);
+            if (length > 0) {
+                gl->glScissor(0, height_ - top - kBarHeight, length, kBarHeight);   // GL's rows count from the bottom
+                gl->glClear(GL_COLOR_BUFFER_BIT);
+            }
+            top += kBarPitch;
+        }
+        gl->glDisable(GL_SCISSOR_TEST);
+    }
     // Runs while the view is still whole: the frame calls it before its
     // children go.
     void OnDestroy() override {
@@ -109,8 +206,69 @@ protected:
     void closeEvent(QCloseEvent* event) override {
         if (refusesClose) event->ignore();
     }
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    fw::Notice::Subscription notice_;
 };
 FW_IMPLEMENT_DYNCREATE(NotebookView, fw::View)
+
+// The second kind of view: the notes as a list of plain widgets, no GL. A
+// note picked in it can be deleted (kDeleteNote, which only this view answers).
+class NotebookListView : public fw::WidgetView {
+    FW_DECLARE_CLASS(NotebookListView)
+public:
+    static inline int alive = 0;
+    static inline int activations = 0;   // times its window became the active one
+
+    NotebookListView() {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(&list_);
+        setFocusProxy(&list_);
+        commands.on(kDeleteNote, [this] { OnDeleteNote(); });
+        ++alive;
+    }
+    ~NotebookListView() override { --alive; }
+
+    QListWidget& list() { return list_; }
+    QStringList shown() const {
+        QStringList texts;
+        for (int i = 0; i < list_.count(); ++i) texts << list_.item(i)->text();
+        return texts;
+    }
+
+protected:
+    void OnInitialUpdate() override {
+        notice_ = document()->contentChanged.listen([this] { refill(); });
+        refill();
+    }
+    void activationChanged(bool activate, fw::DocumentView* activated, fw::DocumentView*) override {
+        if (activate && activated == this) ++activations;
+    }
+
+private:
+    NotebookDoc* document() const { return static_cast<NotebookDoc*>(GetDocument()); }
+    void refill() {
+        const int row = list_.currentRow();
+        list_.clear();
+        for (const QString& note : document()->notes()) list_.addItem(note);
+        list_.setCurrentRow(std::min(row, list_.count() - 1));
+    }
+    void OnDeleteNote() {
+        if (list_.currentRow() >= 0) document()->removeNote(static_cast<std::size_t>(list_.currentRow()));
+    }
+
+    QListWidget list_;
+    fw::Notice::Subscription notice_;
+};
+FW_IMPLEMENT_DYNCREATE(NotebookListView, fw::WidgetView)
+
+void NotebookFrame::OnWindowNewList() {
+    fw::MdiChild* window = docTemplate()->CreateNewFrame(document(), &NotebookListView::classRecord);
+    if (window) docTemplate()->InitialUpdateFrame(window);
+}
 
 class NotebookMainFrame : public fw::MdiFrame {
 public:
@@ -174,6 +332,7 @@ protected:
         NotebookView::destroys = 0;
         NotebookView::refusesClose = false;
         NotebookMainFrame::createResult = 0;
+        NotebookListView::activations = 0;
         NotebookDoc::deletions.clear();
     }
     void TearDown() override {
@@ -357,6 +516,147 @@ TEST_F(SecondDocumentType, ADocumentIsDeletedOnlyOnceEveryViewOfItIsGone) {
         EXPECT_EQ(notebookViewsAlive, 0);
     }
     qunsetenv("FW_ASSERT_CONTINUE");
+}
+
+// The bars a NotebookView shows, from the top: each one's length in pixels;
+// the first place without one ends them.
+std::vector<int> barsOf(const QImage& picture) {
+    const auto white = [&](int x, int y) {
+        const QRgb p = picture.pixel(x, y);
+        return qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200;
+    };
+    std::vector<int> bars;
+    for (int y = NotebookView::kBarHeight; y < picture.height() && white(0, y); y += NotebookView::kBarPitch) {
+        int length = 0;
+        while (length < picture.width() && white(length, y)) ++length;
+        bars.push_back(length);
+    }
+    return bars;
+}
+
+// What a NotebookView shows of notes of these lengths.
+std::vector<int> barsFor(std::initializer_list<int> characters) {
+    std::vector<int> bars;
+    for (int n : characters) bars.push_back(n * NotebookView::kPixelsPerChar);
+    return bars;
+}
+
+// A notebook shows in two kinds of view at once: its GL window and, beside
+// it, a list window of plain widgets opened by the notebook's own command.
+// Each follows the notebook's content notice on screen; the list, active,
+// is on the command route; closing either window leaves the other showing,
+// and following, the notebook.
+TEST_F(SecondDocumentType, ASecondKindOfViewFollowsTheNotebookBesideTheFirst) {
+    ASSERT_TRUE(app.start({}));
+    fw::MdiFrame* frame = app.mainFrame();
+    app.OnFileNew();
+    ASSERT_EQ(frame->children().size(), 1u);
+    fw::MdiChild* picture = frame->children().front();
+    ASSERT_TRUE(guitest::waitUntil([&] { return picture->view()->contextCreated(); }));
+    auto* doc = static_cast<NotebookDoc*>(picture->document());
+    doc->addNote(QStringLiteral("Milk"));
+    EXPECT_FALSE(frame->commandState(kDeleteNote).enabled) << "no list is active to answer it";
+
+    ASSERT_TRUE(frame->routeCommand(kNewListWindow));
+    ASSERT_EQ(frame->children().size(), 2u);
+    fw::MdiChild* listWindow = frame->children().back();
+    auto* list = dynamic_cast<NotebookListView*>(listWindow->documentView());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(listWindow->view(), nullptr) << "a list is no GL view";
+    EXPECT_EQ(listWindow->document(), doc);
+    EXPECT_EQ(doc->viewCount(), 2);
+    EXPECT_EQ(list->shown(), QStringList{"Milk"}) << "the list starts from the notebook";
+    EXPECT_EQ(frame->activeChild(), listWindow);
+    EXPECT_GE(NotebookListView::activations, 1) << "its view heard its window become active";
+    EXPECT_EQ(listWindow->focusWidget(), &list->list()) << "the keyboard goes to the new window's list";
+    EXPECT_TRUE(frame->commandState(kDeleteNote).enabled) << "the active list is on the route";
+
+    // Side by side, so that each shows whole on screen.
+    ASSERT_TRUE(frame->routeCommand(fw::cmd::WindowTileHorz));
+    const auto picturesBars = [&](const std::vector<int>& expected) {
+        return barsOf(guitest::waitForScreen(picture->view(), [&](const QImage& i) { return barsOf(i) == expected; }));
+    };
+    EXPECT_EQ(picturesBars(barsFor({4})), barsFor({4}));
+
+    doc->addNote(QStringLiteral("Bread"));
+    EXPECT_EQ(list->shown(), (QStringList{"Milk", "Bread"}));
+    EXPECT_EQ(picturesBars(barsFor({4, 5})), barsFor({4, 5}));
+    doc->setNote(0, QStringLiteral("Oat milk"));
+    EXPECT_EQ(list->shown(), (QStringList{"Oat milk", "Bread"}));
+    EXPECT_EQ(picturesBars(barsFor({8, 5})), barsFor({8, 5}));
+
+    // A note picked in the list with the mouse, and deleted there.
+    QListWidget& items = list->list();
+    QTest::mouseClick(items.viewport(), Qt::LeftButton, {}, items.visualItemRect(items.item(1)).center());
+    ASSERT_EQ(items.currentRow(), 1);
+    ASSERT_TRUE(frame->routeCommand(kDeleteNote));
+    EXPECT_EQ(doc->notes(), std::vector<QString>{QStringLiteral("Oat milk")});
+    EXPECT_EQ(list->shown(), QStringList{"Oat milk"});
+    EXPECT_EQ(picturesBars(barsFor({8})), barsFor({8}));
+
+    // The list closed: the picture goes on following the notebook.
+    EXPECT_TRUE(listWindow->close());
+    EXPECT_TRUE(guitest::becomes([&] { return NotebookListView::alive; }, 0));
+    ASSERT_EQ(frame->children().size(), 1u);
+    EXPECT_EQ(doc->viewCount(), 1);
+    doc->addNote(QStringLiteral("Eggs"));
+    EXPECT_EQ(picturesBars(barsFor({8, 4})), barsFor({8, 4}));
+
+    // A list again, then the picture closed: the list goes on following it.
+    ASSERT_TRUE(frame->routeCommand(kNewListWindow));
+    ASSERT_EQ(frame->children().size(), 2u);
+    list = dynamic_cast<NotebookListView*>(frame->children().back()->documentView());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->shown(), (QStringList{"Oat milk", "Eggs"}));
+    EXPECT_TRUE(picture->close());
+    EXPECT_TRUE(guitest::becomes([] { return notebookViewsAlive; }, 0));
+    ASSERT_EQ(frame->children().size(), 1u);
+    EXPECT_EQ(app.docTemplates().front()->documents(), std::vector<fw::Document*>{doc});
+    EXPECT_EQ(doc->viewCount(), 1);
+    doc->addNote(QStringLiteral("Tea"));
+    EXPECT_EQ(list->shown(), (QStringList{"Oat milk", "Eggs", "Tea"}));
+    EXPECT_TRUE(guitest::waitUntil([&] { return list->isVisible() && !list->visibleRegion().isEmpty(); }));
+
+    // The last window takes the notebook along.
+    doc->SetModifiedFlag(false);
+    EXPECT_TRUE(frame->children().front()->close());
+    EXPECT_TRUE(guitest::becomes([&] { return NotebookDoc::deletions; }, std::vector<Deletion>{{0, 0}}));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+// A list view that hands its keyboard focus to its list shows it as a GL
+// view does: a ring in the highlight colour on its window's frame, around
+// the view, read back from the screen.
+TEST_F(SecondDocumentType, AListWindowShowsItsFocusRing) {
+    ASSERT_TRUE(app.start({}));
+    fw::MdiFrame* frame = app.mainFrame();
+    app.OnFileNew();
+    ASSERT_TRUE(frame->routeCommand(kNewListWindow));
+    ASSERT_EQ(frame->children().size(), 2u);
+    fw::MdiChild* window = frame->children().back();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, guitest::kPatienceMs));
+    QWidget& view = window->documentView()->widget();
+    ASSERT_TRUE(guitest::waitUntil([&] { return view.hasFocus(); }));
+
+    // The band beside and below the view (the title bar above it is in the
+    // highlight colour too while the window is active).
+    const qreal ratio = window->devicePixelRatioF();   // the screen's pixels are device pixels
+    const QRect inner(QPoint(int(view.x() * ratio), int(view.y() * ratio)), view.size() * ratio);
+    const int w = int(fw::MdiChild::kFocusRingWidth * ratio);
+    const QRegion band = QRegion(inner.adjusted(-w, 0, w, w)).subtracted(QRegion(inner));
+    const QRgb highlight = window->palette().color(QPalette::Highlight).rgb() & 0xFFFFFF;
+    const auto ringed = [&](const QImage& shown) {
+        for (const QRect& r : band)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if ((shown.pixel(x, y) & 0xFFFFFF) != highlight) return false;
+        return true;
+    };
+    EXPECT_TRUE(ringed(guitest::waitForScreen(window, ringed))) << "the ring shows the list's focus";
+    view.clearFocus();
+    EXPECT_FALSE(ringed(guitest::waitForScreen(window, [&](const QImage& i) { return !ringed(i); })))
+        << "the ring goes with the focus";
 }
 
 // A view lets go of its document when its window goes (its destroy step),

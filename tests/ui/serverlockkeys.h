@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "ui/lockkeymonitor.h"
+#include "ui/commands/lockkeymonitor.h"
 
 /// The X server's own lock-key state, read and set over a connection of the
 /// test's own: what the keyboard shows, independent of what the program

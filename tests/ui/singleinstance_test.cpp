@@ -17,7 +17,7 @@
 
 #include "childprocess.h"
 #include "guitestsupport.h"
-#include "ui/singleinstance.h"
+#include "ui/application/singleinstance.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "apptestsupport.h"
 #include "resources/resource.h"
-#include "ui/commandactions.h"
-#include "ui/statusbar.h"
+#include "ui/commands/commandactions.h"
+#include "ui/commands/statusbar.h"
 
 /// The running application with handles on its menus and bars.
 class ShellApp : public RunningApp {

@@ -2,8 +2,8 @@
 // minimised windows go, and where a dialog goes over its owner.
 #include <gtest/gtest.h>
 
-#include "ui/dialogplacement.h"
-#include "ui/windowgeometry.h"
+#include "ui/dialogs/dialogplacement.h"
+#include "ui/windows/windowgeometry.h"
 
 using namespace fw::windowgeometry;
 

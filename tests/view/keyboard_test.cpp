@@ -6,7 +6,7 @@
 #include "apptestsupport.h"
 #include "core/resourcetypes.h"
 #include "resources/resource.h"
-#include "ui/dialog.h"
+#include "ui/dialogs/dialog.h"
 
 namespace {
 

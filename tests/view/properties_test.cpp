@@ -4,8 +4,8 @@
 
 #include "apptestsupport.h"
 #include "resources/resource.h"
-#include "ui/dialog.h"
-#include "ui/messagebox.h"
+#include "ui/dialogs/dialog.h"
+#include "ui/dialogs/messagebox.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "filenameanswers.h"
 #include "resources/resource.h"
 #include "render/offscreenrender.h"
-#include "ui/dialog.h"
-#include "ui/lockkeymonitor.h"
-#include "ui/statusbar.h"
+#include "ui/dialogs/dialog.h"
+#include "ui/commands/lockkeymonitor.h"
+#include "ui/commands/statusbar.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "realinput.h"
 #include "resources/resource.h"
-#include "ui/dialog.h"
+#include "ui/dialogs/dialog.h"
 
 namespace soak {
 

@@ -46,8 +46,8 @@
 #include "modalanswers.h"
 #include "realinput.h"
 #include "scenefolder.h"
-#include "ui/commandactions.h"
-#include "ui/doctemplate.h"
+#include "ui/commands/commandactions.h"
+#include "ui/documents/doctemplate.h"
 #include "watchdog.h"
 
 namespace {

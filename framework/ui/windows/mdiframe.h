@@ -5,12 +5,12 @@
 #include <map>
 #include <vector>
 
-#include "childwindowhost.h"
-#include "commandrouter.h"
 #include "core/commandtarget.h"
 #include "core/notice.h"
 #include "core/object.h"
-#include "toolbarhost.h"
+#include "ui/commands/commandrouter.h"
+#include "ui/commands/toolbarhost.h"
+#include "ui/documents/childwindowhost.h"
 
 class QAction;
 class QDragEnterEvent;
@@ -65,6 +65,7 @@ public:
 
     QMdiArea* mdiArea() const { return mdiArea_; }
     MdiChild* activeChild() const;
+    /// The active window's view when it is a GL view.
     View* activeView() const;
     Document* activeDocument() const;
     std::vector<MdiChild*> children() const;

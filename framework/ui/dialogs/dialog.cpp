@@ -8,16 +8,16 @@
 #include <QWindow>
 #include <utility>
 
-#include "controlfactory.h"
-#include "controllabels.h"
-#include "controlwidgets.h"
+#include "dataexchange.h"
+#include "dialogpaintcontext.h"
+#include "messagebox.h"
 #include "core/debug.h"
 #include "core/resourcetypes.h"
 #include "styles/windowstyles.h"
-#include "dataexchange.h"
-#include "dialogpaintcontext.h"
-#include "dialogunits.h"
-#include "messagebox.h"
+#include "ui/controls/controlfactory.h"
+#include "ui/controls/controllabels.h"
+#include "ui/controls/controlwidgets.h"
+#include "ui/controls/dialogunits.h"
 
 namespace fw {
 

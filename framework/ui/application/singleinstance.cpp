@@ -10,7 +10,7 @@
 
 #include "application.h"
 #include "commandline.h"
-#include "mdiframe.h"
+#include "ui/windows/mdiframe.h"
 
 namespace fw {
 

@@ -11,11 +11,13 @@ namespace fw {
 class AppServices;
 class DocTemplate;
 class Document;
+class DocumentView;
 class View;
 
-/// The frame of one document window inside the main window; its view fills
-/// it. It knows the template that made it and the application's services,
-/// which decide whether it may close. While its view has the keyboard focus
+/// The frame of one document window inside the main window; its view (of
+/// any kind: a GL view or one of plain widgets) fills it. It knows the
+/// template that made it and the application's services, which decide
+/// whether it may close. While its view has the keyboard focus
 /// the frame shows it: a ring in the highlight colour on the frame just
 /// around the view, never on the view's own pixels (maximised, the frame
 /// keeps a band that wide around the view for it).
@@ -34,10 +36,13 @@ public:
     /// The window's template, the services that decide its closing (null:
     /// none), its document and view; from now on it passes on the document's
     /// change notices as documentStateChanged.
-    void setContent(DocTemplate& docTemplate, AppServices* services, Document* doc, View* view);
+    void setContent(DocTemplate& docTemplate, AppServices* services, Document* doc, DocumentView* view);
     DocTemplate* docTemplate() const { return docTemplate_; }
     Document* document() const { return document_; }
-    View* view() const { return view_; }
+    /// Its view, whatever its kind.
+    DocumentView* documentView() const { return view_; }
+    /// Its view when that is a GL view; null for a view of another kind.
+    View* view() const { return glView_; }
 
     /// Sets the caption from the document's title (with ":n" when the
     /// document has several windows) and its modified mark.
@@ -70,7 +75,9 @@ private:
     AppServices* services_ = nullptr;
     Document* document_ = nullptr;
     Notice::Subscription documentNotice_;
-    View* view_ = nullptr;
+    DocumentView* view_ = nullptr;
+    View* glView_ = nullptr;   // view_ when it is a GL view
+    QWidget* focusShown_ = nullptr;   // the widget whose focus the ring shows
     QString caption_;
 };
 

@@ -13,18 +13,18 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "displaycheck.h"
+#include "filenameprompt.h"
 #include "core/commandids.h"
 #include "core/document.h"
 #include "core/resourcetypes.h"
-#include "displaycheck.h"
-#include "doctemplate.h"
-#include "filedialogfit.h"
-#include "filenameprompt.h"
-#include "mdichild.h"
-#include "mdiframe.h"
-#include "messagebox.h"
-#include "recoverycopies.h"
-#include "view.h"
+#include "ui/desktop/recoverycopies.h"
+#include "ui/dialogs/filedialogfit.h"
+#include "ui/dialogs/messagebox.h"
+#include "ui/documents/doctemplate.h"
+#include "ui/documents/mdichild.h"
+#include "ui/documents/view.h"
+#include "ui/windows/mdiframe.h"
 
 namespace fw {
 

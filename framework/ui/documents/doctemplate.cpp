@@ -7,8 +7,8 @@
 #include "core/document.h"
 #include "core/resourcetypes.h"
 #include "childwindowhost.h"
+#include "documentview.h"
 #include "mdichild.h"
-#include "view.h"
 
 namespace fw {
 
@@ -48,11 +48,12 @@ Document* DocTemplate::CreateNewDocument() {
     return doc;
 }
 
-MdiChild* DocTemplate::CreateNewFrame(Document* doc) {
+MdiChild* DocTemplate::CreateNewFrame(Document* doc, const RuntimeClass* viewClass) {
     Object* frameObject = frameClass_->createObject();
     auto* frame = dynamic_cast<MdiChild*>(frameObject);
-    Object* viewObject = frame ? viewClass_->createObject() : nullptr;
-    auto* view = dynamic_cast<View*>(viewObject);
+    const RuntimeClass* shown = viewClass ? viewClass : viewClass_;
+    Object* viewObject = frame ? shown->createObject() : nullptr;
+    auto* view = dynamic_cast<DocumentView*>(viewObject);
     std::uint32_t frameStyle = 0, viewStyle = 0;
     if (!mainFrame_ || !frame || !view || !frame->PreCreateWindow(frameStyle) || !view->PreCreateWindow(viewStyle)) {
         FW_TRACE("Warning: could not create a document window\n");
@@ -67,7 +68,7 @@ MdiChild* DocTemplate::CreateNewFrame(Document* doc) {
 }
 
 void DocTemplate::InitialUpdateFrame(MdiChild* frame) {
-    frame->view()->initialUpdate();
+    frame->documentView()->initialUpdate();
     mainFrame_->showChild(frame);
 }
 

@@ -12,7 +12,6 @@ class AppServices;
 class ChildWindowHost;
 class Document;
 class MdiChild;
-class View;
 
 /// A document type: its strings (from the resource of its id) and the
 /// records of its document, frame and view classes. Makes documents and
@@ -42,8 +41,10 @@ public:
     /// cannot make one.
     Document* CreateNewDocument();
     /// A frame and its view through their records, attached to the document
-    /// and put into the main frame; null without a main frame.
-    MdiChild* CreateNewFrame(Document* doc);
+    /// and put into the main frame; null without a main frame. `viewClass`
+    /// names another kind of view of the document for this window (a list
+    /// beside a picture, say); null takes the template's own.
+    MdiChild* CreateNewFrame(Document* doc, const RuntimeClass* viewClass = nullptr);
     /// The view's initial update; then the frame is shown.
     void InitialUpdateFrame(MdiChild* frame);
 

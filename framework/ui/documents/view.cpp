@@ -10,7 +10,7 @@
 
 namespace fw {
 
-const RuntimeClass View::classRecord{"View", RuntimeClass::kNotStored, nullptr, &Object::classRecord};
+const RuntimeClass View::classRecord{"View", RuntimeClass::kNotStored, nullptr, &DocumentView::classRecord};
 
 View::View() {
     // Moves reach the view with no button down too: a drag whose release was
@@ -20,17 +20,13 @@ View::View() {
     setFocusPolicy(Qt::StrongFocus);
 }
 
-View::~View() { attachDocument(nullptr); }
-
-void View::attachDocument(Document* doc) {
-    if (document_) document_->viewDetached();
-    document_ = doc;
-    if (document_) document_->viewAttached();
-}
+View::~View() = default;
 
 void View::OnActivateView(bool, View*, View*) {}
 
-bool View::PreCreateWindow(std::uint32_t&) { return true; }
+void View::activationChanged(bool activate, DocumentView* activated, DocumentView* deactivated) {
+    OnActivateView(activate, dynamic_cast<View*>(activated), dynamic_cast<View*>(deactivated));
+}
 
 void View::Invalidate(bool) {
     owed_ = true;
@@ -51,13 +47,6 @@ void View::SetCapture() {
 
 void View::ReleaseCapture() {
     if (QWidget::mouseGrabber() == this) releaseMouse();
-}
-
-void View::notifyDestroy() {
-    if (destroyed_) return;
-    destroyed_ = true;
-    OnDestroy();
-    attachDocument(nullptr);
 }
 
 void View::initializeGL() {
@@ -133,7 +122,7 @@ QRegion View::uncoveredRegion() const {
 }
 
 void View::initialUpdate() {
-    OnInitialUpdate();
+    DocumentView::initialUpdate();
     initialUpdateDone_ = true;
 }
 

@@ -4,9 +4,7 @@
 #include <QRegion>
 #include <cstdint>
 
-#include "core/commandtarget.h"
-#include "core/document.h"
-#include "core/object.h"
+#include "documentview.h"
 
 namespace fw {
 
@@ -27,10 +25,10 @@ inline constexpr unsigned ControlKey = 0x0008;
 inline constexpr unsigned MiddleButton = 0x0010;
 }  // namespace mouseflags
 
-/// A document's view: a GL widget whose Qt events arrive as handlers
+/// A document's GL view: a GL widget whose Qt events arrive as handlers
 /// (OnCreate when its context exists, OnSize, OnPaint, the mouse). Each view
 /// owns its own GL context for its whole life.
-class View : public QOpenGLWidget, public Object, public CommandTarget {
+class View : public QOpenGLWidget, public DocumentView {
     Q_OBJECT
 public:
     static const RuntimeClass classRecord;
@@ -39,20 +37,14 @@ public:
     View();
     ~View() override;
 
-    Document* GetDocument() const { return document_; }
-    /// Shows `doc` (null: none) from now on, counted among its views.
-    void attachDocument(Document* doc);
+    QWidget& widget() override { return *this; }
 
-    /// Runs once the view is attached to its document, before it is first shown.
-    virtual void OnInitialUpdate() {}
     /// The framework's initial update: OnInitialUpdate, after which the view paints.
-    void initialUpdate();
-    /// Told when its frame becomes or stops being the active document window.
+    void initialUpdate() override;
+    /// Told when its frame becomes or stops being the active document window;
+    /// a view of another kind comes as null.
     virtual void OnActivateView(bool activate, View* activated, View* deactivated);
-    /// The window goes away: the last chance to release GL resources.
-    virtual void OnDestroy() {}
-    /// May adjust the window style before the window is made; false abandons it.
-    virtual bool PreCreateWindow(std::uint32_t& style);
+    void activationChanged(bool activate, DocumentView* activated, DocumentView* deactivated) override;
 
     /// Requests a repaint (the erase flag is accepted for the callers' sake:
     /// the GL clear paints the whole client area).
@@ -62,10 +54,6 @@ public:
     void SetCapture();
     void ReleaseCapture();
 
-    /// The window goes away: runs OnDestroy once, then lets go of the
-    /// document. The frame calls it before the widget is deleted, while the
-    /// derived view still exists.
-    void notifyDestroy();
     bool contextCreated() const { return contextCreated_; }
     /// True while a mouse button pressed in the view is held: a drag may be
     /// under way. Every mouse event brings it up to date.
@@ -121,15 +109,12 @@ private:
     /// The part of the view that no window above it covers, in its own coordinates.
     QRegion uncoveredRegion() const;
 
-    static constexpr QSize kPreferredSize{480, 360};
     ClientPoint toDevice(const QPointF& p) const;
     static unsigned flagsOf(const QMouseEvent* event);
 
-    Document* document_ = nullptr;
     bool contextCreated_ = false;
     bool creationFailed_ = false;   // OnCreate abandoned the window: black, and no size reaches it
     bool initialUpdateDone_ = false;
-    bool destroyed_ = false;
     Qt::MouseButtons heldButtons_ = Qt::NoButton;
     bool owed_ = true;          // a reason to paint came since the last paint
     bool paintOwed_ = false;    // the paint under way had one

@@ -10,16 +10,16 @@
 #include <climits>
 #include <cstdio>
 
+#include "recoveryhost.h"
 #include "core/commandids.h"
 #include "core/document.h"
 #include "core/resourcetypes.h"
-#include "doctemplate.h"
-#include "mdichild.h"
-#include "mdiframe.h"
-#include "messagebox.h"
-#include "recoveryhost.h"
-#include "statusbar.h"
-#include "view.h"
+#include "ui/commands/statusbar.h"
+#include "ui/dialogs/messagebox.h"
+#include "ui/documents/doctemplate.h"
+#include "ui/documents/mdichild.h"
+#include "ui/documents/view.h"
+#include "ui/windows/mdiframe.h"
 
 namespace fw {
 

@@ -17,26 +17,27 @@
 #include <QStatusTipEvent>
 #include <QUrl>
 
-#include "appservices.h"
-#include "commandactions.h"
-#include "documentwindowkeys.h"
-#include "controlbarstyles.h"
 #include "coverwatch.h"
+#include "decorationrepaint.h"
+#include "documentwindowkeys.h"
+#include "windowarranger.h"
 #include "core/commandids.h"
 #include "core/document.h"
 #include "core/resourcetypes.h"
-#include "decorationrepaint.h"
-#include "dialogplacement.h"
-#include "doctemplate.h"
-#include "mdichild.h"
-#include "menubuilder.h"
-#include "recentfiles.h"
-#include "resourceicons.h"
-#include "statusbar.h"
 #include "styles/windowstyles.h"
-#include "toolbar.h"
-#include "view.h"
-#include "windowarranger.h"
+#include "ui/commands/commandactions.h"
+#include "ui/commands/controlbarstyles.h"
+#include "ui/commands/menubuilder.h"
+#include "ui/commands/resourceicons.h"
+#include "ui/commands/statusbar.h"
+#include "ui/commands/toolbar.h"
+#include "ui/dialogs/dialogplacement.h"
+#include "ui/documents/appservices.h"
+#include "ui/documents/doctemplate.h"
+#include "ui/documents/documentview.h"
+#include "ui/documents/mdichild.h"
+#include "ui/documents/recentfiles.h"
+#include "ui/documents/view.h"
 
 namespace fw {
 
@@ -137,7 +138,7 @@ std::vector<CommandTarget*> MdiFrame::commandRoute() {
     std::vector<CommandTarget*> route;
     MdiChild* child = activeChild();
     if (child) {
-        if (child->view()) route.push_back(child->view());
+        if (child->documentView()) route.push_back(child->documentView());
         if (child->document()) {
             route.push_back(child->document());
             route.push_back(documentCommands_);
@@ -214,7 +215,7 @@ void MdiFrame::showChild(MdiChild* child) {
     if (!child->isVisible()) arranger_->placeNewWindow(*child);
     child->show();
     mdiArea_->setActiveSubWindow(child);
-    child->view()->setFocus();
+    child->documentView()->widget().setFocus();
 }
 
 void MdiFrame::updateTitles(const Document* doc) {
@@ -241,10 +242,11 @@ void MdiFrame::updateFrameTitle() {
 void MdiFrame::onSubWindowActivated(QMdiSubWindow* window) {
     auto* child = qobject_cast<MdiChild*>(window);
     if (child && child != lastActive_) {
-        View* deactivated = lastActive_ && mdiArea_->subWindowList().contains(lastActive_) ? lastActive_->view() : nullptr;
-        View* activated = child->view();
-        if (deactivated) deactivated->OnActivateView(false, activated, deactivated);
-        if (activated) activated->OnActivateView(true, activated, deactivated);
+        DocumentView* deactivated =
+            lastActive_ && mdiArea_->subWindowList().contains(lastActive_) ? lastActive_->documentView() : nullptr;
+        DocumentView* activated = child->documentView();
+        if (deactivated) deactivated->activationChanged(false, activated, deactivated);
+        if (activated) activated->activationChanged(true, activated, deactivated);
         lastActive_ = child;
     }
     updateFrameTitle();

@@ -13,7 +13,7 @@
 #include "core/commandids.h"
 #include "core/resourcetypes.h"
 #include "core/safesavefile.h"
-#include "doctemplate.h"
+#include "ui/documents/doctemplate.h"
 
 namespace fw {
 

@@ -5,9 +5,10 @@
 #include <QPainter>
 
 #include "appservices.h"
-#include "core/document.h"
+#include "documentview.h"
 #include "view.h"
-#include "windowmenuprompts.h"
+#include "core/document.h"
+#include "ui/commands/windowmenuprompts.h"
 
 namespace fw {
 
@@ -20,25 +21,31 @@ MdiChild::MdiChild() {
 
 MdiChild::~MdiChild() {
     // The view's window goes with the frame; let it release its GL context
-    // while the derived view still exists.
+    // (or whatever it holds) while the derived view still exists.
     if (view_) view_->notifyDestroy();
 }
 
 bool MdiChild::PreCreateWindow(std::uint32_t&) { return true; }
 
-void MdiChild::setContent(DocTemplate& docTemplate, AppServices* services, Document* doc, View* view) {
+void MdiChild::setContent(DocTemplate& docTemplate, AppServices* services, Document* doc, DocumentView* view) {
     docTemplate_ = &docTemplate;
     services_ = services;
     document_ = doc;
     documentNotice_ = doc ? doc->stateChanged.listen([this] { emit documentStateChanged(); }) : Notice::Subscription();
-    if (view_) view_->removeEventFilter(this);
+    if (focusShown_) focusShown_->removeEventFilter(this);
     view_ = view;
-    setWidget(view);
-    // The focus ring follows the view's focus.
-    if (view) view->installEventFilter(this);
+    glView_ = dynamic_cast<View*>(view);
+    setWidget(view ? &view->widget() : nullptr);
+    // The focus ring follows the view's focus, which a view of plain widgets
+    // may hand to one of them.
+    focusShown_ = nullptr;
+    if (view) {
+        focusShown_ = view->widget().focusProxy() ? view->widget().focusProxy() : &view->widget();
+        focusShown_->installEventFilter(this);
+    }
     // A view whose window could not be made takes its frame with it, once
     // the event that made it has been handled.
-    if (view) connect(view, &View::windowAbandoned, this, &QWidget::close, Qt::QueuedConnection);
+    if (glView_) connect(glView_, &View::windowAbandoned, this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void MdiChild::updateTitle(int windowNumber) {
@@ -54,7 +61,8 @@ void MdiChild::updateTitle(int windowNumber) {
 }
 
 bool MdiChild::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == view_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) update();
+    const bool focusMoved = event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut;
+    if (watched && watched == focusShown_ && focusMoved) update();
     return QMdiSubWindow::eventFilter(watched, event);
 }
 
@@ -71,9 +79,9 @@ void MdiChild::changeEvent(QEvent* event) {
 void MdiChild::paintEvent(QPaintEvent* event) {
     QMdiSubWindow::paintEvent(event);
     if (!view_ || isMinimized()) return;
-    const QRect inner = view_->geometry();
+    const QRect inner = view_->widget().geometry();
     const QRect outer = inner.adjusted(-kFocusRingWidth, -kFocusRingWidth, kFocusRingWidth, kFocusRingWidth);
-    const bool focused = view_->hasFocus();
+    const bool focused = view_->widget().hasFocus();
     // Around a maximised view nothing else paints the band.
     if (!focused && !isMaximized()) return;
     QPainter painter(this);
@@ -96,8 +104,10 @@ void MdiChild::closeEvent(QCloseEvent* event) {
 
 void MdiChild::endView() {
     if (!view_) return;
-    View* view = view_;
+    DocumentView* view = view_;
     view_ = nullptr;
+    glView_ = nullptr;
+    focusShown_ = nullptr;
     view->notifyDestroy();
     delete view;
 }

@@ -4,12 +4,12 @@
 #include <memory>
 #include <vector>
 
-#include "appservices.h"
 #include "commandline.h"
 #include "core/commandtarget.h"
 #include "core/notice.h"
-#include "recentfiles.h"
-#include "recoveryhost.h"
+#include "ui/desktop/recoveryhost.h"
+#include "ui/documents/appservices.h"
+#include "ui/documents/recentfiles.h"
 
 class QSettings;
 class QTemporaryDir;

@@ -4,7 +4,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "view.h"
+#include "ui/documents/view.h"
 
 namespace fw {
 
