@@ -93,7 +93,7 @@ TEST_F(Navigation, PressReleaseAndDoubleClickFollowTheStateTable) {
     };
     for (const Case& c : cases) {
         view->m_bLeftDown = view->m_bRightDown = 0;
-        view->m_bAxisY = 1;
+        view->m_camera.axisY = 1;
         run(c.steps);
         EXPECT_EQ(view->m_bLeftDown, c.left) << c.name;
         EXPECT_EQ(view->m_bRightDown, c.right) << c.name;
