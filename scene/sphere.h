@@ -24,7 +24,7 @@ class CSphere final : public CShape {
 public:
     CSphere() = default;
     CSphere(double x, double y, double z, double red, double green, double blue, double radius);
-    explicit CSphere(const SphereValues& v) : CSphere(v.x, v.y, v.z, v.red, v.green, v.blue, v.radius) {}
+    explicit CSphere(const SphereValues& v) { setValues(v); }
     ~CSphere() override = default;
 
     static void* operator new(std::size_t size);
@@ -42,4 +42,12 @@ public:
     double m_x = 0.0, m_y = 0.0, m_z = 0.0;
     double m_red = 0.0, m_green = 0.0, m_blue = 0.0;
     double m_radius = 0.0;
+
+private:
+    friend class CVeltraneDoc;
+    void setValues(const SphereValues& v) {
+        m_x = v.x, m_y = v.y, m_z = v.z;
+        m_red = v.red, m_green = v.green, m_blue = v.blue;
+        m_radius = v.radius;
+    }
 };

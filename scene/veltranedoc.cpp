@@ -156,13 +156,7 @@ void CVeltraneDoc::SetSphere(std::size_t index, const SphereValues& values) {
     FW_ASSERT(index < m_spheres.GetCount());
     CSphere& s = sphereAt(index);
     const bool moved = !sameCentre(s, values);
-    s.m_x = values.x;
-    s.m_y = values.y;
-    s.m_z = values.z;
-    s.m_red = values.red;
-    s.m_green = values.green;
-    s.m_blue = values.blue;
-    s.m_radius = values.radius;
+    s.setValues(values);
     // Its place on screen stays until the next frame either way; a view's
     // own rectangles are of the old centres once one moved.
     if (moved) layoutChanged();

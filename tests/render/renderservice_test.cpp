@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -294,6 +295,58 @@ TEST(RenderService, RectanglesAreNotExactWhereACentreLiesInTheEyesPlane) {
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->error, "");
     EXPECT_FALSE(frame->rectsExact);
+}
+
+// A frame's places, worked out on the render threads run by run, are what
+// the document's own projection of every sphere gives, bit for bit: handed
+// over whole, they leave each sphere where the paint of a small scene would.
+TEST(RenderService, AFramesPlacesAreTheDocumentsOwnProjection) {
+    for (int contexts : {1, 3}) {
+        SCOPED_TRACE(contexts);
+        ScopedDoc shown, walked;
+        makeCrowd(shown.doc, 5000, 31);
+        makeCrowd(walked.doc, 5000, 31);
+        RenderService service(withContexts(contexts));
+        Watched w(service);
+        w.client->submit(requestOf(shown.doc));
+        const std::unique_ptr<Frame> frame = w.next();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_EQ(frame->error, "");
+        ASSERT_TRUE(frame->rectsExact);
+        shown.doc.ShowFrame(frame->places(), nullptr);
+        EXPECT_EQ(shown.doc.ShownHitRects().rects, frame->rects) << "the frame's own array, not a copy";
+        walked.doc.ProjectSpheres(frame->projection, nullptr);
+        auto a = shown.doc.m_sphereList.begin();
+        std::size_t differ = 0;
+        for (const CSphere* b : walked.doc.m_sphereList) {
+            const CSphere* s = *a++;
+            differ += std::bit_cast<std::uint64_t>(s->m_winX()) != std::bit_cast<std::uint64_t>(b->m_winX()) ||
+                      std::bit_cast<std::uint64_t>(s->m_winY()) != std::bit_cast<std::uint64_t>(b->m_winY()) ||
+                      std::bit_cast<std::uint64_t>(s->m_winZ()) != std::bit_cast<std::uint64_t>(b->m_winZ()) ||
+                      !(s->GetRect() == b->GetRect());
+        }
+        EXPECT_EQ(differ, 0u);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(shown.doc.m_projWinY), std::bit_cast<std::uint64_t>(walked.doc.m_projWinY));
+    }
+}
+
+// The views of one document share one snapshot of its spheres per change:
+// asked again for the same spheres, the same copy; after an edit, a new one;
+// never another document's.
+TEST(SceneSnapshots, OneSnapshotPerChangeIsSharedByItsViews) {
+    ScopedDoc a, b;
+    makeCrowd(a.doc, 100, 1);
+    makeCrowd(b.doc, 100, 1);
+    const auto first = SceneSnapshot::sharedOf(a.doc);
+    EXPECT_EQ(SceneSnapshot::sharedOf(a.doc), first);
+    EXPECT_NE(SceneSnapshot::sharedOf(b.doc), first) << "another document's spheres";
+    EXPECT_EQ(first->values, SceneSnapshot::of(a.doc)->values);
+    a.doc.ChangeSphere(7, [](SphereValues& v) { v.red = 0.25; });
+    const auto edited = SceneSnapshot::sharedOf(a.doc);
+    EXPECT_NE(edited, first);
+    EXPECT_EQ(edited->generation, a.doc.Generation());
+    EXPECT_EQ(edited->sphere(7)[4], 0.25f);
+    EXPECT_EQ(first->sphere(7)[4], static_cast<float>(b.doc.m_sphereList.begin()[7]->m_red)) << "the old copy stays";
 }
 
 TEST(RenderService, RequestsFoldIntoTheNewestAndFramesComeInOrder) {
