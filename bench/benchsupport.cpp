@@ -70,7 +70,7 @@ void makeGridScene(CVeltraneDoc& doc, int count) {
         const double green = static_cast<double>(r % 5) / 4.0;
         const double blue = 1.0 - static_cast<double>(l % 3) / 3.0;
         doc.AddSphere(-kHalfWidth + c * dx, kHalfHeight - r * dy, kHalfDepth - l * dz, red,
-                                             green, blue, radius);
+                      green, blue, radius);
     }
 }
 

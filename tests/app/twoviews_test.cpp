@@ -55,8 +55,8 @@ protected:
         const double spacing = 8.0 / (columns - 1);
         for (int i = 0; i < count; ++i)
             grid.AddSphere(-4.0 + spacing * (i % columns),
-                                                  -spacing * (rows - 1) / 2.0 + spacing * (i / columns), 0.0, 0.0,
-                                                  0.0, 1.0, spacing / 4.0);
+                           -spacing * (rows - 1) / 2.0 + spacing * (i / columns), 0.0, 0.0,
+                           0.0, 1.0, spacing / 4.0);
         QString error;
         ASSERT_TRUE(fw::saveDocumentFile(grid, file, &error)) << error.toStdString();
         grid.DeleteContents();

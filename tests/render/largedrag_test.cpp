@@ -18,7 +18,7 @@ TEST_F(LargeSceneDrag, ABurstOfMovesCostsOnePaint) {
     CVeltraneDoc* doc = view->GetDocument();
     for (int i = 0; i < kExtraSpheres; ++i)
         doc->AddSphere(-4.0 + 8.0 * (i % 40) / 39.0, -3.0 + 6.0 * (i / 40) / 24.0, 0.0, 1.0,
-                                              0.5, 0.0, 0.05);
+                       0.5, 0.0, 0.05);
     view->Invalidate();
     settle();
 

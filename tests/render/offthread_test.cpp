@@ -49,8 +49,8 @@ protected:
         const double spacing = 8.0 / (columns - 1);
         for (int i = 0; i < count; ++i)
             doc->AddSphere(-4.0 + spacing * (i % columns),
-                                                  -spacing * (rows - 1) / 2.0 + spacing * (i / columns), 0.0, 0.0,
-                                                  0.0, 1.0, spacing / 3.0);
+                           -spacing * (rows - 1) / 2.0 + spacing * (i / columns), 0.0, 0.0,
+                           0.0, 1.0, spacing / 3.0);
         view->Invalidate();
         QElapsedTimer first;
         first.start();

@@ -59,7 +59,7 @@ void makeRandomScene(CVeltraneDoc& doc, std::mt19937_64& random) {
     std::uniform_real_distribution<double> place(-60.0, 60.0), unit(0.0, 1.0), size(-0.5, 3.0);
     for (int i = 0; i < kSpheres; ++i)
         doc.AddSphere(place(random), place(random), place(random), unit(random), unit(random),
-                                             unit(random), size(random));
+                      unit(random), size(random));
     doc.ChangeCamera([&](Camera& c) { c.rotX = 17.25f, c.rotY = -33.5f, c.rotZ = 5.125f; });
     doc.ChangeCamera([&](Camera& c) { c.transX = 0.7f, c.transY = -1.3f, c.transZ = -40.0f; });
 }

@@ -88,8 +88,8 @@ void addGrid(CVeltraneDoc& doc, int columns, int rows, int layers, const std::fu
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < columns; ++c, ++i)
                 doc.AddSphere(-6.0 + 12.0 * c / (columns - 1), 4.5 - 9.0 * r / (rows - 1),
-                                                     2.0 - 4.0 * l / std::max(1, layers - 1), (c % 5) / 4.0,
-                                                     (r % 3) / 2.0, 1.0 - (l % 2) * 0.5, radius(i));
+                              2.0 - 4.0 * l / std::max(1, layers - 1), (c % 5) / 4.0,
+                              (r % 3) / 2.0, 1.0 - (l % 2) * 0.5, radius(i));
 }
 
 // The default scene with every radius replaced.

@@ -133,12 +133,12 @@ TEST(SceneFile, RoundTripsKeepEveryBitAndDropTheSelection) {
     d.ChangeCamera([&](Camera& c) { c.transY = std::bit_cast<float>(0xFFC00000u); });
     d.ChangeCamera([&](Camera& c) { c.transZ = 3.14159f; });
     d.AddSphere(-0.0, inf, -inf, nanD, negNanD, std::numeric_limits<double>::denorm_min(),
-                                       std::numeric_limits<double>::max());
+                std::numeric_limits<double>::max());
     // 70,000 spheres need the long form of the count.
     for (std::uint64_t i = 1; i < 70000; ++i)
         d.AddSphere(std::bit_cast<double>(i * 0x9E3779B97F4A7C15ull), -double(i),
-                                           0.1 * double(i), 1.0 / double(i), -0.0, 255.0,
-                                           std::bit_cast<double>(0x7FF8000000000000ull | i));
+                    0.1 * double(i), 1.0 / double(i), -0.0, 255.0,
+                    std::bit_cast<double>(0x7FF8000000000000ull | i));
     d.SetSelected(d.m_sphereList.GetHead(), 1);
     d.SetSelected(d.m_sphereList.GetTail(), 1);
 

@@ -80,9 +80,9 @@ QString saveAwkwardScene(const char* name, int spheres) {
     d.ChangeCamera([&](Camera& c) { c.transX = 0.1f; });
     for (std::uint64_t i = 0; i < static_cast<std::uint64_t>(spheres); ++i)
         d.AddSphere(std::bit_cast<double>(i * 0x9E3779B97F4A7C15ull), -0.0,
-                                           std::numeric_limits<double>::infinity(),
-                                           std::bit_cast<double>(0x7FF0000000000000ull | (i + 1)), 0.1 + 0.2,
-                                           std::numeric_limits<double>::denorm_min(), 1.0 / (double(i) + 3.0));
+                    std::numeric_limits<double>::infinity(),
+                    std::bit_cast<double>(0x7FF0000000000000ull | (i + 1)), 0.1 + 0.2,
+                    std::numeric_limits<double>::denorm_min(), 1.0 / (double(i) + 3.0));
     const QString path = temp(name);
     EXPECT_TRUE(d.OnSaveDocument(path));
     return path;

@@ -279,7 +279,7 @@ void fillMixedScene(CVeltraneDoc& doc) {
         for (int i = 0; i < side * side; ++i) {
             const double shade = (i % 7) / 6.0;
             doc.AddSphere(-7.0 + (i % side) * spacing, top - (i / side) * spacing, 0.0, shade,
-                                                 1.0 - shade, 0.5, radius);
+                          1.0 - shade, 0.5, radius);
         }
     };
     cluster(100, 0.05, 0.02, 5.5);

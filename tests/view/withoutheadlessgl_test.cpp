@@ -63,8 +63,8 @@ TEST_P(WithoutHeadlessGl, ALargeSceneIsDrawnInThePaint) {
     const double spacing = 8.0 / (columns - 1);
     for (int i = 0; i < kSpheres; ++i)
         doc->AddSphere(-4.0 + spacing * (i % columns),
-                                              -spacing * (rows - 1) / 2.0 + spacing * (i / columns), 0.0, 0.0, 0.0,
-                                              1.0, spacing / 3.0);
+                       -spacing * (rows - 1) / 2.0 + spacing * (i / columns), 0.0, 0.0, 0.0,
+                       1.0, spacing / 3.0);
     ASSERT_GE(doc->m_sphereList.GetCount(), CVeltraneView::kDrawnOffThreadFrom);
     view->Invalidate();
     // The program asked for headless GL and was refused (where EGL has a call to refuse).
