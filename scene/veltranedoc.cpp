@@ -193,7 +193,8 @@ const CSphere* CVeltraneDoc::Press(const CSphere* previous, std::size_t index) {
     if (previous && previous->m_bSelected != 0) {
         const std::size_t at = previous->Index();
         sphereAt(at).m_bSelected = 0;
-        m_flagged.erase(std::lower_bound(m_flagged.begin(), m_flagged.end(), at));
+        const auto listed = std::lower_bound(m_flagged.begin(), m_flagged.end(), at);
+        if (listed != m_flagged.end() && *listed == at) m_flagged.erase(listed);
     }
     // The walk clears every flag it passes, the picked sphere's too; the
     // flags after it stay.
