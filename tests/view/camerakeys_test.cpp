@@ -160,15 +160,15 @@ TEST_F(CameraKeys, TheKeysMoveTheWaysTheManualSays) {
     const float units = camerakeys::kStepPixels * 0.02f, degrees = camerakeys::kStepPixels / 3.0f;
     const struct {
         const char* move;
-        float CVeltraneView::*field;
+        float Camera::*field;
         float expected;
     } cases[] = {
-        {"Ctrl+Right pans right", &CVeltraneView::m_transX, units},
-        {"Ctrl+Up pans up", &CVeltraneView::m_transY, units},
-        {"Page Up brings it nearer", &CVeltraneView::m_transZ, -15.0f + units},
-        {"Page Down takes it away", &CVeltraneView::m_transZ, -15.0f - units},
-        {"Shift+Right turns about Y or Z", &CVeltraneView::m_rotY, degrees},
-        {"Shift+Down turns back about X", &CVeltraneView::m_rotX, degrees},
+        {"Ctrl+Right pans right", &Camera::transX, units},
+        {"Ctrl+Up pans up", &Camera::transY, units},
+        {"Page Up brings it nearer", &Camera::transZ, -15.0f + units},
+        {"Page Down takes it away", &Camera::transZ, -15.0f - units},
+        {"Shift+Right turns about Y or Z", &Camera::rotY, degrees},
+        {"Shift+Down turns back about X", &Camera::rotX, degrees},
     };
     const ViewCamera start = cameraOf(*view);
     ASSERT_EQ(start.axisY, 1);
@@ -176,7 +176,7 @@ TEST_F(CameraKeys, TheKeysMoveTheWaysTheManualSays) {
         SCOPED_TRACE(c.move);
         setCamera(start);
         key(move(c.move));
-        EXPECT_FLOAT_EQ(view->*c.field, c.expected);
+        EXPECT_FLOAT_EQ(view->m_camera.*c.field, c.expected);
     }
     // After A the sideways turn is about Z.
     setCamera(start);
