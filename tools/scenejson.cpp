@@ -84,7 +84,7 @@ void readCamera(JsonReader& in, CVeltraneDoc& doc) {
 void readSpheres(JsonReader& in, CVeltraneDoc& doc) {
     in.beginArray();
     while (in.nextElement()) {
-        // A value not given is the new scene's.
+        // A value not given: the centre at the origin, the colour and radius the new scene's.
         SphereValues values{0.0, 0.0, 0.0, doc.m_defRed, doc.m_defGreen, doc.m_defBlue, doc.m_defRadius};
         bool seen[std::size(kSphereFields)] = {};
         in.beginObject();
