@@ -252,11 +252,20 @@ void CVeltraneDoc::ShowFrame(const FramePlaces& places, GLUquadric* quadric) {
 
 void CVeltraneDoc::ProjectSpheres(const Projection& projection, GLUquadric* quadric) {
     const std::size_t count = m_spheres.GetCount();
-    auto positions = std::make_shared<std::vector<WindowPosition>>(count);
-    auto rects = std::make_shared<std::vector<Rect>>(count);
-    // A centre that cannot be projected keeps its last x and depth.
-    if (const auto& last = m_shown.places.positions)
-        std::copy_n(last->begin(), std::min(count, last->size()), positions->begin());
+    FramePlaces& last = m_shown.places;
+    std::shared_ptr<std::vector<WindowPosition>> positions;
+    std::shared_ptr<std::vector<Rect>> rects;
+    if (last.positions.use_count() == 1 && last.rects.use_count() == 1 && last.count() == count) {
+        // Nobody else holds the last arrays (every one was made writable):
+        // they are written again in place, each position where it was.
+        positions = std::const_pointer_cast<std::vector<WindowPosition>>(last.positions);
+        rects = std::const_pointer_cast<std::vector<Rect>>(last.rects);
+    } else {
+        positions = std::make_shared<std::vector<WindowPosition>>(count);
+        rects = std::make_shared<std::vector<Rect>>(count);
+        // A centre that cannot be projected keeps its last x and depth.
+        if (last.positions) std::copy_n(last.positions->begin(), std::min(count, last.positions->size()), positions->begin());
+    }
     double projWinY = m_shown.places.projWinY;
     WindowPlace place;
     std::size_t i = 0;
