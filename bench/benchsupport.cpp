@@ -69,8 +69,8 @@ void makeGridScene(CVeltraneDoc& doc, int count) {
         const double red = static_cast<double>(c % 7) / 6.0;
         const double green = static_cast<double>(r % 5) / 4.0;
         const double blue = 1.0 - static_cast<double>(l % 3) / 3.0;
-        doc.m_sphereList.AddTail(new CSphere(-kHalfWidth + c * dx, kHalfHeight - r * dy, kHalfDepth - l * dz, red,
-                                             green, blue, radius));
+        doc.AddSphere(-kHalfWidth + c * dx, kHalfHeight - r * dy, kHalfDepth - l * dz, red,
+                      green, blue, radius);
     }
 }
 

@@ -66,7 +66,7 @@ private:
 // cull), with the projection a view of the benchmark's size draws with.
 double shareInView(const SceneSnapshot& scene, const Camera& camera) {
     glPushMatrix();
-    glscene::ApplyCamera(camera.transX, camera.transY, camera.transZ, camera.rotX, camera.rotY, camera.rotZ);
+    glscene::ApplyCamera(camera);
     const Frustum frustum(CaptureProjection());
     glPopMatrix();
     std::size_t shown = 0;
@@ -92,7 +92,7 @@ bool zoomAndQuickRows(int spheres, bool quick) {
     bench::makeGridScene(s.doc, spheres);
     FrameRequest whole;
     whole.scene = SceneSnapshot::of(s.doc);
-    whole.camera = {s.doc.m_transX, s.doc.m_transY, s.doc.m_transZ, s.doc.m_rotX, s.doc.m_rotY, s.doc.m_rotZ};
+    whole.camera = s.doc.GetCamera();
     whole.width = bench::kViewWidth;
     whole.height = bench::kViewHeight;
     FrameRequest zoomed = whole;
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
         bench::makeGridScene(s.doc, spheres);
         FrameRequest request;
         request.scene = SceneSnapshot::of(s.doc);
-        request.camera = {s.doc.m_transX, s.doc.m_transY, s.doc.m_transZ, s.doc.m_rotX, s.doc.m_rotY, s.doc.m_rotZ};
+        request.camera = s.doc.GetCamera();
         request.width = bench::kViewWidth;
         request.height = bench::kViewHeight;
         TimedRenderer parallel(0), single(1);

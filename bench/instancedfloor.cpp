@@ -165,7 +165,7 @@ void InstancedFloor::drawFrame(const CVeltraneDoc& doc) {
 
     glscene::ClearFrame();
     glPushMatrix();
-    glscene::ApplyCamera(doc.m_transX, doc.m_transY, doc.m_transZ, doc.m_rotX, doc.m_rotY, doc.m_rotZ);
+    glscene::ApplyCamera(doc.GetCamera());
     gl.UseProgram(program_);
     gl.BindBuffer(GL_ARRAY_BUFFER, buffer_);
     gl.VertexAttribPointer(kUnitPosition, 3, GL_FLOAT, GL_FALSE, 0, at(0));

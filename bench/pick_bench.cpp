@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     }
     std::vector<Rect> flatRects;
     std::vector<std::int32_t> flatSelected(doc.m_sphereList.GetCount(), 0);
-    for (CSphere* s : doc.m_sphereList) flatRects.push_back(s->GetRect());
+    for (const CSphere* s : doc.m_sphereList) flatRects.push_back(s->GetRect());
 
     CVeltraneView view;
     view.attachDocument(&doc);

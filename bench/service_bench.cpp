@@ -41,7 +41,7 @@ struct ScopedDoc {
 FrameRequest requestOf(CVeltraneDoc& doc) {
     FrameRequest r;
     r.scene = SceneSnapshot::of(doc);
-    r.camera = {doc.m_transX, doc.m_transY, doc.m_transZ, doc.m_rotX, doc.m_rotY, doc.m_rotZ};
+    r.camera = doc.GetCamera();
     r.width = bench::kViewWidth;
     r.height = bench::kViewHeight;
     return r;
@@ -115,7 +115,7 @@ public:
         const double start = bench::now();
         glscene::ClearFrame();
         glPushMatrix();
-        glscene::ApplyCamera(doc.m_transX, doc.m_transY, doc.m_transZ, doc.m_rotX, doc.m_rotY, doc.m_rotZ);
+        glscene::ApplyCamera(doc.GetCamera());
         for (const CSphere* s : doc.m_sphereList) {
             glPushMatrix();
             glTranslated(s->m_x, s->m_y, s->m_z);

@@ -16,7 +16,7 @@ void StraightforwardPaint::drawFrame(const CVeltraneDoc& doc) {
     captures_.resize(doc.m_sphereList.GetCount());
     glscene::ClearFrame();
     glPushMatrix();
-    glscene::ApplyCamera(doc.m_transX, doc.m_transY, doc.m_transZ, doc.m_rotX, doc.m_rotY, doc.m_rotZ);
+    glscene::ApplyCamera(doc.GetCamera());
     std::size_t i = 0;
     for (const CSphere* s : doc.m_sphereList) {
         Capture& c = captures_[i++];

@@ -41,12 +41,11 @@ QByteArray readFile(const QString& path) {
 // Whether two scenes hold the same camera and spheres, bit for bit (NaN
 // payloads and the sign of zero included); what differs first otherwise.
 std::string differenceBetween(const CVeltraneDoc& a, const CVeltraneDoc& b) {
-    const float CVeltraneDoc::*const cameraFloats[] = {&CVeltraneDoc::m_transSpeed, &CVeltraneDoc::m_rotSpeed,
-                                                       &CVeltraneDoc::m_rotX,       &CVeltraneDoc::m_rotY,
-                                                       &CVeltraneDoc::m_rotZ,       &CVeltraneDoc::m_transX,
-                                                       &CVeltraneDoc::m_transY,     &CVeltraneDoc::m_transZ};
+    const float Camera::*const cameraFloats[] = {&Camera::transSpeed, &Camera::rotSpeed, &Camera::rotX,
+                                                 &Camera::rotY,       &Camera::rotZ,     &Camera::transX,
+                                                 &Camera::transY,     &Camera::transZ};
     for (const auto field : cameraFloats)
-        if (std::bit_cast<std::uint32_t>(a.*field) != std::bit_cast<std::uint32_t>(b.*field))
+        if (std::bit_cast<std::uint32_t>(a.GetCamera().*field) != std::bit_cast<std::uint32_t>(b.GetCamera().*field))
             return "a camera value changed";
     if (a.m_bAxisY != b.m_bAxisY) return "the axis toggle changed";
     if (a.m_sphereList.GetCount() != b.m_sphereList.GetCount()) return "the number of spheres changed";

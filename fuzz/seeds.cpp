@@ -2,8 +2,11 @@
 
 #include <QBuffer>
 #include <QtEndian>
+#include <algorithm>
 #include <bit>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 #include "core/archive.h"
 #include "scene/veltranedoc.h"
@@ -47,19 +50,28 @@ void fillWithSpecialValues(CVeltraneDoc& doc) {
     using D = std::numeric_limits<double>;
     using F = std::numeric_limits<float>;
     doc.SetDefaults();
-    doc.m_transSpeed = -0.0f;
-    doc.m_rotSpeed = F::infinity();
-    doc.m_rotX = F::quiet_NaN();
-    doc.m_rotY = -F::infinity();
-    doc.m_rotZ = F::denorm_min();
-    doc.m_bAxisY = -1;
-    doc.m_transX = F::max();
-    doc.m_transY = std::bit_cast<float>(0x7FA00001u);   // a signalling NaN with a payload
-    doc.m_transZ = -F::min();
-    doc.m_sphereList.AddTail(new CSphere(-0.0, D::infinity(), -D::infinity(), D::quiet_NaN(), D::denorm_min(),
-                                         1e308, D::max()));
-    doc.m_sphereList.AddTail(new CSphere(std::bit_cast<double>(0xFFF8DEADBEEF0000ull), -D::min(), D::lowest(),
-                                         -1e308, 2.0, -1.0, -0.0));
+    Camera camera;
+    camera.transSpeed = -0.0f;
+    camera.rotSpeed = F::infinity();
+    camera.rotX = F::quiet_NaN();
+    camera.rotY = -F::infinity();
+    camera.rotZ = F::denorm_min();
+    camera.axisY = -1;
+    camera.transX = F::max();
+    camera.transY = std::bit_cast<float>(0x7FA00001u);   // a signalling NaN with a payload
+    camera.transZ = -F::min();
+    doc.SetCamera(camera);
+    doc.AddSphere({-0.0, D::infinity(), -D::infinity(), D::quiet_NaN(), D::denorm_min(), 1e308, D::max()});
+    doc.AddSphere({std::bit_cast<double>(0xFFF8DEADBEEF0000ull), -D::min(), D::lowest(), -1e308, 2.0, -1.0, -0.0});
+}
+
+// The scene's last three spheres alone, the camera as it is.
+void keepLastThree(CVeltraneDoc& doc) {
+    std::vector<SphereValues> kept;
+    for (const CSphere* sphere : doc.m_sphereList) kept.push_back(sphere->Values());
+    kept.erase(kept.begin(), kept.end() - std::min<std::ptrdiff_t>(3, std::ssize(kept)));
+    doc.DeleteContents();
+    for (const SphereValues& values : kept) doc.AddSphere(values);
 }
 
 }  // namespace
@@ -69,7 +81,7 @@ std::vector<Seed> sceneFileSeeds() {
     ScopedDoc s;
     s.doc.OnNewDocument();
     seeds.push_back({"default.vlt", fileOf(s.doc)});
-    while (s.doc.m_sphereList.GetCount() > 3) delete s.doc.m_sphereList.RemoveHead();
+    keepLastThree(s.doc);
     const std::string three = fileOf(s.doc);
     seeds.push_back({"three.vlt", three});
     s.doc.DeleteContents();
@@ -127,7 +139,7 @@ std::vector<Seed> sceneJsonSeeds() {
     std::vector<Seed> seeds;
     ScopedDoc s;
     s.doc.OnNewDocument();
-    while (s.doc.m_sphereList.GetCount() > 3) delete s.doc.m_sphereList.RemoveHead();
+    keepLastThree(s.doc);
     seeds.push_back({"three.json", sceneToJson(s.doc)});
     s.doc.DeleteContents();
     seeds.push_back({"empty.json", sceneToJson(s.doc)});

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "camera.h"
+#include "scene/camera.h"
 #include "scene/rect.h"
 #include "scene/sphereprojection.h"
 #include "scenesnapshot.h"
@@ -45,13 +45,20 @@ struct Frame {
     /// drawWidth x drawHeight pixels, rows from the bottom, as GL reads them.
     std::vector<std::uint8_t> rgba;
     int contexts = 1;   // how many contexts drew a run of it
-    /// Every sphere's hit rectangle in list order, in the view's pixels,
-    /// projected as the document projects (sphereprojection::ProjectCentre).
-    std::vector<Rect> rects;
+    /// Every sphere's hit rectangle and window position in list order, in
+    /// the view's pixels, projected as the document projects
+    /// (sphereprojection::ProjectCentre), and the window y of the last:
+    /// handed to the document whole when the frame is shown (places()).
+    std::shared_ptr<const std::vector<Rect>> rects;
+    std::shared_ptr<const std::vector<WindowPosition>> positions;
+    double projWinY = 0.0;
     /// False when some centre could not be projected (it lies in the plane
     /// of the eye): its place depends on the frame before, and the document
     /// must project the spheres itself.
     bool rectsExact = true;
+
+    /// The places of its spheres, as the document takes them.
+    FramePlaces places() const { return {projection, positions, rects, projWinY}; }
     /// Why the frame could not be drawn (no thread, no context, a size GL
     /// cannot hold); empty for a drawn frame. An undrawn frame has no pixels.
     std::string error;

@@ -5,12 +5,6 @@
 
 namespace glscene {
 
-namespace {
-constexpr double kFieldOfView = 45.0;
-constexpr double kNearPlane = 0.1;
-constexpr double kFarPlane = 170.0;
-}  // namespace
-
 void InitState() {
     glShadeModel(GL_SMOOTH);
     glEnable(GL_NORMALIZE);
@@ -25,7 +19,7 @@ void SetProjection(int cx, int cy) {
     glViewport(0, 0, cx, cy);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(kFieldOfView, aspect, kNearPlane, kFarPlane);
+    gluPerspective(viewprojection::kFieldOfView, aspect, viewprojection::kNearPlane, viewprojection::kFarPlane);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }
@@ -35,11 +29,11 @@ void ClearFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void ApplyCamera(float transX, float transY, float transZ, float rotX, float rotY, float rotZ) {
-    glTranslated(transX, transY, transZ);
-    glRotatef(rotX, 1.0f, 0.0f, 0.0f);
-    glRotatef(rotY, 0.0f, 1.0f, 0.0f);
-    glRotatef(rotZ, 0.0f, 0.0f, 1.0f);
+void ApplyCamera(const Camera& camera) {
+    glTranslated(camera.transX, camera.transY, camera.transZ);
+    glRotatef(camera.rotX, 1.0f, 0.0f, 0.0f);
+    glRotatef(camera.rotY, 0.0f, 1.0f, 0.0f);
+    glRotatef(camera.rotZ, 0.0f, 0.0f, 1.0f);
 }
 
 }  // namespace glscene

@@ -35,7 +35,7 @@ scenedrawing::FrameInput OffscreenRenderer::inputOf(CVeltraneDoc& doc, const std
     scenedrawing::FrameInput input;
     input.scene = scene_.get();
     input.squares = &squares;
-    input.camera = {doc.m_transX, doc.m_transY, doc.m_transZ, doc.m_rotX, doc.m_rotY, doc.m_rotZ};
+    input.camera = doc.GetCamera();
     input.run = {0, scene_->count()};
     input.instanced = instanced_.get();
     return input;

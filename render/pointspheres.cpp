@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace pointspheres {
+#include "scene/camera.h"
 
-namespace {
-constexpr double kNearPlane = 0.1;   // as the view's projection
-}  // namespace
+namespace pointspheres {
 
 double PixelRadius(const float* sphere, const Projection& projection) {
     const double* m = projection.modelview;
@@ -17,7 +15,7 @@ double PixelRadius(const float* sphere, const Projection& projection) {
     const double nearest = -eyeZ - radius;
     const double pixels = radius * projection.projection[5] * 0.5 * projection.viewport[3] / nearest;
     // Every comparison is false for a NaN, which thus stays exact.
-    if (!(radius > 0.0) || !(nearest > kNearPlane) || !std::isfinite(nearest) || !(pixels >= 0.0) ||
+    if (!(radius > 0.0) || !(nearest > viewprojection::kNearPlane) || !std::isfinite(nearest) || !(pixels >= 0.0) ||
         !std::isfinite(pixels))
         return -1.0;
     return pixels;

@@ -42,8 +42,12 @@ struct RenderService::Job {
     std::size_t finished = 0;
     std::vector<RunPicture> pictures;
     std::string error;
-    // Each run writes its own range of the rectangles and its own flag.
+    // Each run writes its own range of the places and its own flag; the run
+    // of the last sphere the window y the next frame goes on from.
     std::unique_ptr<Frame> frame;
+    std::shared_ptr<std::vector<Rect>> rects;
+    std::shared_ptr<std::vector<WindowPosition>> positions;
+    double projWinY = 0.0;
     std::atomic<bool> rectsMissed{false};
 };
 
@@ -495,7 +499,10 @@ void RenderService::begin(RenderContext& context, Worker& self, const std::share
     frame->drawWidth = RenderContext::drawWidthOf(request);
     frame->drawHeight = RenderContext::drawHeightOf(request);
     frame->quick = request.quick;
-    frame->rects.resize(request.scene->count());
+    job->rects = std::make_shared<std::vector<Rect>>(request.scene->count());
+    job->positions = std::make_shared<std::vector<WindowPosition>>(request.scene->count());
+    frame->rects = job->rects;
+    frame->positions = job->positions;
     job->frame = std::move(frame);
 
     // This thread's context tells the rasteriser, which tells the split.
@@ -549,22 +556,20 @@ void RenderService::drawRun(RenderContext& context, Worker& self, const std::sha
                 projection.viewport[3] = request.height;
                 Frame& frame = *job->frame;
                 if (index == 0) frame.projection = projection;
-                WindowPlace place;
+                // The places as the document would project them, from its
+                // own double centres where the snapshot has them.
                 double projWinY = 0.0;
-                bool missed = false;
                 const SceneSnapshot& scene = *request.scene;
                 const bool exact = scene.hasCentres();
-                for (std::size_t i = run.first; i < run.first + run.count; ++i) {
-                    const double* c = exact ? &scene.centres[i * 3] : nullptr;
-                    const float* f = scene.sphere(i);
-                    const bool projected =
-                        exact ? sphereprojection::ProjectCentre(c[0], c[1], c[2], projection, place, projWinY)
-                              : sphereprojection::ProjectCentre(f[0], f[1], f[2], projection, place, projWinY);
-                    missed = missed || !projected;
-                    frame.rects[i] = place.rect;
-                }
-                missed = missed || !exact;
-                if (missed) job->rectsMissed = true;
+                WindowPosition* positions = job->positions->data() + run.first;
+                Rect* rects = job->rects->data() + run.first;
+                const bool projected =
+                    exact ? sphereprojection::ProjectRun(scene.centres.data() + run.first * 3, 3, run.count,
+                                                         projection, positions, rects, projWinY)
+                          : sphereprojection::ProjectRun(scene.sphere(run.first), SceneSnapshot::kFloatsPerSphere,
+                                                         run.count, projection, positions, rects, projWinY);
+                if (!projected || !exact) job->rectsMissed = true;
+                if (run.first + run.count == scene.count()) job->projWinY = projWinY;
             }
         }
     }
@@ -586,6 +591,7 @@ void RenderService::finishRun(const std::shared_ptr<Job>& job, std::size_t index
         job->frame->rgba = std::move(job->pictures[0].rgba);
         job->frame->contexts = static_cast<int>(job->runs.size());
         job->frame->rectsExact = !job->rectsMissed.load();
+        job->frame->projWinY = job->projWinY;
     }
     job->pictures.clear();
     deliver(job);

@@ -155,7 +155,7 @@ std::vector<Run> SplitIntoRuns(const SceneSnapshot& scene, const Camera& camera,
     const std::size_t count = scene.count();
     std::vector<Run> parts(std::max<std::size_t>(runs, 1));
     glPushMatrix();
-    glscene::ApplyCamera(camera.transX, camera.transY, camera.transZ, camera.rotX, camera.rotY, camera.rotZ);
+    glscene::ApplyCamera(camera);
     const Projection drawnWith = CaptureProjection();
     glPopMatrix();
     const Frustum frustum(drawnWith);
@@ -191,7 +191,7 @@ bool DrawFrame(const FrameInput& input, Projection* projection) {
     glscene::ClearFrame();
     glPushMatrix();
     const Camera& c = input.camera;
-    glscene::ApplyCamera(c.transX, c.transY, c.transZ, c.rotX, c.rotY, c.rotZ);
+    glscene::ApplyCamera(c);
     const Projection drawnWith = CaptureProjection();
     if (projection) *projection = drawnWith;
     const bool whole = DrawSpheres(input, drawnWith);

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "camera.h"
+#include "scene/camera.h"
 #include "scene/sphereprojection.h"
 #include "scenesnapshot.h"
 

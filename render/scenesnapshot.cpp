@@ -1,5 +1,8 @@
 #include "scenesnapshot.h"
 
+#include <mutex>
+#include <unordered_map>
+
 #include "scene/veltranedoc.h"
 
 std::shared_ptr<const SceneSnapshot> SceneSnapshot::of(const CVeltraneDoc& doc) {
@@ -24,7 +27,21 @@ std::shared_ptr<const SceneSnapshot> SceneSnapshot::of(const CVeltraneDoc& doc) 
     return snapshot;
 }
 
-std::vector<SelectionSquare> SelectionSquaresOf(CVeltraneDoc& doc) {
+std::shared_ptr<const SceneSnapshot> SceneSnapshot::sharedOf(const CVeltraneDoc& doc) {
+    // Generations name one document's spheres at one time, whichever the
+    // document: they key the snapshots alone. A snapshot nobody holds goes.
+    static std::mutex mutex;
+    static std::unordered_map<std::uint64_t, std::weak_ptr<const SceneSnapshot>> held;
+    std::lock_guard lock(mutex);
+    if (auto found = held.find(doc.Generation()); found != held.end())
+        if (auto snapshot = found->second.lock()) return snapshot;
+    std::erase_if(held, [](const auto& entry) { return entry.second.expired(); });
+    auto snapshot = of(doc);
+    held[doc.Generation()] = snapshot;
+    return snapshot;
+}
+
+std::vector<SelectionSquare> SelectionSquaresOf(const CVeltraneDoc& doc) {
     std::vector<SelectionSquare> squares;
     auto it = doc.m_sphereList.begin();
     for (std::size_t index : doc.SelectedIndices()) {

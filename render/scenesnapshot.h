@@ -30,6 +30,10 @@ struct SceneSnapshot {
 
     /// A snapshot of the document's spheres as they are now.
     static std::shared_ptr<const SceneSnapshot> of(const CVeltraneDoc& doc);
+    /// The same, made once per change of the document (its Generation()) and
+    /// shared by everyone who asks while one of them still holds it: the
+    /// views of one document copy its spheres once, not once each.
+    static std::shared_ptr<const SceneSnapshot> sharedOf(const CVeltraneDoc& doc);
 };
 
 /// A selected sphere's yellow square: its list position and its corners in
@@ -41,4 +45,4 @@ struct SelectionSquare {
 };
 
 /// The squares of the document's selected spheres, in list order.
-std::vector<SelectionSquare> SelectionSquaresOf(CVeltraneDoc& doc);
+std::vector<SelectionSquare> SelectionSquaresOf(const CVeltraneDoc& doc);

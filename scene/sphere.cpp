@@ -12,14 +12,14 @@ namespace {
 // that its leak checker sees each one.
 constexpr bool kPooled = !fw::kAddressSanitizer;
 
-// Each sphere starts a cache line, so the fields a pick reads (the flag and
-// the hit rectangle) share one line.
-constexpr std::size_t kCacheLine = 64;
+// Spheres lie side by side, each as long as it is: the pick and the frame
+// read their places from the document's arrays, not from the spheres.
+constexpr std::size_t kSphereAlignment = alignof(CSphere);
 
 // Made on first use and never destroyed: spheres still alive when the
 // program ends must not find their pool gone.
 SlotPool& spherePool() {
-    static SlotPool* const pool = new SlotPool(sizeof(CSphere), kCacheLine);
+    static SlotPool* const pool = new SlotPool(sizeof(CSphere), kSphereAlignment);
     return *pool;
 }
 }  // namespace

@@ -1,18 +1,20 @@
 #include "veltranedoc.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <string>
 
 #include "core/archive.h"
 #include "core/debug.h"
-#include "core/objectlistarchive.h"
 #include "sphereprojection.h"
-#include "int32math.h"
 
 FW_IMPLEMENT_DYNCREATE(CVeltraneDoc, fw::Document)
 
 namespace {
 constexpr int kNewSceneSpheres = 50;
-constexpr int kPickPrefetchAhead = 16;   // spheres fetched ahead of the pick walk
 constexpr double kFirstX = -100.0;
 constexpr double kSpacing = 5.0;
 const char* const kFileKind = "Veltrane scene";
@@ -23,68 +25,100 @@ std::uint64_t nextGeneration() {
     static std::uint64_t last = 0;
     return ++last;
 }
+
+bool sameCentre(const CSphere& s, const SphereValues& v) {
+    // Bit for bit: a centre written again as it was (a NaN too) moves nothing.
+    const double now[] = {s.m_x, s.m_y, s.m_z};
+    const double then[] = {v.x, v.y, v.z};
+    return std::equal(std::begin(now), std::end(now), std::begin(then), [](double a, double b) {
+        return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+    });
+}
 }  // namespace
 
 CVeltraneDoc::CVeltraneDoc() : m_generation(nextGeneration()), m_layoutGeneration(m_generation) {}
 
-void CVeltraneDoc::SpheresChanged() {
-    // The frame's rectangles and the flagged list are of the old generation:
-    // both are read anew.
+void CVeltraneDoc::layoutChanged() {
+    // The frame's rectangles are of the old layout: a view's own are no
+    // longer what a press in it picks by.
     m_generation = nextGeneration();
     m_layoutGeneration = m_generation;
     ++m_projectionStamp;
 }
 
-void CVeltraneDoc::SphereValuesChanged() { m_generation = nextGeneration(); }
+void CVeltraneDoc::tell(Change change) {
+    m_lastChange = change;
+    contentChanged.notify();
+}
 
 void CVeltraneDoc::SetDefaults() {
     m_defRed = 0.0;
     m_defGreen = 0.0;
     m_defBlue = 1.0;
     m_defRadius = 1.0;
-    m_rotX = m_rotY = m_rotZ = 0.0f;
-    m_bAxisY = 1;
-    m_transX = m_transY = 0.0f;
-    m_transZ = -15.0f;
-    m_transSpeed = 0.02f;
-    m_rotSpeed = 1.0f / 3.0f;
+    m_camera = Camera::Default();
+}
+
+CSphere* CVeltraneDoc::append(CSphere* sphere) {
+    FW_ASSERT(m_spheres.GetCount() < std::numeric_limits<std::uint32_t>::max());
+    sphere->m_index = static_cast<std::uint32_t>(m_spheres.GetCount());
+    sphere->m_shown = &m_shown;
+    m_spheres.AddTail(sphere);
+    return sphere;
 }
 
 bool CVeltraneDoc::OnNewDocument() {
     if (!fw::Document::OnNewDocument()) return false;
     SetDefaults();
-    m_nSpheres = kNewSceneSpheres;
+    m_newSceneSpheres = kNewSceneSpheres;
     double x = kFirstX;
     for (int i = 1; i <= m_nSpheres; ++i) {
-        m_pCurSphere = new CSphere(x, 0.0, 0.0, m_defRed, m_defGreen, m_defBlue, m_defRadius);
-        m_sphereList.AddTail(m_pCurSphere);
+        m_pCurSphere = append(new CSphere(x, 0.0, 0.0, m_defRed, m_defGreen, m_defBlue, m_defRadius));
         x += kSpacing;
     }
-    SpheresChanged();
+    layoutChanged();
+    tell(Change::Spheres);
     return true;
 }
 
 void CVeltraneDoc::DeleteContents() {
-    while (!m_sphereList.IsEmpty()) delete m_sphereList.RemoveHead();
+    while (!m_spheres.IsEmpty()) delete m_spheres.RemoveHead();
     m_pCurSphere = nullptr;
-    SpheresChanged();
-    m_hitRects.reset();
-    m_hitRectsValid = false;
+    layoutChanged();
+    // No sphere is left to be placed or picked; a window y stays for the next frame.
+    m_shown = ShownFrame{FramePlaces{{}, {}, {}, m_shown.places.projWinY}, nullptr};
     m_flagged = {};
     fw::Document::DeleteContents();
+    tell(Change::Spheres);
 }
 
 bool CVeltraneDoc::OnOpenDocument(const QString& path) { return fw::Document::OnOpenDocument(path); }
 
 void CVeltraneDoc::Serialize(fw::Archive& ar) {
+    Camera& c = m_camera;
     // The speeds come first in the file, unlike in the camera state.
     if (ar.IsStoring()) {
-        ar << m_transSpeed << m_rotSpeed << m_rotX << m_rotY << m_rotZ << m_bAxisY << m_transX << m_transY << m_transZ;
+        ar << c.transSpeed << c.rotSpeed << c.rotX << c.rotY << c.rotZ << c.axisY << c.transX << c.transY << c.transZ;
     } else {
-        ar >> m_transSpeed >> m_rotSpeed >> m_rotX >> m_rotY >> m_rotZ >> m_bAxisY >> m_transX >> m_transY >> m_transZ;
+        ar >> c.transSpeed >> c.rotSpeed >> c.rotX >> c.rotY >> c.rotZ >> c.axisY >> c.transX >> c.transY >> c.transZ;
     }
-    fw::SerializeObjectList(ar, m_sphereList);
-    if (!ar.IsStoring()) SpheresChanged();
+    // The list: its count, then each sphere head first as a run-time-typed
+    // object. Loading appends each sphere at the tail as soon as it is read,
+    // so that the emptying after a failure finds every sphere made so far;
+    // nothing is sized from the count, which a damaged file may overstate.
+    if (ar.IsStoring()) {
+        if (m_spheres.GetCount() > std::numeric_limits<std::uint32_t>::max())
+            throw fw::ArchiveError(ar.Position(),
+                                   "too many objects in one list (" + std::to_string(m_spheres.GetCount()) + ")");
+        ar.WriteCount(static_cast<std::uint32_t>(m_spheres.GetCount()));
+        for (std::size_t i = 0; i < m_spheres.GetCount(); ++i) ar.WriteObject(sphereAt(i));
+    } else {
+        const std::uint32_t count = ar.ReadCount();
+        for (std::uint32_t i = 0; i < count; ++i)
+            append(static_cast<CSphere*>(ar.ReadObject(&CSphere::classRecord)));
+        layoutChanged();
+        tell(Change::Spheres);
+    }
 }
 
 void CVeltraneDoc::AssertValid() const { fw::Document::AssertValid(); }
@@ -108,130 +142,160 @@ QString CVeltraneDoc::OtherKindReason(const fw::ArchiveError& error) const {
         .arg(error.offset());
 }
 
-void CVeltraneDoc::ProjectSpheres(const Projection& projection, GLUquadric* quadric) {
-    const std::size_t count = m_sphereList.GetCount();
-    ++m_projectionStamp;
-    m_projection = projection;
-    if (!m_hitRects || m_hitRects.use_count() > 1) m_hitRects = std::make_shared<std::vector<Rect>>();
-    m_hitRects->resize(count);
-    Rect* rect = m_hitRects->data();
-    WindowPlace place;
-    for (CSphere* sphere : m_sphereList) {
-        m_pCurSphere = sphere;
-        sphere->m_capture = &m_projection;
-        sphere->m_pQuadric = quadric;
-        place.winX = sphere->m_winX;
-        place.winZ = sphere->m_winZ;
-        sphereprojection::ProjectCentre(sphere->m_x, sphere->m_y, sphere->m_z, m_projection, place, m_projWinY);
-        sphere->m_winX = place.winX;
-        sphere->m_winY = place.winY;
-        sphere->m_winZ = place.winZ;
-        sphere->m_rect = place.rect;
-        *rect++ = place.rect;
-    }
-    m_hitRectsValid = true;
-    m_hitGeneration = m_layoutGeneration;
+// The edits.
+
+const CSphere* CVeltraneDoc::AddSphere(const SphereValues& values) {
+    const CSphere* sphere = append(new CSphere(values));
+    // A new sphere has no place on screen until the next frame, and no flag.
+    layoutChanged();
+    tell(Change::Spheres);
+    return sphere;
 }
 
-CVeltraneDoc::HitRects CVeltraneDoc::ShownHitRects() const {
-    if (!m_hitRectsValid) return {};
-    return {m_hitRects, m_hitGeneration, m_rectEdition};
+void CVeltraneDoc::SetSphere(std::size_t index, const SphereValues& values) {
+    FW_ASSERT(index < m_spheres.GetCount());
+    CSphere& s = sphereAt(index);
+    const bool moved = !sameCentre(s, values);
+    s.setValues(values);
+    // Its place on screen stays until the next frame either way; a view's
+    // own rectangles are of the old centres once one moved.
+    if (moved) layoutChanged();
+    else m_generation = nextGeneration();
+    SetModifiedFlag(true);
+    tell(moved ? Change::Spheres : Change::Values);
 }
 
-void CVeltraneDoc::SetHitRect(CSphere* sphere, const Rect& rect) {
-    sphere->m_rect = rect;
-    // The pick walks the spheres themselves until the next frame, in every view.
-    m_hitRectsValid = false;
-    ++m_rectEdition;
-    ++m_projectionStamp;
+void CVeltraneDoc::SetCamera(const Camera& camera) {
+    // Bit for bit, so that a NaN written again is no change either.
+    if (std::memcmp(&camera, &m_camera, sizeof camera) == 0) return;
+    m_camera = camera;
+    tell(Change::Camera);
 }
 
-void CVeltraneDoc::SetSelected(CSphere* sphere, std::int32_t selected) {
+// The pick.
+
+void CVeltraneDoc::SetSelected(const CSphere* sphere, std::int32_t selected) {
     if (sphere->m_bSelected == selected) return;
-    // A list of another generation is read anew from the flags when next
-    // read: what is done to it here is then dropped.
-    sphere->m_bSelected = selected;
+    const std::size_t index = sphere->Index();
+    FW_ASSERT(index < m_spheres.GetCount() && &sphereAt(index) == sphere);
+    sphereAt(index).m_bSelected = selected;
+    const auto at = std::lower_bound(m_flagged.begin(), m_flagged.end(), index);
+    // Only flags of 0 and 1 are written: one set means listed.
     if (selected == 0) {
-        // Rare enough (a press clearing the view's own pick) to find by walking.
-        std::size_t index = 0;
-        for (std::size_t i : m_flagged) {
-            if (sphereAt(i) == sphere) break;
-            ++index;
-        }
-        if (index < m_flagged.size()) m_flagged.erase(m_flagged.begin() + static_cast<std::ptrdiff_t>(index));
-        return;
+        if (at != m_flagged.end() && *at == index) m_flagged.erase(at);
+    } else if (at == m_flagged.end() || *at != index) {
+        m_flagged.insert(at, index);
     }
-    std::size_t index = 0;
-    for (const CSphere* s : m_sphereList) {
-        if (s == sphere) break;
-        ++index;
-    }
-    m_flagged.insert(std::lower_bound(m_flagged.begin(), m_flagged.end(), index), index);
+    tell(Change::Pick);
 }
 
-const std::vector<std::size_t>& CVeltraneDoc::SelectedIndices() {
-    refreshFlagged();
-    return m_flagged;
-}
-
-void CVeltraneDoc::refreshFlagged() {
-    const std::size_t count = m_sphereList.GetCount();
-    if (m_flaggedGeneration == m_generation && m_flaggedCount == count) return;
-    m_flagged.clear();
-    std::size_t index = 0;
-    for (const CSphere* sphere : m_sphereList) {
-        if (sphere->m_bSelected != 0) m_flagged.push_back(index);
-        ++index;
-    }
-    m_flaggedGeneration = m_generation;
-    m_flaggedCount = count;
-}
-
-CSphere* CVeltraneDoc::SelectSphereAt(Point point, const HitRects* given) {
-    refreshFlagged();
-    const std::size_t count = m_sphereList.GetCount();
-    CSphere* picked = nullptr;
-    std::size_t hit = count;
-    const HitRects shown = ShownHitRects();
-    const HitRects& walked = given && given->rects ? *given : shown;
-    if (walked.rects && walked.layout == m_layoutGeneration && walked.edition == m_rectEdition &&
-        walked.rects->size() == count) {
-        // A frame's rectangles, side by side: the first that holds the point wins.
-        const Rect* rects = walked.rects->data();
-        hit = 0;
-        while (hit < count && !rects[hit].contains(point)) ++hit;
-        if (hit < count) picked = sphereAt(hit);
-    } else {
-        picked = selectByWalkingSpheres(point, hit);
+const CSphere* CVeltraneDoc::Press(const CSphere* previous, std::size_t index) {
+    if (previous && previous->m_bSelected != 0) {
+        const std::size_t at = previous->Index();
+        sphereAt(at).m_bSelected = 0;
+        const auto listed = std::lower_bound(m_flagged.begin(), m_flagged.end(), at);
+        if (listed != m_flagged.end() && *listed == at) m_flagged.erase(listed);
     }
     // The walk clears every flag it passes, the picked sphere's too; the
     // flags after it stay.
+    const std::size_t count = m_spheres.GetCount();
     std::size_t kept = 0;
-    for (std::size_t index : m_flagged) {
-        if (index <= hit && index < count) sphereAt(index)->m_bSelected = 0;
-        else m_flagged[kept++] = index;
+    for (std::size_t flagged : m_flagged) {
+        if (flagged <= index) sphereAt(flagged).m_bSelected = 0;
+        else m_flagged[kept++] = flagged;
     }
     m_flagged.resize(kept);
-    if (!picked) return nullptr;
-    picked->m_bSelected = 1;
-    m_flagged.insert(std::lower_bound(m_flagged.begin(), m_flagged.end(), hit), hit);
+    const CSphere* picked = nullptr;
+    if (index < count) {
+        CSphere& sphere = sphereAt(index);
+        sphere.m_bSelected = 1;
+        m_flagged.insert(m_flagged.begin(), index);
+        picked = &sphere;
+    }
+    tell(Change::Pick);
     return picked;
 }
 
-CSphere* CVeltraneDoc::selectByWalkingSpheres(Point point, std::size_t& hit) {
-    // A press on empty space reads every sphere: fetch a few ahead of the
-    // walk, so that it reads memory at full speed.
-    auto ahead = m_sphereList.begin();
-    const auto end = m_sphereList.end();
-    for (int i = 0; i < kPickPrefetchAhead && ahead != end; ++i) ++ahead;
-    hit = 0;
-    for (CSphere* sphere : m_sphereList) {
-        if (ahead != end) {
-            __builtin_prefetch(*ahead);
-            ++ahead;
-        }
-        if (sphere->GetRect().contains(point)) return sphere;
-        ++hit;
+std::size_t CVeltraneDoc::SphereAt(Point point, const HitRects* given) const {
+    const std::size_t count = m_spheres.GetCount();
+    // The pressed view's own rectangles while they describe the spheres as
+    // they are; else those of the frame shown last, which are every sphere's.
+    const bool givenHolds = given && given->rects && given->layout == m_layoutGeneration &&
+                            given->edition == m_rectEdition && given->rects->size() == count;
+    const std::vector<Rect>* rects = givenHolds ? given->rects.get() : m_shown.places.rects.get();
+    if (!rects) return count;
+    // Side by side: the first that holds the point wins. A sphere added
+    // since the frame has no rectangle yet.
+    const Rect* r = rects->data();
+    const std::size_t placed = std::min(count, rects->size());
+    std::size_t hit = 0;
+    while (hit < placed && !r[hit].contains(point)) ++hit;
+    return hit < placed ? hit : count;
+}
+
+const CSphere* CVeltraneDoc::SelectSphereAt(Point point, const HitRects* rects) {
+    return Press(nullptr, SphereAt(point, rects));
+}
+
+// The places of the frame on screen.
+
+void CVeltraneDoc::ShowFrame(const FramePlaces& places, GLUquadric* quadric) {
+    FW_ASSERT(places.count() == m_spheres.GetCount() && places.positions && places.positions->size() == places.count());
+    ++m_projectionStamp;
+    const double projWinY = m_shown.places.projWinY;
+    m_shown.places = places;
+    // A frame of no spheres projected none: the last window y stays.
+    if (places.count() == 0) m_shown.places.projWinY = projWinY;
+    m_shown.quadric = quadric;
+    m_placesLayout = m_layoutGeneration;
+}
+
+void CVeltraneDoc::ProjectSpheres(const Projection& projection, GLUquadric* quadric) {
+    const std::size_t count = m_spheres.GetCount();
+    FramePlaces& last = m_shown.places;
+    std::shared_ptr<std::vector<WindowPosition>> positions;
+    std::shared_ptr<std::vector<Rect>> rects;
+    if (last.positions.use_count() == 1 && last.rects.use_count() == 1 && last.count() == count) {
+        // Nobody else holds the last arrays (every one was made writable):
+        // they are written again in place, each position where it was.
+        positions = std::const_pointer_cast<std::vector<WindowPosition>>(last.positions);
+        rects = std::const_pointer_cast<std::vector<Rect>>(last.rects);
+    } else {
+        positions = std::make_shared<std::vector<WindowPosition>>(count);
+        rects = std::make_shared<std::vector<Rect>>(count);
+        // A centre that cannot be projected keeps its last x and depth.
+        if (last.positions) std::copy_n(last.positions->begin(), std::min(count, last.positions->size()), positions->begin());
     }
-    return nullptr;
+    double projWinY = m_shown.places.projWinY;
+    WindowPlace place;
+    std::size_t i = 0;
+    for (const CSphere* sphere : m_spheres) {
+        m_pCurSphere = sphere;
+        WindowPosition& p = (*positions)[i];
+        place.winX = p.winX;
+        place.winZ = p.winZ;
+        sphereprojection::ProjectCentre(sphere->m_x, sphere->m_y, sphere->m_z, projection, place, projWinY);
+        p = {place.winX, place.winY, place.winZ};
+        (*rects)[i] = place.rect;
+        ++i;
+    }
+    ShowFrame(FramePlaces{projection, std::move(positions), std::move(rects), projWinY}, quadric);
+}
+
+void CVeltraneDoc::SetHitRect(const CSphere* sphere, const Rect& rect) {
+    const std::size_t count = m_spheres.GetCount();
+    FW_ASSERT(sphere->Index() < count);
+    // The rectangles views hold stay as they are: the document's become a
+    // copy, with a place for every sphere.
+    auto rects = std::make_shared<std::vector<Rect>>(count);
+    auto positions = std::make_shared<std::vector<WindowPosition>>(count);
+    if (const auto& last = m_shown.places.rects) std::copy_n(last->begin(), std::min(count, last->size()), rects->begin());
+    if (const auto& last = m_shown.places.positions)
+        std::copy_n(last->begin(), std::min(count, last->size()), positions->begin());
+    (*rects)[sphere->Index()] = rect;
+    m_shown.places.rects = std::move(rects);
+    m_shown.places.positions = std::move(positions);
+    // A press in any view picks by these until the next frame.
+    ++m_rectEdition;
+    ++m_projectionStamp;
 }

@@ -59,6 +59,7 @@ run "thumbnail" "$bin/thumbnail_bench" "${quick[@]}"
 run "pick" "${xvfb[@]}" "$bin/pick_bench" "${quick[@]}"
 run "stall" "${xvfb[@]}" "$bin/stall_bench" "${quick[@]}"
 run "view memory" "${xvfb[@]}" "$bin/viewmemory_bench" "${quick[@]}"
+run "frame show" "${xvfb[@]}" "$bin/frameshow_bench" "${quick[@]}"
 run "start" "${xvfb[@]}" "$bin/start_bench" "${quick[@]}"
 
 # The table: columns as wide as their widest cell.

@@ -11,15 +11,12 @@
 #include <vector>
 
 #include "render/spheremesh.h"
+#include "scene/camera.h"
 #include "scene/veltranedoc.h"
 #include "solidsphere.h"
 
 namespace {
 
-// The view's projection: gluPerspective(45, aspect, 0.1, 170).
-constexpr double kFieldOfViewDegrees = 45.0;
-constexpr double kNear = 0.1;
-constexpr double kFar = 170.0;
 constexpr double kPi = 3.14159265358979323846;
 
 const char* const kUnlit = "KHR_materials_unlit";
@@ -306,25 +303,26 @@ void addInstancedNodes(tinygltf::Model& model, const Palette& palette) {
 /// as a glTF camera does. The node is that transform's inverse: the eye placed
 /// in the scene.
 void addCamera(tinygltf::Model& model, const CVeltraneDoc& doc, double aspect) {
-    finiteOrThrow(doc.m_rotX, "the camera's rotation about X");
-    finiteOrThrow(doc.m_rotY, "the camera's rotation about Y");
-    finiteOrThrow(doc.m_rotZ, "the camera's rotation about Z");
-    finiteOrThrow(doc.m_transX, "the camera's x translation");
-    finiteOrThrow(doc.m_transY, "the camera's y translation");
-    finiteOrThrow(doc.m_transZ, "the camera's z translation");
+    const Camera& c = doc.GetCamera();
+    finiteOrThrow(c.rotX, "the camera's rotation about X");
+    finiteOrThrow(c.rotY, "the camera's rotation about Y");
+    finiteOrThrow(c.rotZ, "the camera's rotation about Z");
+    finiteOrThrow(c.transX, "the camera's x translation");
+    finiteOrThrow(c.transY, "the camera's y translation");
+    finiteOrThrow(c.transZ, "the camera's z translation");
     tinygltf::Camera camera;
     camera.name = "view";
     camera.type = "perspective";
-    camera.perspective.yfov = radians(kFieldOfViewDegrees);
+    camera.perspective.yfov = radians(viewprojection::kFieldOfView);
     camera.perspective.aspectRatio = aspect;
-    camera.perspective.znear = kNear;
-    camera.perspective.zfar = kFar;
+    camera.perspective.znear = viewprojection::kNearPlane;
+    camera.perspective.zfar = viewprojection::kFarPlane;
     model.cameras.push_back(camera);
 
     const Quaternion turn =
-        Quaternion::about(0, doc.m_rotX) * Quaternion::about(1, doc.m_rotY) * Quaternion::about(2, doc.m_rotZ);
+        Quaternion::about(0, c.rotX) * Quaternion::about(1, c.rotY) * Quaternion::about(2, c.rotZ);
     const Quaternion back = turn.conjugate();
-    const std::array<double, 3> eye = back.rotate({-double{doc.m_transX}, -double{doc.m_transY}, -double{doc.m_transZ}});
+    const std::array<double, 3> eye = back.rotate({-double{c.transX}, -double{c.transY}, -double{c.transZ}});
     tinygltf::Node node;
     node.name = "camera";
     node.camera = 0;

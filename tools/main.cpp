@@ -240,7 +240,7 @@ std::vector<std::uint8_t> drawScene(CVeltraneDoc& doc, Size size, bool thumbnail
     FrameRequest request;
     request.scene = SceneSnapshot::of(doc);
     request.squares = SelectionSquaresOf(doc);
-    request.camera = {doc.m_transX, doc.m_transY, doc.m_transZ, doc.m_rotX, doc.m_rotY, doc.m_rotZ};
+    request.camera = doc.GetCamera();
     request.width = size.width;
     request.height = size.height;
     request.thumbnail = thumbnail;

@@ -24,6 +24,6 @@ void fillGrid(CVeltraneDoc& doc, std::uint32_t count) {
         const std::uint32_t row = i / columns;
         const double x = left + column * spacing;
         const double y = top - row * spacing;
-        doc.m_sphereList.AddTail(new CSphere(x, y, 0.0, doc.m_defRed, doc.m_defGreen, doc.m_defBlue, radius));
+        doc.AddSphere({x, y, 0.0, doc.m_defRed, doc.m_defGreen, doc.m_defBlue, radius});
     }
 }

@@ -13,28 +13,29 @@ const char* const kSpheresKey = "spheres";
 // The camera values in file order; exactly one of the two members is set.
 struct CameraField {
     const char* name;
-    float CVeltraneDoc::*real;
-    std::int32_t CVeltraneDoc::*whole;
+    float Camera::*real;
+    std::int32_t Camera::*whole;
 };
 const CameraField kCameraFields[] = {
-    {"transSpeed", &CVeltraneDoc::m_transSpeed, nullptr},
-    {"rotSpeed", &CVeltraneDoc::m_rotSpeed, nullptr},
-    {"rotX", &CVeltraneDoc::m_rotX, nullptr},
-    {"rotY", &CVeltraneDoc::m_rotY, nullptr},
-    {"rotZ", &CVeltraneDoc::m_rotZ, nullptr},
-    {"axisY", nullptr, &CVeltraneDoc::m_bAxisY},
-    {"transX", &CVeltraneDoc::m_transX, nullptr},
-    {"transY", &CVeltraneDoc::m_transY, nullptr},
-    {"transZ", &CVeltraneDoc::m_transZ, nullptr},
+    {"transSpeed", &Camera::transSpeed, nullptr},
+    {"rotSpeed", &Camera::rotSpeed, nullptr},
+    {"rotX", &Camera::rotX, nullptr},
+    {"rotY", &Camera::rotY, nullptr},
+    {"rotZ", &Camera::rotZ, nullptr},
+    {"axisY", nullptr, &Camera::axisY},
+    {"transX", &Camera::transX, nullptr},
+    {"transY", &Camera::transY, nullptr},
+    {"transZ", &Camera::transZ, nullptr},
 };
 
 struct SphereField {
     const char* name;
-    double CSphere::*value;
+    double SphereValues::*value;
 };
 const SphereField kSphereFields[] = {
-    {"x", &CSphere::m_x},         {"y", &CSphere::m_y},       {"z", &CSphere::m_z},           {"red", &CSphere::m_red},
-    {"green", &CSphere::m_green}, {"blue", &CSphere::m_blue}, {"radius", &CSphere::m_radius},
+    {"x", &SphereValues::x},         {"y", &SphereValues::y},       {"z", &SphereValues::z},
+    {"red", &SphereValues::red},     {"green", &SphereValues::green}, {"blue", &SphereValues::blue},
+    {"radius", &SphereValues::radius},
 };
 
 template <class Field, std::size_t N>
@@ -71,25 +72,28 @@ void readCamera(JsonReader& in, CVeltraneDoc& doc) {
     std::string key;
     while (in.nextMember(&key)) {
         const CameraField& field = fieldFor(in, key, kCameraFields, seen, "camera");
+        Camera camera = doc.GetCamera();
         if (field.real)
-            doc.*field.real = valueOf(in, exactnumber::toFloat, key);
+            camera.*field.real = valueOf(in, exactnumber::toFloat, key);
         else
-            doc.*field.whole = valueOf(in, exactnumber::toInt32, key);
+            camera.*field.whole = valueOf(in, exactnumber::toInt32, key);
+        doc.SetCamera(camera);
     }
 }
 
 void readSpheres(JsonReader& in, CVeltraneDoc& doc) {
     in.beginArray();
     while (in.nextElement()) {
-        auto* sphere = new CSphere(0.0, 0.0, 0.0, doc.m_defRed, doc.m_defGreen, doc.m_defBlue, doc.m_defRadius);
-        doc.m_sphereList.AddTail(sphere);
+        // A value not given: the centre at the origin, the colour and radius the new scene's.
+        SphereValues values{0.0, 0.0, 0.0, doc.m_defRed, doc.m_defGreen, doc.m_defBlue, doc.m_defRadius};
         bool seen[std::size(kSphereFields)] = {};
         in.beginObject();
         std::string key;
         while (in.nextMember(&key)) {
             const SphereField& field = fieldFor(in, key, kSphereFields, seen, "sphere");
-            sphere->*field.value = valueOf(in, exactnumber::toDouble, key);
+            values.*field.value = valueOf(in, exactnumber::toDouble, key);
         }
+        doc.AddSphere(values);
     }
 }
 }  // namespace
@@ -104,13 +108,14 @@ std::string sceneToJson(const CVeltraneDoc& doc) {
         first = false;
         out += f.name;
         out += "\": ";
-        out += f.real ? exactnumber::toJson(doc.*f.real) : std::to_string(doc.*f.whole);
+        out += f.real ? exactnumber::toJson(doc.GetCamera().*f.real) : std::to_string(doc.GetCamera().*f.whole);
     }
     out += "\n  },\n  \"";
     out += kSpheresKey;
     out += "\": [";
     first = true;
     for (const CSphere* sphere : doc.m_sphereList) {
+        const SphereValues values = sphere->Values();
         out += first ? "\n    {" : ",\n    {";
         first = false;
         bool firstValue = true;
@@ -119,7 +124,7 @@ std::string sceneToJson(const CVeltraneDoc& doc) {
             firstValue = false;
             out += f.name;
             out += "\": ";
-            out += exactnumber::toJson(sphere->*f.value);
+            out += exactnumber::toJson(values.*f.value);
         }
         out += "}";
     }

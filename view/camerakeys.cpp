@@ -41,14 +41,14 @@ Action ActionForKey(int key, Qt::KeyboardModifiers modifiers) {
     return {};
 }
 
-bool Press(int key, Qt::KeyboardModifiers modifiers, cameradrag::Camera camera) {
+bool Press(int key, Qt::KeyboardModifiers modifiers, Camera& camera) {
     const Action a = ActionForKey(key, modifiers);
     switch (a.kind) {
     case Kind::Drag:
         // The difference a mouse move gives: the last point minus the new one.
         return cameradrag::Apply(a.mode, {-a.mouseX, -a.mouseY}, camera);
     case Kind::ToggleAxis:
-        cameradrag::ToggleAxis(camera.axisY);
+        camera.ToggleAxis();
         return true;
     case Kind::None:
         break;

@@ -33,6 +33,6 @@ Action ActionForKey(int key, Qt::KeyboardModifiers modifiers);
 
 /// Carries out a key's action on the camera; false, with nothing changed,
 /// for a key that is not the camera's.
-bool Press(int key, Qt::KeyboardModifiers modifiers, cameradrag::Camera camera);
+bool Press(int key, Qt::KeyboardModifiers modifiers, Camera& camera);
 
 }  // namespace camerakeys

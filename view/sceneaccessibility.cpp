@@ -48,12 +48,12 @@ SceneAccessibility::SceneAccessibility(QWidget& view, std::function<Shown()> sho
     view.installEventFilter(this);
 }
 
-QString SceneAccessibility::Describe(const CVeltraneDoc* doc, const CSphere* selected, std::size_t selectedIndex) {
+QString SceneAccessibility::Describe(const CVeltraneDoc* doc, const CSphere* selected) {
     if (!doc) return {};
     const QString count = QString::number(doc->m_sphereList.GetCount());
     if (!selected) return text(IDS_VIEW_DESCRIPTION).arg(count, text(IDS_VIEW_NO_PICK));
     const QString pick = text(IDS_VIEW_PICK)
-                             .arg(QString::number(selectedIndex + 1), component(selected->m_red),
+                             .arg(QString::number(selected->Index() + 1), component(selected->m_red),
                                   component(selected->m_green), component(selected->m_blue),
                                   QString::number(selected->m_radius));
     return text(IDS_VIEW_DESCRIPTION).arg(count, pick);
@@ -62,10 +62,7 @@ QString SceneAccessibility::Describe(const CVeltraneDoc* doc, const CSphere* sel
 void SceneAccessibility::Refresh() {
     const auto [doc, pick] = shown_();
     if (!doc) return;
-    // The pick's number: one walk of the list, only while there is a pick.
-    std::size_t index = 0;
-    for (auto it = doc->m_sphereList.begin(); pick && it != doc->m_sphereList.end() && *it != pick; ++it) ++index;
-    const QString words = Describe(doc, pick, index);
+    const QString words = Describe(doc, pick);
     if (words != view_.accessibleDescription()) view_.setAccessibleDescription(words);
 }
 

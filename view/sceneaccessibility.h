@@ -27,8 +27,9 @@ public:
     /// Names `view` and follows it; `shown` says what it shows at each look.
     SceneAccessibility(QWidget& view, std::function<Shown()> shown);
 
-    /// The words for a scene and a pick (null: none), as the view says them.
-    static QString Describe(const CVeltraneDoc* doc, const CSphere* selected, std::size_t selectedIndex);
+    /// The words for a scene and a pick (null: none), as the view says them:
+    /// the pick's number is its place in the list.
+    static QString Describe(const CVeltraneDoc* doc, const CSphere* selected);
     /// Brings the view's description up to date.
     void Refresh();
 

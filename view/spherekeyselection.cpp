@@ -77,23 +77,12 @@ Step StepForKey(int key, Qt::KeyboardModifiers modifiers) {
     }
 }
 
-CSphere* SelectByStep(CVeltraneDoc& doc, CSphere* selected, Step step, const Rect& client) {
+const CSphere* SelectByStep(CVeltraneDoc& doc, const CSphere* selected, Step step, const Rect& client) {
     if (step == Step::None) return selected;
     const std::size_t wanted = target(step, onScreen(doc, selected, client));
     // Nothing on screen: nothing a user could see to pick.
     if (wanted == OnScreen::kNone) return selected;
-    // What a left press does: the old pick goes first, then the walk from the
-    // head clears each flag up to the sphere it stops at.
-    if (selected) doc.SetSelected(selected, 0);
-    std::size_t index = 0;
-    for (CSphere* sphere : doc.m_sphereList) {
-        doc.SetSelected(sphere, 0);
-        if (index++ == wanted) {
-            doc.SetSelected(sphere, 1);
-            return sphere;
-        }
-    }
-    return nullptr;
+    return doc.Press(selected, wanted);
 }
 
 }  // namespace spherekeys

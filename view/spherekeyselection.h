@@ -23,13 +23,13 @@ Step StepForKey(int key, Qt::KeyboardModifiers modifiers);
 
 /// Picks the sphere on screen in `client` (the view's client area, device
 /// pixels) that `step` leads to from `selected` (the view's pick, or null)
-/// exactly as a left press on it would: the old pick's flag and the flags of
-/// every sphere before the new one in list order are cleared, the new one's
-/// is set, and those after it stay as they are. Next picks the first sphere
+/// exactly as a left press on it would (CVeltraneDoc::Press): the old pick's
+/// flag and the flags of every sphere before the new one in list order are
+/// cleared, the new one's is set, and those after it stay as they are. Next picks the first sphere
 /// on screen after the pick in list order and Previous the last one before
 /// it; from no pick, or past either end, Next starts at the first on screen
 /// and Previous at the last. Returns the new pick; with no sphere on screen,
 /// or for Step::None, nothing changes and `selected` is returned.
-CSphere* SelectByStep(CVeltraneDoc& doc, CSphere* selected, Step step, const Rect& client);
+const CSphere* SelectByStep(CVeltraneDoc& doc, const CSphere* selected, Step step, const Rect& client);
 
 }  // namespace spherekeys

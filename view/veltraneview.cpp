@@ -194,7 +194,7 @@ bool CVeltraneView::DrawsOffThread(const CVeltraneDoc& doc) const {
 }
 
 const std::shared_ptr<const SceneSnapshot>& CVeltraneView::Snapshot(const CVeltraneDoc& doc) {
-    if (!m_scene || m_scene->generation != doc.Generation()) m_scene = SceneSnapshot::of(doc);
+    if (!m_scene || m_scene->generation != doc.Generation()) m_scene = SceneSnapshot::sharedOf(doc);
     return m_scene;
 }
 
@@ -210,7 +210,7 @@ void CVeltraneView::PaintHere(CVeltraneDoc& doc, bool owed) {
     scenedrawing::FrameInput input;
     input.scene = m_scene.get();
     input.squares = &m_frames->paintedSquares;
-    input.camera = {m_transX, m_transY, m_transZ, m_rotX, m_rotY, m_rotZ};
+    input.camera = m_camera;
     input.run = {0, input.scene->count()};
     input.instanced = m_instanced.get();
     Projection projection;
@@ -277,7 +277,8 @@ void CVeltraneView::PaintFromRenderer(CVeltraneDoc& doc, bool owed) {
 void CVeltraneView::RequestFrame(CVeltraneDoc& doc) {
     if (!m_renderer || m_cx <= 0 || m_cy <= 0) return;
     auto wanted = std::make_unique<RequestKey>();
-    wanted->camera = {m_transX, m_transY, m_transZ, m_rotX, m_rotY, m_rotZ};
+    // The placement alone: the speeds and the axis draw nothing.
+    wanted->camera = Camera{}.PlacedAs(m_camera);
     wanted->width = m_cx;
     wanted->height = m_cy;
     wanted->generation = doc.Generation();
@@ -294,7 +295,7 @@ void CVeltraneView::RequestFrame(CVeltraneDoc& doc) {
     FrameRequest request;
     request.scene = Snapshot(doc);
     request.squares = wanted->squares;
-    request.camera = wanted->camera;
+    request.camera = m_camera;
     request.width = m_cx;
     request.height = m_cy;
     request.quick = wanted->quick;
@@ -337,28 +338,27 @@ void CVeltraneView::TakeFinishedFrame(CVeltraneDoc& doc) {
 }
 
 void CVeltraneView::HandShownFrameToDocument(CVeltraneDoc& doc) {
-    // What no frame shows reaches the document at every paint, as it does
-    // when the paint draws.
-    doc.m_rotSpeed = m_rotSpeed;
-    doc.m_transSpeed = m_transSpeed;
-    doc.m_bAxisY = m_bAxisY;
-    if (!m_shownFrame) return;
+    // What no frame shows (the speeds, the axis) reaches the document at
+    // every paint, as it does when the paint draws.
+    if (!m_shownFrame) {
+        doc.SetCamera(m_camera.PlacedAs(doc.GetCamera()));
+        return;
+    }
     // The camera of the frame on screen is the one a save writes, and its
-    // rectangles the ones a press in this view picks by. The same frame
-    // shown again, with nothing projected since, walks no sphere.
+    // places the spheres' own: its rectangles the ones a press in this view
+    // picks by. The same frame shown again, with nothing projected since,
+    // hands nothing over.
     if (doc.ProjectionStamp() != m_projectedStamp || m_projectedSerial != m_shownFrame->serial) {
-        doc.ProjectSpheres(m_shownFrame->projection, spheremesh::SharedQuadric());
+        // Worked out with the frame; only a centre that could not be
+        // projected (its place depends on the frame before) has the
+        // document project them.
+        if (m_shownFrame->rectsExact) doc.ShowFrame(m_shownFrame->places(), spheremesh::SharedQuadric());
+        else doc.ProjectSpheres(m_shownFrame->projection, spheremesh::SharedQuadric());
         m_shownRects = doc.ShownHitRects();
         m_projectedStamp = doc.ProjectionStamp();
         m_projectedSerial = m_shownFrame->serial;
     }
-    const Camera& drawn = m_shownFrame->camera;
-    doc.m_transX = drawn.transX;
-    doc.m_transY = drawn.transY;
-    doc.m_transZ = drawn.transZ;
-    doc.m_rotX = drawn.rotX;
-    doc.m_rotY = drawn.rotY;
-    doc.m_rotZ = drawn.rotZ;
+    doc.SetCamera(m_camera.PlacedAs(m_shownFrame->camera));
 }
 
 void CVeltraneView::OnFrameReady() {
@@ -399,31 +399,9 @@ void CVeltraneView::OnInitialUpdate() {
     LoadCameraFromDocument();
 }
 
-void CVeltraneView::LoadCameraFromDocument() {
-    const CVeltraneDoc* doc = GetDocument();
-    m_rotX = doc->m_rotX;
-    m_rotY = doc->m_rotY;
-    m_rotZ = doc->m_rotZ;
-    m_transX = doc->m_transX;
-    m_transY = doc->m_transY;
-    m_transZ = doc->m_transZ;
-    m_rotSpeed = doc->m_rotSpeed;
-    m_transSpeed = doc->m_transSpeed;
-    m_bAxisY = doc->m_bAxisY;
-}
+void CVeltraneView::LoadCameraFromDocument() { m_camera = GetDocument()->GetCamera(); }
 
-void CVeltraneView::StoreCameraToDocument() {
-    CVeltraneDoc* doc = GetDocument();
-    doc->m_rotX = m_rotX;
-    doc->m_rotY = m_rotY;
-    doc->m_rotZ = m_rotZ;
-    doc->m_transX = m_transX;
-    doc->m_transY = m_transY;
-    doc->m_transZ = m_transZ;
-    doc->m_rotSpeed = m_rotSpeed;
-    doc->m_transSpeed = m_transSpeed;
-    doc->m_bAxisY = m_bAxisY;
-}
+void CVeltraneView::StoreCameraToDocument() { GetDocument()->SetCamera(m_camera); }
 
 void CVeltraneView::OnLButtonDown(unsigned flags, fw::ClientPoint point) {
     m_bLeftDown = 1;
@@ -432,12 +410,9 @@ void CVeltraneView::OnLButtonDown(unsigned flags, fw::ClientPoint point) {
 
     CVeltraneDoc* doc = GetDocument();
     FW_ASSERT(doc != nullptr);
-    if (m_pSelected) doc->SetSelected(m_pSelected, 0);
-    m_pSelected = nullptr;
-
-    // The press picks by the picture on screen in this view, whatever
-    // another view of the document painted since.
-    m_pSelected = doc->SelectSphereAt(Point{point.x, point.y}, &m_shownRects);
+    // The old pick goes, and the press picks by the picture on screen in
+    // this view, whatever another view of the document painted since.
+    m_pSelected = doc->Press(m_pSelected, doc->SphereAt(Point{point.x, point.y}, &m_shownRects));
     Invalidate(true);
     fw::View::OnLButtonDown(flags, point);
 }
@@ -469,19 +444,15 @@ void CVeltraneView::EndDrags() {
 }
 
 void CVeltraneView::OnRButtonDblClk(unsigned flags, fw::ClientPoint point) {
-    cameradrag::ToggleAxis(m_bAxisY);
+    m_camera.ToggleAxis();
     fw::View::OnRButtonDblClk(flags, point);
-}
-
-cameradrag::Camera CVeltraneView::LiveCamera() {
-    return {m_rotX, m_rotY, m_rotZ, m_bAxisY, m_transX, m_transY, m_transZ, m_transSpeed, m_rotSpeed};
 }
 
 void CVeltraneView::OnMouseMove(unsigned flags, fw::ClientPoint point) {
     const cameradrag::Mode mode = cameradrag::ModeOf(m_bLeftDown, m_bRightDown);
     // The rotate and pan modes read the left point, the dolly the right one.
     const fw::ClientPoint last = mode == cameradrag::Mode::Dolly ? m_ptLastRight : m_ptLastLeft;
-    const bool moved = cameradrag::Apply(mode, {wrapSub(last.x, point.x), wrapSub(last.y, point.y)}, LiveCamera());
+    const bool moved = cameradrag::Apply(mode, {wrapSub(last.x, point.x), wrapSub(last.y, point.y)}, m_camera);
     if (mode == cameradrag::Mode::Rotate || mode == cameradrag::Mode::Pan) m_ptLastLeft = point;
     if (mode == cameradrag::Mode::Rotate || mode == cameradrag::Mode::Dolly) m_ptLastRight = point;
     // Repaints are coalesced by the widget: a fast drag over a large scene
@@ -496,7 +467,7 @@ void CVeltraneView::OnMouseMove(unsigned flags, fw::ClientPoint point) {
 
 bool CVeltraneView::OnKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     // The camera keys: one step of a drag each, as the mouse's moves.
-    if (camerakeys::Press(key, modifiers, LiveCamera())) {
+    if (camerakeys::Press(key, modifiers, m_camera)) {
         Invalidate(true);
         return true;
     }
@@ -523,11 +494,12 @@ void CVeltraneView::OnEditProperties() {
     dlg.m_blue = truncateToInt32(m_pSelected->m_blue * 255.0);
     dlg.m_radius = m_pSelected->m_radius;
     if (dlg.DoModal() != fw::button::Ok) return;
-    m_pSelected->m_red = dlg.m_red / 255.0;
-    m_pSelected->m_green = dlg.m_green / 255.0;
-    m_pSelected->m_blue = dlg.m_blue / 255.0;
-    m_pSelected->m_radius = dlg.m_radius;
-    doc->SphereValuesChanged();
+    SphereValues values = m_pSelected->Values();
+    values.red = dlg.m_red / 255.0;
+    values.green = dlg.m_green / 255.0;
+    values.blue = dlg.m_blue / 255.0;
+    values.radius = dlg.m_radius;
+    // The document marks itself modified.
+    doc->SetSphere(m_pSelected->Index(), values);
     Invalidate(true);
-    doc->SetModifiedFlag(true);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "scene/camera.h"
 #include "scene/veltranedoc.h"
 #include "ui/documents/view.h"
 
@@ -19,9 +20,6 @@ class SceneAccessibility;
 
 namespace fw {
 struct PixelFormatRequest;
-}
-namespace cameradrag {
-struct Camera;
 }
 
 /// The window a scene is shown in: its own GL context, the live camera that
@@ -81,18 +79,25 @@ public:
     int InitPixelFormat();
     int InitRenderContext();
 
-    CSphere* m_pSelected = nullptr;
+    const CSphere* m_pSelected = nullptr;
     QOpenGLContext* m_hRenderContext = nullptr;
     std::int32_t m_nPixelFormat = 0;
     std::int32_t m_bLeftDown = 0;
     std::int32_t m_bRightDown = 0;
     fw::ClientPoint m_ptLastLeft;
     fw::ClientPoint m_ptLastRight;
-    float m_rotX = 0.0f, m_rotY = 0.0f, m_rotZ = 0.0f;
-    std::int32_t m_bAxisY = 0;
-    float m_transX = 0.0f, m_transY = 0.0f, m_transZ = 0.0f;
-    float m_transSpeed = 0.0f;
-    float m_rotSpeed = 0.0f;
+    /// The live camera, which drags and camera keys change.
+    Camera m_camera;
+    // Its values, under the names its readers look for.
+    const float& m_rotX = m_camera.rotX;
+    const float& m_rotY = m_camera.rotY;
+    const float& m_rotZ = m_camera.rotZ;
+    const std::int32_t& m_bAxisY = m_camera.axisY;
+    const float& m_transX = m_camera.transX;
+    const float& m_transY = m_camera.transY;
+    const float& m_transZ = m_camera.transZ;
+    const float& m_transSpeed = m_camera.transSpeed;
+    const float& m_rotSpeed = m_camera.rotSpeed;
 
     /// Scenes of at least this many spheres are drawn off the user-interface thread.
     static constexpr std::size_t kDrawnOffThreadFrom = 500;
@@ -106,8 +111,6 @@ public:
 private:
     /// What either button's release does: every drag ends and the mouse is let go.
     void EndDrags();
-    /// The live camera, as the drag arithmetic (cameradrag) changes it.
-    cameradrag::Camera LiveCamera();
     bool DrawsOffThread(const CVeltraneDoc& doc) const;
     /// The paint of a small scene: the whole frame drawn here and now. A
     /// paint the view owes hands its camera and projection to the document.
@@ -130,7 +133,8 @@ private:
     /// Whether the camera is being dragged now (a button down and a move
     /// within the resting time).
     bool CameraMoving() const;
-    /// The snapshot of the document's spheres, made again when they changed.
+    /// The snapshot of the document's spheres, made again when they changed
+    /// and shared with the document's other views.
     const std::shared_ptr<const SceneSnapshot>& Snapshot(const CVeltraneDoc& doc);
 
     std::unique_ptr<InstancedSpheres> m_instanced;   // chosen once, when the context is made

@@ -89,7 +89,7 @@ protected:
         view = activeView();
         doc = view->GetDocument();
         picture(view);
-        for (CSphere* s : doc->m_sphereList) spheres.push_back(s);
+        for (const CSphere* s : doc->m_sphereList) spheres.push_back(s);
     }
     /// The list position of the view's pick, or -1.
     int selectedIndex() const {
@@ -100,7 +100,7 @@ protected:
 
     CVeltraneView* view = nullptr;
     CVeltraneDoc* doc = nullptr;
-    std::vector<CSphere*> spheres;
+    std::vector<const CSphere*> spheres;
 };
 
 #include <QAbstractButton>

@@ -54,11 +54,10 @@ protected:
         CVeltraneDoc doc;
         doc.OnNewDocument();
         for (int i = 0; i < extra; ++i)
-            doc.m_sphereList.AddTail(new CSphere(-4.0 + 8.0 * (i % 100) / 100.0, -3.0 + 6.0 * (i / 100) / 100.0, 0.0,
-                                                 0.0, 0.5, 1.0, 0.02));
-        doc.SpheresChanged();
-        doc.m_transSpeed = kTransSpeed;
-        doc.m_rotSpeed = kRotSpeed;
+            doc.AddSphere(-4.0 + 8.0 * (i % 100) / 100.0, -3.0 + 6.0 * (i / 100) / 100.0, 0.0,
+                          0.0, 0.5, 1.0, 0.02);
+        doc.ChangeCamera([&](::Camera& c) { c.transSpeed = kTransSpeed; });
+        doc.ChangeCamera([&](::Camera& c) { c.rotSpeed = kRotSpeed; });
         QString error;
         ASSERT_TRUE(fw::saveDocumentFile(doc, file, &error)) << error.toStdString();
         doc.DeleteContents();

@@ -28,12 +28,14 @@ using testsupport::readAll;
 QString writeScene(const QString& path, float transX = 0.5f) {
     CVeltraneDoc doc;
     doc.OnNewDocument();
-    for (CSphere* s : doc.m_sphereList) s->m_y = 100.0;   // out of sight
-    CSphere* origin = doc.m_sphereList.GetHead();
-    origin->m_x = origin->m_y = 0.0;
-    origin->m_red = 1.0, origin->m_blue = 0.0;
-    doc.m_transX = transX;
-    doc.m_rotSpeed = 0.25f;
+    for (std::size_t i = 0; i < doc.m_sphereList.GetCount(); ++i)
+        doc.ChangeSphere(i, [](SphereValues& v) { v.y = 100.0; });   // out of sight
+    doc.ChangeSphere(0, [](SphereValues& v) {
+        v.x = v.y = 0.0;
+        v.red = 1.0, v.blue = 0.0;
+    });
+    doc.ChangeCamera([&](Camera& c) { c.transX = transX; });
+    doc.ChangeCamera([&](Camera& c) { c.rotSpeed = 0.25f; });
     QString error;
     EXPECT_TRUE(fw::saveDocumentFile(doc, path, &error)) << error.toStdString();
     doc.DeleteContents();
@@ -83,7 +85,7 @@ TEST_F(Files, WindowsOpenedWhileTheMainWindowIsUpStartFromTheDocumentsCamera) {
     EXPECT_EQ(opened->m_transZ, -15.0f);
     EXPECT_EQ(static_cast<CVeltraneDoc*>(opened->GetDocument())->m_transX, 0.75f);
 
-    opened->m_transX = 2.0f;
+    opened->m_camera.transX = 2.0f;
     picture(opened);   // the document takes the camera of the view painted last
     ASSERT_TRUE(frame()->routeCommand(ID_WINDOW_NEW));
     settle();
@@ -127,7 +129,7 @@ TEST_F(Files, TheFileDialogsAskForWhatTheyNeedAndCancelDoesNothing) {
     const QByteArray before = readAll(file);
     ASSERT_TRUE(theApp.OpenDocumentFile(file));
     CVeltraneDoc* doc = activeDoc();
-    doc->m_sphereList.GetHead()->m_radius = 3.0;
+    doc->ChangeSphere(0, [](SphereValues& v) { v.radius = 3.0; });
     doc->SetModifiedFlag(true);
     const std::size_t windows = children().size();
     const struct {
@@ -240,7 +242,7 @@ TEST_F(Files, AFailedSaveSaysWhyKeepsTheOldFileAndTheModifiedMark) {
         ASSERT_TRUE(theApp.OpenDocumentFile(file));
         settle();
         CVeltraneDoc* doc = activeDoc();
-        for (int i = 0; i < kAddedSpheres; ++i) doc->m_sphereList.AddTail(new CSphere(0, 100, 0, 0, 0, 1, 1));
+        for (int i = 0; i < kAddedSpheres; ++i) doc->AddSphere(0, 100, 0, 0, 0, 1, 1);
         doc->SetModifiedFlag(true);
         if (c.before) c.before(c.folder);
 
@@ -602,7 +604,7 @@ TEST_F(Files, ASaveOverTheFileOfAnotherOpenDocumentIsRefused) {
     ASSERT_NE(open, nullptr);
     settle();
     ASSERT_TRUE(QFile::link(dir.path(), path("link")));
-    untitled->m_sphereList.GetHead()->m_radius = 7.0;
+    untitled->ChangeSphere(0, [](SphereValues& v) { v.radius = 7.0; });
     untitled->SetModifiedFlag(true);
     const struct {
         const char* name;
@@ -643,7 +645,7 @@ TEST_F(Files, ASaveOverTheFileOfAnotherOpenDocumentIsRefused) {
         EXPECT_FALSE(open->IsModified());
     }
 
-    open->m_sphereList.GetHead()->m_radius = 5.0;
+    open->ChangeSphere(0, [](SphereValues& v) { v.radius = 5.0; });
     open->SetModifiedFlag(true);
     frame()->mdiArea()->setActiveSubWindow(frame()->childrenOf(open).front());
     guitest::answerFileNames(theApp, [&](bool, const QString&) { return file; });
@@ -663,7 +665,7 @@ TEST_F(Files, ClosingAModifiedFileSavesItWhereItCameFrom) {
     CVeltraneDoc* doc = static_cast<CVeltraneDoc*>(theApp.OpenDocumentFile(file));
     ASSERT_NE(doc, nullptr);
     settle();
-    doc->m_sphereList.GetHead()->m_radius = 42.0;
+    doc->ChangeSphere(0, [](SphereValues& v) { v.radius = 42.0; });
     doc->SetModifiedFlag(true);
     int dialogs = 0;
     guitest::answerFileNames(theApp, [&](bool, const QString&) {

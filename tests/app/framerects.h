@@ -22,10 +22,9 @@ std::vector<Rect> seenWith(const CVeltraneDoc& doc, const CameraHolder& camera, 
     CVeltraneDoc copy;
     copy.SetDefaults();
     for (const CSphere* s : doc.m_sphereList)
-        copy.m_sphereList.AddTail(new CSphere(s->m_x, s->m_y, s->m_z, s->m_red, s->m_green, s->m_blue, s->m_radius));
-    copy.SpheresChanged();
-    copy.m_rotX = camera.m_rotX, copy.m_rotY = camera.m_rotY, copy.m_rotZ = camera.m_rotZ;
-    copy.m_transX = camera.m_transX, copy.m_transY = camera.m_transY, copy.m_transZ = camera.m_transZ;
+        copy.AddSphere(s->m_x, s->m_y, s->m_z, s->m_red, s->m_green, s->m_blue, s->m_radius);
+    copy.ChangeCamera([&](Camera& c) { c.rotX = camera.m_rotX, c.rotY = camera.m_rotY, c.rotZ = camera.m_rotZ; });
+    copy.ChangeCamera([&](Camera& c) { c.transX = camera.m_transX, c.transY = camera.m_transY, c.transZ = camera.m_transZ; });
     const qreal ratio = view->devicePixelRatioF();
     // This thread holds one current context at a time: the view's goes.
     view->doneCurrent();

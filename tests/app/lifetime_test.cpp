@@ -26,10 +26,9 @@ protected:
         doc->DeleteContents();
         constexpr int kColumns = 500;
         for (int i = 0; i < kSpheres; ++i)
-            doc->m_sphereList.AddTail(new CSphere(-5.0 + 10.0 * (i % kColumns) / kColumns,
-                                                  -4.0 + 8.0 * (i / kColumns) * kColumns / kSpheres, 0.0, 0.0, 0.5,
-                                                  1.0, 0.01));
-        doc->SpheresChanged();
+            doc->AddSphere(-5.0 + 10.0 * (i % kColumns) / kColumns,
+                           -4.0 + 8.0 * (i / kColumns) * kColumns / kSpheres, 0.0, 0.0, 0.5,
+                           1.0, 0.01);
     }
 
     static bool drawing(const CVeltraneView* view) { return view->cursor().shape() == Qt::BusyCursor; }

@@ -64,8 +64,8 @@ TEST_F(Startup, TwoViewsOfOneDocumentKeepTheirOwnContextAndCamera) {
     ASSERT_NE(first->context(), nullptr);
     EXPECT_NE(first->context(), second->context());
 
-    first->m_transX = 1.5f;
-    second->m_transX = -2.5f;
+    first->m_camera.transX = 1.5f;
+    second->m_camera.transX = -2.5f;
     picture(second);
     EXPECT_EQ(doc->m_transX, -2.5f);
     picture(first);
@@ -77,7 +77,7 @@ TEST_F(Startup, TwoViewsOfOneDocumentKeepTheirOwnContextAndCamera) {
     settle();
     ASSERT_EQ(children().size(), 1u);
     // It paints itself again on the screen, with its own context.
-    first->m_transX = 0.0f;
+    first->m_camera.transX = 0.0f;
     first->Invalidate();
     auto blueInTheMiddle = [](const QImage& i) { return countPixels(i, around({i.width() / 2, i.height() / 2}, 40), isBlue); };
     EXPECT_GT(blueInTheMiddle(guitest::waitForScreen(first, [&](const QImage& i) { return blueInTheMiddle(i) > 50; })), 50);
@@ -135,7 +135,7 @@ TEST_F(Startup, EveryPaintStartsAfresh) {
     ASSERT_GT(countPixels(first, first.rect(), isBlue), 50);
     EXPECT_EQ(picture(view), first);
     EXPECT_EQ(picture(view), first);
-    view->m_transY = 1000.0f;  // the whole row far above the window
+    view->m_camera.transY = 1000.0f;  // the whole row far above the window
     const QImage away = picture(view);
     EXPECT_EQ(countPixels(away, away.rect(), isBlack), away.width() * away.height());
 }

@@ -54,10 +54,9 @@ protected:
         const int rows = (count + columns - 1) / columns;
         const double spacing = 8.0 / (columns - 1);
         for (int i = 0; i < count; ++i)
-            grid.m_sphereList.AddTail(new CSphere(-4.0 + spacing * (i % columns),
-                                                  -spacing * (rows - 1) / 2.0 + spacing * (i / columns), 0.0, 0.0,
-                                                  0.0, 1.0, spacing / 4.0));
-        grid.SpheresChanged();
+            grid.AddSphere(-4.0 + spacing * (i % columns),
+                           -spacing * (rows - 1) / 2.0 + spacing * (i / columns), 0.0, 0.0,
+                           0.0, 1.0, spacing / 4.0);
         QString error;
         ASSERT_TRUE(fw::saveDocumentFile(grid, file, &error)) << error.toStdString();
         grid.DeleteContents();

@@ -184,6 +184,88 @@ foreach(floor ${floors})
   endif()
 endforeach()
 
+# The scene's one door: only scene/ writes a sphere's values, the list of
+# spheres, the camera or the pick. First the types prove it, on every floor
+# that uses the scene: each write below, compiled with that floor's flags,
+# must fail because what it writes is read only, while the reads beside it
+# compile. Then no product source outside scene/ casts the readonliness away
+# or makes a sphere of its own.
+set(door_reads [=[
+#include "scene/veltranedoc.h"
+double probe(CVeltraneDoc& d) {
+    const CSphere* s = d.m_sphereList.GetHead();
+    return s->m_x + s->m_red + s->m_radius + d.m_rotX + d.m_transZ + d.m_rotSpeed + d.m_bAxisY + d.m_nSpheres +
+           d.GetCamera().transX + double(s->GetRect().left) + s->m_winX();
+}
+]=])
+set(door_writes
+  "d.m_sphereList.GetHead()->m_red = 1.0"
+  "d.m_sphereList.GetHead()->m_x += 1.0"
+  "(*d.m_sphereList.begin())->m_radius = 2.0"
+  "d.m_sphereList.AddTail(nullptr)"
+  "d.m_sphereList.RemoveHead()"
+  "d.m_rotX = 1.0f"
+  "d.m_transZ -= 1.0f"
+  "d.m_bAxisY = 0"
+  "d.m_nSpheres = 1"
+  "d.GetCamera().rotY = 1.0f"
+  "d.ShownPlaces().projWinY = 1.0")
+set(readOnly "read-only|discards qualifiers|assignment of member|cannot assign|no matching function|is const")
+foreach(layer view tools render)
+  string(MAKE_C_IDENTIFIER "door_${layer}_reads" name)
+  file(WRITE "${WORK_DIR}/${name}.cpp" "${door_reads}")
+  execute_process(COMMAND ${base_${layer}} -fsyntax-only "${WORK_DIR}/${name}.cpp"
+                  WORKING_DIRECTORY "${${layer}_directory}" RESULT_VARIABLE status ERROR_VARIABLE err)
+  math(EXPR checked "${checked} + 1")
+  if(NOT status EQUAL 0)
+    message(SEND_ERROR "layers: ${layer} cannot read the scene's spheres and camera:\n${err}")
+    math(EXPR failures "${failures} + 1")
+  endif()
+  set(index 0)
+  foreach(write ${door_writes})
+    math(EXPR index "${index} + 1")
+    set(probe "${WORK_DIR}/door_${layer}_write${index}.cpp")
+    file(WRITE "${probe}" "#include \"scene/veltranedoc.h\"\nvoid probe(CVeltraneDoc& d) { ${write}; }\n")
+    execute_process(COMMAND ${base_${layer}} -fsyntax-only "${probe}" WORKING_DIRECTORY "${${layer}_directory}"
+                    RESULT_VARIABLE status ERROR_VARIABLE err)
+    math(EXPR checked "${checked} + 1")
+    if(status EQUAL 0)
+      message(SEND_ERROR "layers: ${layer} can write past the document: `${write}` compiles")
+      math(EXPR failures "${failures} + 1")
+    elseif(NOT err MATCHES "${readOnly}")
+      message(SEND_ERROR "layers: `${write}` failed in ${layer}, but not because it is read only:\n${err}")
+      math(EXPR failures "${failures} + 1")
+    endif()
+  endforeach()
+endforeach()
+
+# No product source outside scene/ takes the readonliness off a sphere, the
+# document, its list or its camera, makes a sphere, or assigns another
+# object's camera value by the names the document and the view read them
+# under (the view's own are read only, which its compile proves).
+get_filename_component(source_root "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
+set(product_folders app dialogs framework render resources tools view)
+set(door_breaches
+  "const_cast<[^>]*(CSphere|CShape|CVeltraneDoc|TypedPtrList|Camera|SphereValues)"
+  "reinterpret_cast<[^>]*(CSphere|CShape|CVeltraneDoc|TypedPtrList|Camera)"
+  "\\([ ]*(CSphere|CShape|CVeltraneDoc)[ ]*[*&][ ]*\\)"
+  "new[ ]+CSphere[ ]*[({]"
+  "(\\.|->)m_(rotX|rotY|rotZ|bAxisY|transX|transY|transZ|transSpeed|rotSpeed|nSpheres|sphereList|projWinY)[ ]*([-+*/]?=[^=]|\\+\\+|--)")
+foreach(folder ${product_folders})
+  file(GLOB_RECURSE sources "${source_root}/${folder}/*.cpp" "${source_root}/${folder}/*.h")
+  foreach(source ${sources})
+    foreach(breach ${door_breaches})
+      file(STRINGS "${source}" hits REGEX "${breach}")
+      math(EXPR checked "${checked} + 1")
+      if(hits)
+        file(RELATIVE_PATH shown "${source_root}" "${source}")
+        message(SEND_ERROR "layers: ${shown} writes past the scene's door: ${hits}")
+        math(EXPR failures "${failures} + 1")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
 if(failures GREATER 0)
   message(FATAL_ERROR "layers: ${failures} of ${checked} checks failed")
 endif()

@@ -38,8 +38,8 @@ void clickAndExpectThePick(CVeltraneView* view, QPoint point) {
     const CVeltraneDoc* doc = view->GetDocument();
     const qreal ratio = view->devicePixelRatioF();
     const Point device{static_cast<std::int32_t>(point.x() * ratio), static_cast<std::int32_t>(point.y() * ratio)};
-    CSphere* expected = nullptr;
-    for (CSphere* sphere : doc->m_sphereList)
+    const CSphere* expected = nullptr;
+    for (const CSphere* sphere : doc->m_sphereList)
         if (sphere->GetRect().contains(device)) {
             expected = sphere;
             break;
@@ -53,7 +53,7 @@ void clickAndExpectThePick(CVeltraneView* view, QPoint point) {
 // such as "nan", keeps it open: then Cancel). Without a pick it is the
 // "Select sphere!" box.
 void propertiesOnThePick(CVeltraneView* view, bool ok) {
-    CSphere* picked = view->m_pSelected;
+    const CSphere* picked = view->m_pSelected;
     const bool wasModified = view->GetDocument()->IsModified();
     bool answered = false;
     bool accepted = false;
@@ -116,7 +116,7 @@ std::vector<QPoint> pointsToClick(const CVeltraneView* view) {
     std::vector<QPoint> points = {area.center(), area.topLeft() + QPoint(1, 0), area.topRight(), area.bottomLeft(),
                                   area.bottomRight()};
     const qreal ratio = view->devicePixelRatioF();
-    for (CSphere* sphere : view->GetDocument()->m_sphereList) {
+    for (const CSphere* sphere : view->GetDocument()->m_sphereList) {
         const Rect r = sphere->GetRect();
         const QPointF middle((static_cast<qint64>(r.left) + kHitHalfSize) / ratio,
                              (static_cast<qint64>(r.top) + kHitHalfSize) / ratio);

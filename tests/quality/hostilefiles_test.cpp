@@ -231,7 +231,7 @@ TEST_F(OddFiles, SavingIntoAFolderThatIsGoneKeepsTheChanges) {
     const QString original = writeScene(path("project/scene.vlt"));
     auto* doc = static_cast<CVeltraneDoc*>(theApp.OpenDocumentFile(original));
     ASSERT_NE(doc, nullptr);
-    doc->m_sphereList.GetHead()->m_radius = 4.5;
+    doc->ChangeSphere(0, [](SphereValues& v) { v.radius = 4.5; });
     doc->SetModifiedFlag(true);
     ASSERT_TRUE(QDir(path("project")).removeRecursively());
 

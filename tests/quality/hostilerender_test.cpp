@@ -33,11 +33,11 @@ struct ScopedDoc {
 // projection's wrapping 32-bit arithmetic.
 void expectHitRectanglesFollowTheRule(const CVeltraneDoc& doc) {
     int index = 0;
-    for (CSphere* sphere : doc.m_sphereList) {
+    for (const CSphere* sphere : doc.m_sphereList) {
         SCOPED_TRACE(index++);
         const Rect r = sphere->GetRect();
-        const std::int32_t x = truncateToInt32(sphere->m_winX);
-        const std::int32_t y = truncateToInt32(sphere->m_winY);
+        const std::int32_t x = truncateToInt32(sphere->m_winX());
+        const std::int32_t y = truncateToInt32(sphere->m_winY());
         EXPECT_EQ(r, (Rect{wrapSub(x, kHitHalfSize), wrapSub(y, kHitHalfSize), wrapAdd(x, kHitHalfSize),
                            wrapAdd(y, kHitHalfSize)}));
     }
@@ -98,9 +98,9 @@ Frame drawCamera(OffscreenRenderer& renderer, const hostile::Value& value) {
     hostile::fill(s.doc, {value, hostile::Place::Camera});
     renderer.drawFrame(s.doc);
     Frame f{renderer.pixels(), {}, {}};
-    for (CSphere* sphere : s.doc.m_sphereList) {
+    for (const CSphere* sphere : s.doc.m_sphereList) {
         f.rects.push_back(sphere->GetRect());
-        f.winX.push_back(sphere->m_winX);
+        f.winX.push_back(sphere->m_winX());
     }
     return f;
 }

@@ -59,32 +59,29 @@ void fill(CVeltraneDoc& doc, const Scene& scene) {
     const double v = scene.value.asDouble;
     if (scene.place == Place::Camera) {
         const float f = scene.value.asFloat;
-        doc.m_transSpeed = doc.m_rotSpeed = f;
-        doc.m_rotX = doc.m_rotY = doc.m_rotZ = f;
-        doc.m_transX = doc.m_transY = doc.m_transZ = f;
-        doc.m_sphereList.AddTail(new CSphere(0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0));
-        doc.m_sphereList.AddTail(new CSphere(2.0, 1.0, -3.0, 0.0, 0.0, 1.0, 1.0));
+        doc.ChangeCamera([&](Camera& c) { c.transSpeed = c.rotSpeed = f; });
+        doc.ChangeCamera([&](Camera& c) { c.rotX = c.rotY = c.rotZ = f; });
+        doc.ChangeCamera([&](Camera& c) { c.transX = c.transY = c.transZ = f; });
+        doc.AddSphere(0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0);
+        doc.AddSphere(2.0, 1.0, -3.0, 0.0, 0.0, 1.0, 1.0);
         return;
     }
-    doc.m_sphereList.AddTail(new CSphere(0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0));
+    doc.AddSphere(0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0);
     for (int field = 0; field <= kSphereFields; ++field) {
         // The value in field `field` (kSphereFields: in all of them).
         double values[kSphereFields] = {kRowStart + kRowStep * field, kRowY, 0.0, 1.0, 0.0, 0.0, kRowRadius};
         for (int k = 0; k < kSphereFields; ++k)
             if (k == field || field == kSphereFields) values[k] = v;
-        doc.m_sphereList.AddTail(
-            new CSphere(values[0], values[1], values[2], values[3], values[4], values[5], values[6]));
+        doc.AddSphere(values[0], values[1], values[2], values[3], values[4], values[5], values[6]);
     }
-    doc.m_sphereList.AddTail(new CSphere(0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0));
+    doc.AddSphere(0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0);
 }
 
 std::string differenceBetween(const CVeltraneDoc& a, const CVeltraneDoc& b) {
-    const float CVeltraneDoc::*const camera[] = {&CVeltraneDoc::m_transSpeed, &CVeltraneDoc::m_rotSpeed,
-                                                 &CVeltraneDoc::m_rotX,       &CVeltraneDoc::m_rotY,
-                                                 &CVeltraneDoc::m_rotZ,       &CVeltraneDoc::m_transX,
-                                                 &CVeltraneDoc::m_transY,     &CVeltraneDoc::m_transZ};
+    const float Camera::*const camera[] = {&Camera::transSpeed, &Camera::rotSpeed, &Camera::rotX,   &Camera::rotY,
+                                           &Camera::rotZ,       &Camera::transX,   &Camera::transY, &Camera::transZ};
     for (std::size_t k = 0; k < std::size(camera); ++k)
-        if (std::bit_cast<std::uint32_t>(a.*camera[k]) != std::bit_cast<std::uint32_t>(b.*camera[k]))
+        if (std::bit_cast<std::uint32_t>(a.GetCamera().*camera[k]) != std::bit_cast<std::uint32_t>(b.GetCamera().*camera[k]))
             return "camera value " + std::to_string(k) + " (in file order)";
     if (a.m_bAxisY != b.m_bAxisY) return "the axis toggle";
     if (a.m_sphereList.GetCount() != b.m_sphereList.GetCount()) return "the number of spheres";

@@ -108,7 +108,7 @@ TEST_F(Leaks, ScenesReadForTheRecoveryQuestionGiveBackTheirMemory) {
     const auto leaveCopy = [&] {
         CVeltraneDoc doc;
         doc.OnNewDocument();
-        for (int i = 0; i < kSpheres; ++i) doc.m_sphereList.AddTail(new CSphere(i, 0.0, 0.0, 1.0, 0.0, 0.0, 0.5));
+        for (int i = 0; i < kSpheres; ++i) doc.AddSphere(i, 0.0, 0.0, 1.0, 0.0, 0.0, 0.5);
         fw::RecoveryStore died(root, ".vlt");
         QString error;
         EXPECT_TRUE(died.writeCopy(1, doc, "big", "", &error)) << error.toStdString();

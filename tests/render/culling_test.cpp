@@ -161,7 +161,7 @@ protected:
     void look(const Camera& from) {
         camera = from;
         glPushMatrix();
-        glscene::ApplyCamera(camera.transX, camera.transY, camera.transZ, camera.rotX, camera.rotY, camera.rotZ);
+        glscene::ApplyCamera(camera);
         drawnWith = CaptureProjection();
         glPopMatrix();
         // Where GL's near and far planes lie: its float matrix puts the far

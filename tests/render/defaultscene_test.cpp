@@ -36,8 +36,8 @@ protected:
             }
         return c;
     }
-    CSphere* sphereAtOrigin() {
-        for (CSphere* p : doc.m_sphereList)
+    const CSphere* sphereAtOrigin() {
+        for (const CSphere* p : doc.m_sphereList)
             if (p->m_x == 0.0) return p;
         return nullptr;
     }
@@ -71,8 +71,7 @@ TEST_F(DefaultScenePicture, SelectedSphereShowsTheYellowSquare) {
 TEST_F(DefaultScenePicture, TheFirstSphereOfTheListShowsItsSquareToo) {
     // The sphere at the origin heads the list.
     doc.DeleteContents();
-    for (double x : {0.0, -5.0, 5.0}) doc.m_sphereList.AddTail(new CSphere(x, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0));
-    doc.SpheresChanged();
+    for (double x : {0.0, -5.0, 5.0}) doc.AddSphere(x, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0);
     doc.SetSelected(doc.m_sphereList.GetHead(), 1);
     renderer.drawFrame(doc);
     EXPECT_GT(countAroundCentre(renderer.pixels(), 30).yellow, 20);

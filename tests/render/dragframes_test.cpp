@@ -32,10 +32,9 @@ protected:
         const int rows = (kSpheres + columns - 1) / columns;
         const double spacing = 8.0 / (columns - 1);
         for (int i = 0; i < kSpheres; ++i)
-            doc->m_sphereList.AddTail(new CSphere(-4.0 + spacing * (i % columns),
-                                                  -spacing * (rows - 1) / 2.0 + spacing * (i / columns),
-                                                  -spacing * (i % 3), (i % 7) / 6.0, 0.5, 1.0, spacing / 3.0));
-        doc->SpheresChanged();
+            doc->AddSphere(-4.0 + spacing * (i % columns),
+                           -spacing * (rows - 1) / 2.0 + spacing * (i / columns),
+                           -spacing * (i % 3), (i % 7) / 6.0, 0.5, 1.0, spacing / 3.0);
         ASSERT_TRUE(atRest()) << "the first frame";
     }
 

@@ -96,7 +96,7 @@ TEST_F(FramePresenter, NothingToShowLeavesTheViewCleared) {
 TEST_F(FramePresenter, ASquareTheFrameDoesNotHoldIsDrawnOverItWithTheFramesCamera) {
     // The frame's camera: the view's projection, 10 units back.
     glPushMatrix();
-    glscene::ApplyCamera(0.0f, 0.0f, -10.0f, 0.0f, 0.0f, 0.0f);
+    glscene::ApplyCamera(Camera{0.0f, 0.0f, -10.0f});
     const Projection frameCamera = CaptureProjection();
     glPopMatrix();
     const std::vector<std::uint8_t> black(kView * kView * 4, 0);
@@ -115,7 +115,7 @@ TEST_F(FramePresenter, ASquareTheFrameDoesNotHoldIsDrawnOverItWithTheFramesCamer
     // The view's own projection and depth test are back for its next paint.
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
     glPushMatrix();
-    glscene::ApplyCamera(0.0f, 0.0f, -10.0f, 0.0f, 0.0f, 0.0f);
+    glscene::ApplyCamera(Camera{0.0f, 0.0f, -10.0f});
     const Projection after = CaptureProjection();
     glPopMatrix();
     for (int i = 0; i < 16; ++i) EXPECT_EQ(after.projection[i], frameCamera.projection[i]) << i;

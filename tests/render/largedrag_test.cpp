@@ -17,8 +17,8 @@ TEST_F(LargeSceneDrag, ABurstOfMovesCostsOnePaint) {
     CVeltraneView* view = activeView();
     CVeltraneDoc* doc = view->GetDocument();
     for (int i = 0; i < kExtraSpheres; ++i)
-        doc->m_sphereList.AddTail(new CSphere(-4.0 + 8.0 * (i % 40) / 39.0, -3.0 + 6.0 * (i / 40) / 24.0, 0.0, 1.0,
-                                              0.5, 0.0, 0.05));
+        doc->AddSphere(-4.0 + 8.0 * (i % 40) / 39.0, -3.0 + 6.0 * (i / 40) / 24.0, 0.0, 1.0,
+                       0.5, 0.0, 0.05);
     view->Invalidate();
     settle();
 

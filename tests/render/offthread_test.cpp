@@ -48,10 +48,9 @@ protected:
         const int rows = (count + columns - 1) / columns;
         const double spacing = 8.0 / (columns - 1);
         for (int i = 0; i < count; ++i)
-            doc->m_sphereList.AddTail(new CSphere(-4.0 + spacing * (i % columns),
-                                                  -spacing * (rows - 1) / 2.0 + spacing * (i / columns), 0.0, 0.0,
-                                                  0.0, 1.0, spacing / 3.0));
-        doc->SpheresChanged();
+            doc->AddSphere(-4.0 + spacing * (i % columns),
+                           -spacing * (rows - 1) / 2.0 + spacing * (i / columns), 0.0, 0.0,
+                           0.0, 1.0, spacing / 3.0);
         view->Invalidate();
         QElapsedTimer first;
         first.start();
@@ -84,8 +83,8 @@ protected:
     }
     /// The first sphere whose rectangle (the frame on screen's) holds the
     /// device point, as a pick walks them.
-    CSphere* firstAt(Point p) const {
-        for (CSphere* s : doc->m_sphereList)
+    const CSphere* firstAt(Point p) const {
+        for (const CSphere* s : doc->m_sphereList)
             if (s->GetRect().contains(p)) return s;
         return nullptr;
     }
@@ -162,8 +161,8 @@ TEST_F(OffThread, TheAxisToggleReachesTheDocumentAtTheNextPaintWithoutANewFrame)
     const QPoint at(view->width() / 2, view->height() / 2);
     QTest::mouseDClick(view, Qt::RightButton, {}, at);
     ASSERT_NE(view->m_bAxisY, before) << "the double-click toggled the view's axis";
-    view->m_rotSpeed *= 2;
-    view->m_transSpeed *= 2;
+    view->m_camera.rotSpeed *= 2;
+    view->m_camera.transSpeed *= 2;
     view->Invalidate();
     EXPECT_TRUE(guitest::becomes([&] { return doc->m_bAxisY; }, view->m_bAxisY));
     EXPECT_EQ(doc->m_rotSpeed, view->m_rotSpeed);
@@ -184,7 +183,7 @@ TEST_F(OffThread, APickRightAfterADragUsesTheRectanglesOfTheFrameOnScreen) {
     QTest::mouseRelease(view, Qt::LeftButton, {}, from - QPoint(100, 0));
     const QPoint click(view->width() / 2, view->height() / 2);
     const Point device{int(click.x() * ratio), int(click.y() * ratio)};
-    CSphere* shown = firstAt(device);
+    const CSphere* shown = firstAt(device);
     ASSERT_NE(shown, nullptr) << "the frame on screen has a sphere under the click";
     ASSERT_EQ(doc->m_transX, shownX) << "no frame of the new camera is shown yet";
     QTest::mouseClick(view, Qt::LeftButton, {}, click);
@@ -193,7 +192,7 @@ TEST_F(OffThread, APickRightAfterADragUsesTheRectanglesOfTheFrameOnScreen) {
 
     // Once the new camera's frame is on screen, its rectangles are the ones.
     ASSERT_TRUE(waitForFrame());
-    CSphere* now = firstAt(device);
+    const CSphere* now = firstAt(device);
     ASSERT_NE(now, shown) << "the pan moved the spheres under the point";
     QTest::mouseClick(view, Qt::LeftButton, {}, click);
     EXPECT_EQ(view->m_pSelected, now);
@@ -257,7 +256,7 @@ TEST_P(PropertiesOnEveryPath, AnAcceptedColourShowsOnScreenWithNoOtherEvent) {
     const qreal ratio = view->devicePixelRatioF();
     const QPoint click = logicalCentreOf(count / 2);
     const QPoint at = click * ratio;
-    CSphere* target = firstAt(Point{at.x(), at.y()});
+    const CSphere* target = firstAt(Point{at.x(), at.y()});
     ASSERT_NE(target, nullptr);
     QTest::mouseClick(view, Qt::LeftButton, {}, click);
     ASSERT_EQ(view->m_pSelected, target);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <memory>
 #include <cstdlib>
 #include <cstdint>
 #include <random>
@@ -46,8 +47,8 @@ struct Projected {
 std::vector<Projected> projectionsOf(const CVeltraneDoc& doc) {
     std::vector<Projected> out;
     for (const CSphere* s : doc.m_sphereList)
-        out.push_back({std::bit_cast<std::uint64_t>(s->m_winX), std::bit_cast<std::uint64_t>(s->m_winY),
-                       std::bit_cast<std::uint64_t>(s->m_winZ), s->GetRect()});
+        out.push_back({std::bit_cast<std::uint64_t>(s->m_winX()), std::bit_cast<std::uint64_t>(s->m_winY()),
+                       std::bit_cast<std::uint64_t>(s->m_winZ()), s->GetRect()});
     return out;
 }
 
@@ -57,11 +58,10 @@ void makeRandomScene(CVeltraneDoc& doc, std::mt19937_64& random) {
     doc.SetDefaults();
     std::uniform_real_distribution<double> place(-60.0, 60.0), unit(0.0, 1.0), size(-0.5, 3.0);
     for (int i = 0; i < kSpheres; ++i)
-        doc.m_sphereList.AddTail(new CSphere(place(random), place(random), place(random), unit(random), unit(random),
-                                             unit(random), size(random)));
-    doc.m_rotX = 17.25f, doc.m_rotY = -33.5f, doc.m_rotZ = 5.125f;
-    doc.m_transX = 0.7f, doc.m_transY = -1.3f, doc.m_transZ = -40.0f;
-    doc.SpheresChanged();
+        doc.AddSphere(place(random), place(random), place(random), unit(random), unit(random),
+                      unit(random), size(random));
+    doc.ChangeCamera([&](Camera& c) { c.rotX = 17.25f, c.rotY = -33.5f, c.rotZ = 5.125f; });
+    doc.ChangeCamera([&](Camera& c) { c.transX = 0.7f, c.transY = -1.3f, c.transZ = -40.0f; });
 }
 
 TEST(PaintLoop, ProjectsEverySphereToTheBitAsThePerSpherePathDoes) {
@@ -77,7 +77,11 @@ TEST(PaintLoop, ProjectsEverySphereToTheBitAsThePerSpherePathDoes) {
     perSphere.drawFrame(s.doc);
     const std::vector<Projected> expected = projectionsOf(s.doc);
     const double lastWinY = s.doc.m_projWinY;
-    for (CSphere* sphere : s.doc.m_sphereList) sphere->m_winX = sphere->m_winY = sphere->m_winZ = -1.0;
+    // Every window position written over, so that the next frame must give each anew.
+    FramePlaces wiped = s.doc.ShownPlaces();
+    wiped.positions = std::make_shared<std::vector<WindowPosition>>(s.doc.m_sphereList.GetCount(),
+                                                                     WindowPosition{-1.0, -1.0, -1.0});
+    s.doc.ShowFrame(wiped, nullptr);
     instanced.drawFrame(s.doc);
     const std::vector<Projected> got = projectionsOf(s.doc);
     ASSERT_EQ(got.size(), expected.size());
@@ -91,15 +95,15 @@ TEST(PaintLoop, ProjectsEverySphereToTheBitAsThePerSpherePathDoes) {
         double x = 0.0, y = 0.0, z = 0.0;
         gluProject(sphere->m_x, sphere->m_y, sphere->m_z, first->m_modelview(), first->m_projection(),
                    first->m_viewport(), &x, &y, &z);
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(sphere->m_winX), std::bit_cast<std::uint64_t>(x)) << "sphere " << i;
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(sphere->m_winZ), std::bit_cast<std::uint64_t>(z)) << "sphere " << i;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(sphere->m_winX()), std::bit_cast<std::uint64_t>(x)) << "sphere " << i;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(sphere->m_winZ()), std::bit_cast<std::uint64_t>(z)) << "sphere " << i;
         ++i;
     }
 }
 
 // The pick of the spheres themselves: the rule the compact walk must keep.
-CSphere* referencePick(CVeltraneDoc& doc, Point p) {
-    for (CSphere* s : doc.m_sphereList) {
+const CSphere* referencePick(CVeltraneDoc& doc, Point p) {
+    for (const CSphere* s : doc.m_sphereList) {
         doc.SetSelected(s, 0);
         if (s->GetRect().contains(p)) {
             doc.SetSelected(s, 1);
@@ -126,8 +130,8 @@ TEST(PaintLoop, PicksOnThePaintsRectanglesAsOnTheSpheres) {
     // cleared by the next as the walk passes them, or kept beyond its stop.
     for (int press = 0; press < 400; ++press) {
         const Point p{x(random), y(random)};
-        CSphere* got = a.doc.SelectSphereAt(p);
-        CSphere* want = referencePick(b.doc, p);
+        const CSphere* got = a.doc.SelectSphereAt(p);
+        const CSphere* want = referencePick(b.doc, p);
         const std::size_t gotIndex = got ? static_cast<std::size_t>(std::distance(
                                                  a.doc.m_sphereList.begin(), std::find(a.doc.m_sphereList.begin(),
                                                                                        a.doc.m_sphereList.end(), got)))
@@ -158,7 +162,7 @@ TEST(PaintLoop, APickSeesRectanglesAndFlagsSetSinceThePaint) {
     ScopedDoc s;
     s.doc.OnNewDocument();
     renderer.drawFrame(s.doc);
-    CSphere* last = s.doc.m_sphereList.GetTail();
+    const CSphere* last = s.doc.m_sphereList.GetTail();
     const Point corner{2, 2};
     ASSERT_EQ(s.doc.SelectSphereAt(corner), nullptr) << "the corner is empty";
 
@@ -167,7 +171,7 @@ TEST(PaintLoop, APickSeesRectanglesAndFlagsSetSinceThePaint) {
     renderer.drawFrame(s.doc);
     EXPECT_EQ(s.doc.SelectSphereAt(corner), nullptr) << "the paint set it back";
 
-    CSphere* first = s.doc.m_sphereList.GetHead();
+    const CSphere* first = s.doc.m_sphereList.GetHead();
     s.doc.SetSelected(first, 1);
     EXPECT_EQ(s.doc.SelectSphereAt(corner), nullptr);
     EXPECT_EQ(first->IsSelected(), 0) << "a flag set since the paint is cleared by a press on empty space";

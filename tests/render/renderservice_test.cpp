@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -50,11 +51,9 @@ void makeCrowd(CVeltraneDoc& doc, int count, unsigned seed) {
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> x(-5.0, 5.0), y(-4.0, 4.0), z(-4.0, 4.0), unit(0.0, 1.0), size(0.2, 1.5);
     for (int i = 0; i < count; ++i)
-        doc.m_sphereList.AddTail(
-            new CSphere(x(random), y(random), z(random), unit(random), unit(random), unit(random), size(random)));
-    doc.SpheresChanged();
+        doc.AddSphere(x(random), y(random), z(random), unit(random), unit(random), unit(random), size(random));
     int i = 0;
-    for (CSphere* s : doc.m_sphereList)
+    for (const CSphere* s : doc.m_sphereList)
         if (i++ % 997 == 3) doc.SetSelected(s, 1);
 }
 
@@ -62,7 +61,7 @@ FrameRequest requestOf(CVeltraneDoc& doc) {
     FrameRequest r;
     r.scene = SceneSnapshot::of(doc);
     r.squares = SelectionSquaresOf(doc);
-    r.camera = {doc.m_transX, doc.m_transY, doc.m_transZ, doc.m_rotX, doc.m_rotY, doc.m_rotZ};
+    r.camera = doc.GetCamera();
     r.width = kWidth;
     r.height = kHeight;
     return r;
@@ -199,7 +198,7 @@ TEST(RenderService, ASplitFrameIsThePictureAndTheRectanglesOfOneContext) {
         SCOPED_TRACE(std::to_string(c.spheres) + " spheres on " + std::to_string(c.contexts) + " contexts");
         ScopedDoc s;
         makeCrowd(s.doc, c.spheres, 11 + static_cast<unsigned>(c.contexts));
-        s.doc.m_rotX = 20.0f, s.doc.m_rotY = -35.0f, s.doc.m_transZ = -18.0f;
+        s.doc.ChangeCamera([&](Camera& c) { c.rotX = 20.0f, c.rotY = -35.0f, c.transZ = -18.0f; });
         std::vector<std::uint8_t> expected;
         {
             OffscreenRenderer one;
@@ -220,7 +219,7 @@ TEST(RenderService, ASplitFrameIsThePictureAndTheRectanglesOfOneContext) {
         EXPECT_EQ(frame->generation, s.doc.Generation());
         EXPECT_EQ(topDown(*frame), expected) << "the picture of one context";
         EXPECT_TRUE(frame->rectsExact);
-        EXPECT_EQ(frame->rects, expectedRects) << "the rectangles the document's projection gives";
+        EXPECT_EQ(*frame->rects, expectedRects) << "the rectangles the document's projection gives";
         EXPECT_EQ(std::memcmp(frame->projection.modelview, first->m_modelview(), sizeof frame->projection.modelview), 0)
             << "the matrices the spheres are projected with";
         EXPECT_EQ(frame->projection.viewport[2], kWidth);
@@ -258,9 +257,10 @@ TEST(RenderService, RectanglesAreProjectedFromTheDocumentsOwnCentres) {
         if (!(rectAt(hi) == rectAt(static_cast<float>(hi)))) found = hi;
     }
     ASSERT_NE(found, 0.0) << "no centre tells the two apart";
-    CSphere* probe = *(s.doc.m_sphereList.begin() + 1500);
-    probe->m_x = found, probe->m_y = 0.25, probe->m_z = 0.0;
-    s.doc.SpheresChanged();
+    const CSphere* probe = *(s.doc.m_sphereList.begin() + 1500);
+    SphereValues moved = probe->Values();
+    moved.x = found, moved.y = 0.25, moved.z = 0.0;
+    s.doc.SetSphere(1500, moved);
     {
         OffscreenRenderer one;
         std::string error;
@@ -270,8 +270,8 @@ TEST(RenderService, RectanglesAreProjectedFromTheDocumentsOwnCentres) {
     w.client->submit(requestOf(s.doc));
     const std::unique_ptr<Frame> frame = w.next();
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->rects[1500], probe->GetRect());
-    EXPECT_EQ(frame->rects, rectsOf(s.doc));
+    EXPECT_EQ((*frame->rects)[1500], probe->GetRect());
+    EXPECT_EQ(*frame->rects, rectsOf(s.doc));
 }
 
 // A centre in the plane of the eye cannot be projected: its place depends
@@ -287,13 +287,66 @@ TEST(RenderService, RectanglesAreNotExactWhereACentreLiesInTheEyesPlane) {
     EXPECT_TRUE(frame->rectsExact);
     // The eye sits 15 units in front of the scene: a sphere there, in the last
     // run.
-    (*(s.doc.m_sphereList.begin() + 2500))->m_z = 15.0;
-    s.doc.SpheresChanged();
+    SphereValues atTheEye = (*(s.doc.m_sphereList.begin() + 2500))->Values();
+    atTheEye.z = 15.0;
+    s.doc.SetSphere(2500, atTheEye);
     w.client->submit(requestOf(s.doc));
     frame = w.next();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->error, "");
     EXPECT_FALSE(frame->rectsExact);
+}
+
+// A frame's places, worked out on the render threads run by run, are what
+// the document's own projection of every sphere gives, bit for bit: handed
+// over whole, they leave each sphere where the paint of a small scene would.
+TEST(RenderService, AFramesPlacesAreTheDocumentsOwnProjection) {
+    for (int contexts : {1, 3}) {
+        SCOPED_TRACE(contexts);
+        ScopedDoc shown, walked;
+        makeCrowd(shown.doc, 5000, 31);
+        makeCrowd(walked.doc, 5000, 31);
+        RenderService service(withContexts(contexts));
+        Watched w(service);
+        w.client->submit(requestOf(shown.doc));
+        const std::unique_ptr<Frame> frame = w.next();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_EQ(frame->error, "");
+        ASSERT_TRUE(frame->rectsExact);
+        shown.doc.ShowFrame(frame->places(), nullptr);
+        EXPECT_EQ(shown.doc.ShownHitRects().rects, frame->rects) << "the frame's own array, not a copy";
+        walked.doc.ProjectSpheres(frame->projection, nullptr);
+        auto a = shown.doc.m_sphereList.begin();
+        std::size_t differ = 0;
+        for (const CSphere* b : walked.doc.m_sphereList) {
+            const CSphere* s = *a++;
+            differ += std::bit_cast<std::uint64_t>(s->m_winX()) != std::bit_cast<std::uint64_t>(b->m_winX()) ||
+                      std::bit_cast<std::uint64_t>(s->m_winY()) != std::bit_cast<std::uint64_t>(b->m_winY()) ||
+                      std::bit_cast<std::uint64_t>(s->m_winZ()) != std::bit_cast<std::uint64_t>(b->m_winZ()) ||
+                      !(s->GetRect() == b->GetRect());
+        }
+        EXPECT_EQ(differ, 0u);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(shown.doc.m_projWinY), std::bit_cast<std::uint64_t>(walked.doc.m_projWinY));
+    }
+}
+
+// The views of one document share one snapshot of its spheres per change:
+// asked again for the same spheres, the same copy; after an edit, a new one;
+// never another document's.
+TEST(SceneSnapshots, OneSnapshotPerChangeIsSharedByItsViews) {
+    ScopedDoc a, b;
+    makeCrowd(a.doc, 100, 1);
+    makeCrowd(b.doc, 100, 1);
+    const auto first = SceneSnapshot::sharedOf(a.doc);
+    EXPECT_EQ(SceneSnapshot::sharedOf(a.doc), first);
+    EXPECT_NE(SceneSnapshot::sharedOf(b.doc), first) << "another document's spheres";
+    EXPECT_EQ(first->values, SceneSnapshot::of(a.doc)->values);
+    a.doc.ChangeSphere(7, [](SphereValues& v) { v.red = 0.25; });
+    const auto edited = SceneSnapshot::sharedOf(a.doc);
+    EXPECT_NE(edited, first);
+    EXPECT_EQ(edited->generation, a.doc.Generation());
+    EXPECT_EQ(edited->sphere(7)[4], 0.25f);
+    EXPECT_EQ(first->sphere(7)[4], static_cast<float>(b.doc.m_sphereList.begin()[7]->m_red)) << "the old copy stays";
 }
 
 TEST(RenderService, RequestsFoldIntoTheNewestAndFramesComeInOrder) {
@@ -389,7 +442,7 @@ TEST(RenderService, EachFrameHasItsRequestsSizeAndAPictureDrawnSmallerTheViewsRe
             continue;
         }
         ASSERT_NE(whole, nullptr);
-        EXPECT_EQ(frame->rects, whole->rects) << "the rectangles are the view's";
+        EXPECT_EQ(*frame->rects, *whole->rects) << "the rectangles are the view's";
         EXPECT_EQ(std::memcmp(&frame->projection, &whole->projection, sizeof frame->projection), 0);
         std::size_t lit = 0;
         for (std::size_t i = 0; i < frame->rgba.size(); i += 4) lit += frame->rgba[i + 2] ? 1 : 0;
@@ -459,8 +512,9 @@ TEST(RenderService, AFrameOfSpheresSinceChangedIsCancelled) {
         Watched w(service);
         w.client->submit(requestOf(s.doc));
         // The spheres change while the first frame is drawn (or before it begins).
-        s.doc.m_sphereList.GetHead()->m_red = 0.5;
-        s.doc.SpheresChanged();
+        SphereValues redder = s.doc.m_sphereList.GetHead()->Values();
+        redder.red = 0.5;
+        s.doc.SetSphere(0, redder);
         const std::uint64_t newest = w.client->submit(requestOf(s.doc));
         std::unique_ptr<Frame> frame = w.next();
         ASSERT_NE(frame, nullptr);
@@ -475,9 +529,9 @@ TEST(RenderService, AFrameOfSpheresSinceChangedIsCancelled) {
 TEST(RenderService, AFrameCancelledWhileItsContextIsMadeNeverFinishes) {
     ScopedDoc s;
     s.doc.SetDefaults();
-    s.doc.SpheresChanged();
+    s.doc.DeleteContents();
     const FrameRequest empty = requestOf(s.doc);
-    s.doc.SpheresChanged();
+    s.doc.DeleteContents();   // other spheres: none again
     const FrameRequest later = requestOf(s.doc);
     std::atomic<RenderClient*> client{nullptr};
     std::atomic<std::uint64_t> laterSerial{0};
@@ -754,7 +808,7 @@ TEST(RenderService, ContextsAreGivenBackWhenIdleAndMadeAgain) {
 TEST(RenderService, DrawsNowThePictureOfOneContextAndTheThumbnail) {
     ScopedDoc s;
     makeCrowd(s.doc, 5003, 31);
-    s.doc.m_transZ = -150.0f;   // far enough for most spheres to be points
+    s.doc.ChangeCamera([&](Camera& c) { c.transZ = -150.0f; });  // far enough for most spheres to be points
     OffscreenRenderer one;
     std::string error;
     ASSERT_TRUE(one.create(kWidth, kHeight, &error)) << error;

@@ -39,8 +39,7 @@ struct ScopedDoc {
 void makeNested(CVeltraneDoc& doc) {
     doc.SetDefaults();
     const double radii[] = {1.2, 1.0, 0.7, 1.5, 0.4};
-    for (double r : radii) doc.m_sphereList.AddTail(new CSphere(0.0, 0.0, 0.0, r / 1.5, 0.3, 1.0 - r / 2, r));
-    doc.SpheresChanged();
+    for (double r : radii) doc.AddSphere(0.0, 0.0, 0.0, r / 1.5, 0.3, 1.0 - r / 2, r);
     auto it = doc.m_sphereList.begin();
     doc.SetSelected(*(it + 1), 1);
     doc.SetSelected(*(it + 4), 1);
@@ -84,7 +83,7 @@ protected:
     std::vector<std::uint8_t> drawnByHand(bool squareFirst) {
         glscene::ClearFrame();
         glPushMatrix();
-        glscene::ApplyCamera(camera.transX, camera.transY, camera.transZ, camera.rotX, camera.rotY, camera.rotZ);
+        glscene::ApplyCamera(camera);
         const std::vector<GLfloat>& edges = spheremesh::UnitSphereEdges();
         auto square = squares.begin();
         for (std::size_t i = 0; i < scene->count(); ++i) {
@@ -153,13 +152,11 @@ protected:
     void SetUp() override {
         SceneDrawing::SetUp();
         s.doc.DeleteContents();
-        s.doc.SpheresChanged();
         // Radii and centres of every fraction of a pixel, none on a pixel's edge.
         const double placed[][3] = {{-1.9, 1.1, 0.83}, {0.07, 1.23, 0.61}, {1.95, 0.97, 0.74}, {-2.03, -1.01, 0.69},
                                     {0.11, -0.93, 0.97}, {2.01, -1.13, 0.57}, {-0.93, 0.09, 0.41}, {1.02, 0.13, 0.46}};
-        for (const auto& p : placed) s.doc.m_sphereList.AddTail(new CSphere(p[0], p[1], 0.0, 0.0, 0.4, 1.0, p[2]));
-        s.doc.SpheresChanged();
-        for (CSphere* sphere : s.doc.m_sphereList) s.doc.SetSelected(sphere, 1);
+        for (const auto& p : placed) s.doc.AddSphere(p[0], p[1], 0.0, 0.0, 0.4, 1.0, p[2]);
+        for (const CSphere* sphere : s.doc.m_sphereList) s.doc.SetSelected(sphere, 1);
         scene = SceneSnapshot::of(s.doc);
         squares = SelectionSquaresOf(s.doc);
         camera = Camera{0.0f, 0.0f, -7.0f, 0.0f, 0.0f, 0.0f};
@@ -203,7 +200,7 @@ SceneSnapshot layeredScene(int layers, int rows, int columns) {
 std::vector<std::size_t> inViewPerRun(const SceneSnapshot& scene, const std::vector<scenedrawing::Run>& runs,
                                       const Camera& camera) {
     glPushMatrix();
-    glscene::ApplyCamera(camera.transX, camera.transY, camera.transZ, camera.rotX, camera.rotY, camera.rotZ);
+    glscene::ApplyCamera(camera);
     const Frustum frustum(CaptureProjection());
     glPopMatrix();
     std::vector<std::size_t> inView;
@@ -262,7 +259,7 @@ TEST(SplitIntoRuns, RunsCoverTheListInOrderAndShareTheSpheresInView) {
     const Camera back{0.0f, 0.0f, -15.0f, 0.0f, 0.0f, 0.0f};
     Projection drawnWith;
     glPushMatrix();
-    glscene::ApplyCamera(back.transX, back.transY, back.transZ, back.rotX, back.rotY, back.rotZ);
+    glscene::ApplyCamera(back);
     drawnWith = CaptureProjection();
     glPopMatrix();
     ASSERT_GT(pointspheres::PointWidth(mixed.sphere(0), drawnWith), 0);

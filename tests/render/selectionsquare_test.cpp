@@ -39,17 +39,14 @@ const Placed kSpheres[] = {
     {-1.25, -2.5, -3.0, 0.3}, {3.0, 0.25, 0.0, 1.0},
 };
 
-CSphere* add(CVeltraneDoc& doc, const Placed& p) {
-    auto* s = new CSphere(p.x, p.y, p.z, 0.0, 0.0, 1.0, p.radius);
-    doc.m_sphereList.AddTail(s);
-    return s;
+const CSphere* add(CVeltraneDoc& doc, const Placed& p) {
+    return doc.AddSphere(p.x, p.y, p.z, 0.0, 0.0, 1.0, p.radius);
 }
 
 TEST(SelectionSquares, EachSelectedSphereGetsItsCornersFromItsOwnCentreAndRadius) {
     ScopedDoc s;
-    std::vector<CSphere*> all;
+    std::vector<const CSphere*> all;
     for (const Placed& p : kSpheres) all.push_back(add(s.doc, p));
-    s.doc.SpheresChanged();
     const std::vector<std::size_t> selected = {0, 2, 3, 4};
     for (std::size_t i : selected) s.doc.SetSelected(all[i], 1);
     std::vector<SelectionSquare> expected;
@@ -119,9 +116,8 @@ TEST_P(SelectionSquarePicture, TheSquareIsDrawnAroundItsOwnSphere) {
         SCOPED_TRACE(testing::Message() << "sphere at " << p.x << ", " << p.y << ", " << p.z);
         ScopedDoc s;
         s.doc.SetDefaults();
-        s.doc.m_transZ = -10.0f;
-        CSphere* sphere = add(s.doc, p);
-        s.doc.SpheresChanged();
+        s.doc.ChangeCamera([&](Camera& c) { c.transZ = -10.0f; });
+        const CSphere* sphere = add(s.doc, p);
         s.doc.SetSelected(sphere, 1);
         renderer.drawFrame(s.doc);
         const Box want = projectedBox(*sphere, {{p.x - p.radius, p.y - p.radius}, {p.x + p.radius, p.y + p.radius}});

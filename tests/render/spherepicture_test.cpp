@@ -49,7 +49,7 @@ std::vector<Rect> drawWithGluSphere(const CVeltraneDoc& doc) {
     std::vector<Rect> rects;
     glscene::ClearFrame();
     glPushMatrix();
-    glscene::ApplyCamera(doc.m_transX, doc.m_transY, doc.m_transZ, doc.m_rotX, doc.m_rotY, doc.m_rotZ);
+    glscene::ApplyCamera(doc.GetCamera());
     for (const CSphere* s : doc.m_sphereList) {
         GLint viewport[4];
         GLdouble modelview[16], projection[16];
@@ -87,15 +87,16 @@ void addGrid(CVeltraneDoc& doc, int columns, int rows, int layers, const std::fu
     for (int l = 0; l < layers; ++l)
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < columns; ++c, ++i)
-                doc.m_sphereList.AddTail(new CSphere(-6.0 + 12.0 * c / (columns - 1), 4.5 - 9.0 * r / (rows - 1),
-                                                     2.0 - 4.0 * l / std::max(1, layers - 1), (c % 5) / 4.0,
-                                                     (r % 3) / 2.0, 1.0 - (l % 2) * 0.5, radius(i)));
+                doc.AddSphere(-6.0 + 12.0 * c / (columns - 1), 4.5 - 9.0 * r / (rows - 1),
+                              2.0 - 4.0 * l / std::max(1, layers - 1), (c % 5) / 4.0,
+                              (r % 3) / 2.0, 1.0 - (l % 2) * 0.5, radius(i));
 }
 
 // The default scene with every radius replaced.
 void newSceneOfRadius(CVeltraneDoc& doc, double radius) {
     doc.OnNewDocument();
-    for (CSphere* s : doc.m_sphereList) s->m_radius = radius;
+    for (std::size_t i = 0; i < doc.m_sphereList.GetCount(); ++i)
+        doc.ChangeSphere(i, [radius](SphereValues& v) { v.radius = radius; });
 }
 
 struct PictureCase {
@@ -109,8 +110,8 @@ const PictureCase kCases[] = {
     {"new document, camera turned, one sphere selected",
      [](CVeltraneDoc& d) {
          d.OnNewDocument();
-         d.m_rotX = 30.0f, d.m_rotY = -40.0f, d.m_rotZ = 10.0f, d.m_transZ = -12.0f;
-         for (CSphere* s : d.m_sphereList)
+         d.ChangeCamera([&](Camera& c) { c.rotX = 30.0f, c.rotY = -40.0f, c.rotZ = 10.0f, c.transZ = -12.0f; });
+         for (const CSphere* s : d.m_sphereList)
              if (s->m_x == 0.0) d.SetSelected(s, 1);
      },
      false},
@@ -123,16 +124,16 @@ const PictureCase kCases[] = {
     {"no radius, negative radius, one ordinary sphere",
      [](CVeltraneDoc& d) {
          newSceneOfRadius(d, 0.0);
-         d.m_sphereList.GetHead()->m_radius = -2.0;   // which gluSphere refuses to draw
+         d.ChangeSphere(0, [](SphereValues& v) { v.radius = -2.0; });   // which gluSphere refuses to draw
          // Something both ways must draw, so that two empty pictures cannot pass.
-         d.m_sphereList.AddTail(new CSphere(0.0, 3.0, 0.0, 0.0, 1.0, 0.0, 1.0));
+         d.AddSphere(0.0, 3.0, 0.0, 0.0, 1.0, 0.0, 1.0);
      },
      false},   // one end pixel of the ordinary sphere's edges may differ
     {"a negative radius in sight",
      [](CVeltraneDoc& d) {
          newSceneOfRadius(d, 1.0);
-         for (CSphere* s : d.m_sphereList)
-             if (s->m_x == 0.0) s->m_radius = -2.0;   // nothing drawn: the spheres beside it show
+         for (const CSphere* s : d.m_sphereList)   // nothing drawn: the spheres beside it show
+             if (s->m_x == 0.0) d.ChangeSphere(s->Index(), [](SphereValues& v) { v.radius = -2.0; });
      },
      true},
     {"row of radius 0.4", [](CVeltraneDoc& d) { newSceneOfRadius(d, 0.4); }, false},
@@ -140,7 +141,7 @@ const PictureCase kCases[] = {
     {"grid of mixed radii",
      [](CVeltraneDoc& d) {
          d.SetDefaults();
-         d.m_rotY = 25.0f;
+         d.ChangeCamera([&](Camera& c) { c.rotY = 25.0f; });
          const double radii[] = {0.05, 0.3, 1.0, 1.7, 4.0};
          addGrid(d, 12, 9, 3, [&radii](int i) { return radii[i % 5]; });
      },
@@ -148,8 +149,7 @@ const PictureCase kCases[] = {
     {"a sphere around the eye",
      [](CVeltraneDoc& d) {
          newSceneOfRadius(d, 1.0);
-         d.m_sphereList.GetHead()->m_x = 0.0;
-         d.m_sphereList.GetHead()->m_radius = 1000.0;
+         d.ChangeSphere(0, [](SphereValues& v) { v.x = 0.0, v.radius = 1000.0; });
      },
      false},
 };
@@ -202,7 +202,7 @@ TEST_P(SpherePicture, IsGluSpheresPictureWithTheSameHitRectangles) {
     EXPECT_GT(lit, 0u) << "every scene shows something";
 
     std::size_t i = 0;
-    for (CSphere* sphere : s.doc.m_sphereList) {
+    for (const CSphere* sphere : s.doc.m_sphereList) {
         ASSERT_EQ(sphere->GetRect(), expectedRects[i]) << "sphere " << i;
         ++i;
     }
@@ -248,10 +248,10 @@ TEST(SpherePictureOfNoRadius, AddsNothingToThePicture) {
     // the middle, before the others, and in front of one of them) or none.
     auto scene = [](CVeltraneDoc& d, const double* radius) {
         d.SetDefaults();
-        if (radius) d.m_sphereList.AddTail(new CSphere(0.0, 0.0, 0.0, 1.0, 1.0, 1.0, *radius));
-        d.m_sphereList.AddTail(new CSphere(-4.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0));
-        d.m_sphereList.AddTail(new CSphere(4.0, 0.0, 0.0, 1.0, 0.0, 0.0, 1.0));
-        if (radius) d.m_sphereList.AddTail(new CSphere(4.0, 0.0, 2.0, 1.0, 1.0, 1.0, *radius));
+        if (radius) d.AddSphere(0.0, 0.0, 0.0, 1.0, 1.0, 1.0, *radius);
+        d.AddSphere(-4.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0);
+        d.AddSphere(4.0, 0.0, 0.0, 1.0, 0.0, 0.0, 1.0);
+        if (radius) d.AddSphere(4.0, 0.0, 2.0, 1.0, 1.0, 1.0, *radius);
     };
     ScopedDoc alone;
     scene(alone.doc, nullptr);
@@ -276,7 +276,7 @@ TEST(SpherePictureOfNoRadius, AddsNothingToThePicture) {
 TEST(SphereList, EveryContextDrawsTheSamePicture) {
     ScopedDoc s;
     s.doc.OnNewDocument();
-    s.doc.m_rotY = 20.0f;
+    s.doc.ChangeCamera([&](Camera& c) { c.rotY = 20.0f; });
     auto first = std::make_unique<OffscreenRenderer>();
     std::string error;
     ASSERT_TRUE(first->create(kWidth, kHeight, &error)) << error;

@@ -47,8 +47,7 @@ TEST(RenderThreads, TheyAndTheirRasteriserYieldToTheRestOfTheProgram) {
     CVeltraneDoc doc;
     doc.SetDefaults();
     for (int i = 0; i < 3000; ++i)
-        doc.m_sphereList.AddTail(new CSphere(i % 60 * 0.1 - 3.0, i / 60 * 0.1 - 2.5, 0.0, 0.0, 0.0, 1.0, 0.05));
-    doc.SpheresChanged();
+        doc.AddSphere(i % 60 * 0.1 - 3.0, i / 60 * 0.1 - 2.5, 0.0, 0.0, 0.0, 1.0, 0.05);
     std::mutex mutex;
     std::condition_variable cv;
     bool news = false;

@@ -121,8 +121,7 @@ TEST_F(ThumbnailFrame, SmallSpheresAreSquarePointsOfTheirColourAndWidth) {
     for (int i = 0; i < 5; ++i) {
         // Solves pixels = r * f * 96 / (15 - r) for the radius.
         const double radius = pixelRadii[i] * 15 / (kFocal * 96 + pixelRadii[i]);
-        s.doc.m_sphereList.AddTail(
-            new CSphere(-6.6 + 3.3 * i, 0.3, 0.0, colours[i][0], colours[i][1], colours[i][2], radius));
+        s.doc.AddSphere(-6.6 + 3.3 * i, 0.3, 0.0, colours[i][0], colours[i][1], colours[i][2], radius);
     }
     // One point and one wire frame selected.
     const bool selected[] = {false, true, false, false, true};
@@ -169,8 +168,7 @@ TEST_F(ThumbnailFrame, APointLiesAtItsCentreAndIsOpaque) {
         SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.z);
         ScopedDoc s;
         s.doc.SetDefaults();
-        s.doc.m_sphereList.AddTail(new CSphere(c.x, c.y, c.z, 1, 0.5, 0, radiusOf(1.0, c.z)));
-        s.doc.SpheresChanged();
+        s.doc.AddSphere(c.x, c.y, c.z, 1, 0.5, 0, radiusOf(1.0, c.z));
         renderer.drawThumbnail(s.doc);
         const std::vector<std::uint8_t> frame = renderer.pixels();
         double sumX = 0, sumY = 0;
@@ -196,8 +194,7 @@ TEST_F(ThumbnailFrame, APointLiesAtItsCentreAndIsOpaque) {
 TEST_F(ThumbnailFrame, ARunDrawsItsSpheresOnly) {
     ScopedDoc s;
     s.doc.SetDefaults();
-    for (int i = 0; i < 4; ++i) s.doc.m_sphereList.AddTail(new CSphere(-4.5 + 3 * i, 0, 0, 0, 1, 0, radiusOf(1.5)));
-    s.doc.SpheresChanged();
+    for (int i = 0; i < 4; ++i) s.doc.AddSphere(-4.5 + 3 * i, 0, 0, 0, 1, 0, radiusOf(1.5));
     s.doc.SetSelected(s.doc.m_sphereList.GetTail(), 1);
     const auto scene = SceneSnapshot::of(s.doc);
     const std::vector<SelectionSquare> squares = SelectionSquaresOf(s.doc);
@@ -231,9 +228,8 @@ TEST_F(ThumbnailFrame, ARunDrawsItsSpheresOnly) {
 TEST_F(ThumbnailFrame, WithoutPointsItIsTheViewsFrame) {
     ScopedDoc s;
     s.doc.SetDefaults();
-    s.doc.m_transZ = -6.0f;
-    for (double r : {1.2, 1.0, 0.7, 1.5, 0.4}) s.doc.m_sphereList.AddTail(new CSphere(0, 0, 0, r / 1.5, 0.3, 1 - r / 2, r));
-    s.doc.SpheresChanged();
+    s.doc.ChangeCamera([&](Camera& c) { c.transZ = -6.0f; });
+    for (double r : {1.2, 1.0, 0.7, 1.5, 0.4}) s.doc.AddSphere(0, 0, 0, r / 1.5, 0.3, 1 - r / 2, r);
     auto it = s.doc.m_sphereList.begin();
     s.doc.SetSelected(*(it + 1), 1);
     s.doc.SetSelected(*(it + 4), 1);
@@ -276,8 +272,7 @@ TEST_F(ThumbnailFrame, ASphereOfExactlyThePointRadiusIsAPoint) {
         const double across = shift * distance / (kFocal * 96);
         ScopedDoc s;
         s.doc.SetDefaults();
-        s.doc.m_sphereList.AddTail(new CSphere(across, across, sphere[2], 1, 0, 1, sphere[3]));
-        s.doc.SpheresChanged();
+        s.doc.AddSphere(across, across, sphere[2], 1, 0, 1, sphere[3]);
         renderer.drawThumbnail(s.doc);
         const std::vector<std::uint8_t> frame = renderer.pixels();
         std::size_t lit = 0, ofItsColour = 0;

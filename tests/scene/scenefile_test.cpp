@@ -4,11 +4,13 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <vector>
 
 #include "core/archive.h"
 #include "scene/veltranedoc.h"
@@ -50,6 +52,15 @@ struct ScopedDoc {
     CVeltraneDoc doc;
     ~ScopedDoc() { doc.DeleteContents(); }
 };
+
+// The scene's last `count` spheres alone, made anew through the document.
+void keepLast(CVeltraneDoc& doc, std::size_t count) {
+    std::vector<SphereValues> kept;
+    for (const CSphere* sphere : doc.m_sphereList) kept.push_back(sphere->Values());
+    kept.erase(kept.begin(), kept.end() - static_cast<std::ptrdiff_t>(std::min(count, kept.size())));
+    doc.DeleteContents();
+    for (const SphereValues& values : kept) doc.AddSphere(values);
+}
 
 QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
 
@@ -112,22 +123,22 @@ TEST(SceneFile, RoundTripsKeepEveryBitAndDropTheSelection) {
 
     ScopedDoc s;
     CVeltraneDoc& d = s.doc;
-    d.m_transSpeed = -0.0f;
-    d.m_rotSpeed = std::numeric_limits<float>::infinity();
-    d.m_rotX = nanF;
-    d.m_rotY = -std::numeric_limits<float>::infinity();
-    d.m_rotZ = std::numeric_limits<float>::denorm_min();
-    d.m_bAxisY = -7;
-    d.m_transX = std::numeric_limits<float>::max();
-    d.m_transY = std::bit_cast<float>(0xFFC00000u);
-    d.m_transZ = 3.14159f;
-    d.m_sphereList.AddTail(new CSphere(-0.0, inf, -inf, nanD, negNanD, std::numeric_limits<double>::denorm_min(),
-                                       std::numeric_limits<double>::max()));
+    d.ChangeCamera([&](Camera& c) { c.transSpeed = -0.0f; });
+    d.ChangeCamera([&](Camera& c) { c.rotSpeed = std::numeric_limits<float>::infinity(); });
+    d.ChangeCamera([&](Camera& c) { c.rotX = nanF; });
+    d.ChangeCamera([&](Camera& c) { c.rotY = -std::numeric_limits<float>::infinity(); });
+    d.ChangeCamera([&](Camera& c) { c.rotZ = std::numeric_limits<float>::denorm_min(); });
+    d.ChangeCamera([&](Camera& c) { c.axisY = -7; });
+    d.ChangeCamera([&](Camera& c) { c.transX = std::numeric_limits<float>::max(); });
+    d.ChangeCamera([&](Camera& c) { c.transY = std::bit_cast<float>(0xFFC00000u); });
+    d.ChangeCamera([&](Camera& c) { c.transZ = 3.14159f; });
+    d.AddSphere(-0.0, inf, -inf, nanD, negNanD, std::numeric_limits<double>::denorm_min(),
+                std::numeric_limits<double>::max());
     // 70,000 spheres need the long form of the count.
     for (std::uint64_t i = 1; i < 70000; ++i)
-        d.m_sphereList.AddTail(new CSphere(std::bit_cast<double>(i * 0x9E3779B97F4A7C15ull), -double(i),
-                                           0.1 * double(i), 1.0 / double(i), -0.0, 255.0,
-                                           std::bit_cast<double>(0x7FF8000000000000ull | i)));
+        d.AddSphere(std::bit_cast<double>(i * 0x9E3779B97F4A7C15ull), -double(i),
+                    0.1 * double(i), 1.0 / double(i), -0.0, 255.0,
+                    std::bit_cast<double>(0x7FF8000000000000ull | i));
     d.SetSelected(d.m_sphereList.GetHead(), 1);
     d.SetSelected(d.m_sphereList.GetTail(), 1);
 
@@ -155,7 +166,7 @@ TEST(SceneFile, RoundTripsKeepEveryBitAndDropTheSelection) {
         const double va[] = {a->m_x, a->m_y, a->m_z, a->m_red, a->m_green, a->m_blue, a->m_radius};
         const double vb[] = {b->m_x, b->m_y, b->m_z, b->m_red, b->m_green, b->m_blue, b->m_radius};
         for (int k = 0; k < 7; ++k) differing += bitsOf(va[k]) != bitsOf(vb[k]);
-        selected += b->IsSelected() != 0 || b->m_winX != 0.0 || b->m_winY != 0.0 || b->m_winZ != 0.0;
+        selected += b->IsSelected() != 0 || b->m_winX() != 0.0 || b->m_winY() != 0.0 || b->m_winZ() != 0.0;
     }
     EXPECT_EQ(differing, 0u);
     EXPECT_EQ(selected, 0u);
@@ -293,7 +304,7 @@ TEST(SceneFile, CountsTakeTheirShortFormUpTo65534AndTheLongFormFrom65535) {
         ScopedDoc s;
         s.doc.OnNewDocument();
         s.doc.DeleteContents();
-        for (std::uint32_t i = 0; i < c.spheres; ++i) s.doc.m_sphereList.AddTail(new CSphere(i, 0, 0, 0, 0, 1, 1));
+        for (std::uint32_t i = 0; i < c.spheres; ++i) s.doc.AddSphere(i, 0, 0, 0, 0, 1, 1);
         const QByteArray bytes = saved(s.doc, "counted.vlt");
         const QByteArray count = hex(c.count);
         EXPECT_EQ(bytes.mid(36, count.size()), count);
@@ -342,7 +353,7 @@ TEST(SceneFile, TheLongFormsOfCountsAndClassTagsReadAsTheShortOnes) {
 TEST(SceneFile, EveryTruncationOfAValidFileIsRefusedAtItsEnd) {
     ScopedDoc s;
     s.doc.OnNewDocument();
-    while (s.doc.m_sphereList.GetCount() > 3) delete s.doc.m_sphereList.RemoveHead();
+    keepLast(s.doc, 3);
     const QByteArray whole = saved(s.doc, "three.vlt");
     ASSERT_EQ(whole.size(), 36 + 2 + 69 + 2 * 58);
     for (int size = 0; size < whole.size(); ++size) {
@@ -369,7 +380,7 @@ TEST(SceneFile, EveryTruncationOfAValidFileIsRefusedAtItsEnd) {
 TEST(SceneFile, AReadSceneGivesTheListANewGeneration) {
     ScopedDoc s;
     s.doc.OnNewDocument();
-    while (s.doc.m_sphereList.GetCount() > 2) delete s.doc.m_sphereList.RemoveHead();
+    keepLast(s.doc, 2);
     QByteArray bytes = saved(s.doc, "two.vlt");
     QBuffer buffer(&bytes);
     ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));

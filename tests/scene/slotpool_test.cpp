@@ -97,7 +97,7 @@ TEST(SlotPool, TheSpheresOfANewSceneLieSideBySide) {
     if (!kSpheresPooled) GTEST_SKIP() << "spheres are not pooled under the address sanitizer";
     CVeltraneDoc doc;
     ASSERT_TRUE(doc.OnNewDocument());
-    const std::vector<CSphere*> spheres(doc.m_sphereList.begin(), doc.m_sphereList.end());
+    const std::vector<const CSphere*> spheres(doc.m_sphereList.begin(), doc.m_sphereList.end());
     const std::uintptr_t stride = address(spheres[1]) - address(spheres[0]);
     EXPECT_GE(stride, sizeof(CSphere));
     EXPECT_LT(stride, sizeof(CSphere) + kAlignment);

@@ -58,17 +58,17 @@ QString saveAwkwardScene(const char* name, int spheres) {
     CVeltraneDoc& d = s.doc;
     d.OnNewDocument();
     d.DeleteContents();
-    d.m_transSpeed = -0.0f;
-    d.m_rotX = std::bit_cast<float>(0x7FA00001u);
-    d.m_rotY = -std::numeric_limits<float>::infinity();
-    d.m_rotZ = std::numeric_limits<float>::denorm_min();
-    d.m_bAxisY = 0;
-    d.m_transX = 0.1f;
+    d.ChangeCamera([&](Camera& c) { c.transSpeed = -0.0f; });
+    d.ChangeCamera([&](Camera& c) { c.rotX = std::bit_cast<float>(0x7FA00001u); });
+    d.ChangeCamera([&](Camera& c) { c.rotY = -std::numeric_limits<float>::infinity(); });
+    d.ChangeCamera([&](Camera& c) { c.rotZ = std::numeric_limits<float>::denorm_min(); });
+    d.ChangeCamera([&](Camera& c) { c.axisY = 0; });
+    d.ChangeCamera([&](Camera& c) { c.transX = 0.1f; });
     for (std::uint64_t i = 0; i < static_cast<std::uint64_t>(spheres); ++i)
-        d.m_sphereList.AddTail(new CSphere(std::bit_cast<double>(i * 0x9E3779B97F4A7C15ull), -0.0,
-                                           std::numeric_limits<double>::infinity(),
-                                           std::bit_cast<double>(0x7FF0000000000000ull | (i + 1)), 0.1 + 0.2,
-                                           std::numeric_limits<double>::denorm_min(), 1.0 / (double(i) + 3.0)));
+        d.AddSphere(std::bit_cast<double>(i * 0x9E3779B97F4A7C15ull), -0.0,
+                    std::numeric_limits<double>::infinity(),
+                    std::bit_cast<double>(0x7FF0000000000000ull | (i + 1)), 0.1 + 0.2,
+                    std::numeric_limits<double>::denorm_min(), 1.0 / (double(i) + 3.0));
     const QString path = temp(name);
     EXPECT_TRUE(d.OnSaveDocument(path));
     return path;
@@ -281,11 +281,11 @@ TEST(ToolRender, WritesTheFrameAViewOfThatSizeDraws) {
     // A turned, moved camera and a red sphere: any step left out would show.
     ScopedDoc s;
     s.doc.OnNewDocument();
-    s.doc.m_rotX = 20.0f;
-    s.doc.m_rotY = -35.0f;
-    s.doc.m_transX = 40.0f;
-    s.doc.m_transZ = -60.0f;
-    s.doc.m_sphereList.GetHead()->m_red = 1.0;
+    s.doc.ChangeCamera([&](Camera& c) { c.rotX = 20.0f; });
+    s.doc.ChangeCamera([&](Camera& c) { c.rotY = -35.0f; });
+    s.doc.ChangeCamera([&](Camera& c) { c.transX = 40.0f; });
+    s.doc.ChangeCamera([&](Camera& c) { c.transZ = -60.0f; });
+    s.doc.ChangeSphere(0, [](SphereValues& v) { v.red = 1.0; });
     const QString scene = temp("render.vlt");
     ASSERT_TRUE(s.doc.OnSaveDocument(scene));
 

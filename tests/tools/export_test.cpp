@@ -74,13 +74,12 @@ QString save(CVeltraneDoc& doc, const char* name) {
 QString colouredScene() {
     ScopedDoc s;
     CVeltraneDoc& d = s.doc;
-    d.m_rotX = 30, d.m_rotY = -20, d.m_rotZ = 10, d.m_transX = 1, d.m_transY = -2, d.m_transZ = -20;
-    auto sphere = [&](std::size_t i) { return *(d.m_sphereList.begin() + static_cast<std::ptrdiff_t>(i)); };
-    sphere(20)->m_red = 1, sphere(20)->m_blue = 0;
-    sphere(21)->m_red = 0.5, sphere(21)->m_green = 0.25, sphere(21)->m_radius = 2;
-    sphere(22)->m_green = 1, sphere(22)->m_radius = 0.5;
-    sphere(23)->m_red = 1, sphere(23)->m_green = 3, sphere(23)->m_blue = 0;
-    sphere(24)->m_radius = 0;
+    d.ChangeCamera([&](Camera& c) { c.rotX = 30, c.rotY = -20, c.rotZ = 10, c.transX = 1, c.transY = -2, c.transZ = -20; });
+    d.ChangeSphere(20, [](SphereValues& v) { v.red = 1, v.blue = 0; });
+    d.ChangeSphere(21, [](SphereValues& v) { v.red = 0.5, v.green = 0.25, v.radius = 2; });
+    d.ChangeSphere(22, [](SphereValues& v) { v.green = 1, v.radius = 0.5; });
+    d.ChangeSphere(23, [](SphereValues& v) { v.red = 1, v.green = 3, v.blue = 0; });
+    d.ChangeSphere(24, [](SphereValues& v) { v.radius = 0; });
     return save(d, "coloured.vlt");
 }
 
@@ -267,7 +266,7 @@ TEST(ToolExport, ABadSceneEndsWithStatus1AndWritesNothing) {
                      "100.\n");
 
     ScopedDoc s;
-    s.doc.m_transY = std::numeric_limits<float>::infinity();
+    s.doc.ChangeCamera([&](Camera& c) { c.transY = std::numeric_limits<float>::infinity(); });
     const QString infinite = save(s.doc, "infinite.vlt");
     r = tool({"export", infinite, "-o", out + "/scene.gltf", "--bin"});
     EXPECT_EQ(r.exitCode, 1);

@@ -160,11 +160,11 @@ TEST(ExportInAViewer, F3dShowsATurnedColouredSceneWhereTheViewDoes) {
     ScopedDoc s;
     CVeltraneDoc& d = s.doc;
     d.DeleteContents();
-    d.m_rotX = 30, d.m_rotY = -20, d.m_rotZ = 10, d.m_transX = 1, d.m_transY = -2, d.m_transZ = -20;
-    d.m_sphereList.AddTail(new CSphere(-4, 0, 0, 1, 0, 0, 1));
-    d.m_sphereList.AddTail(new CSphere(0, 0, 0, 0.5, 0.25, 1, 0.5));
-    d.m_sphereList.AddTail(new CSphere(4, 0, 0, 1, 0.75, 0, 2));
-    d.m_sphereList.AddTail(new CSphere(0, 4, -3, 0, 1, 0.5, 1));
+    d.ChangeCamera([&](Camera& c) { c.rotX = 30, c.rotY = -20, c.rotZ = 10, c.transX = 1, c.transY = -2, c.transZ = -20; });
+    d.AddSphere(-4, 0, 0, 1, 0, 0, 1);
+    d.AddSphere(0, 0, 0, 0.5, 0.25, 1, 0.5);
+    d.AddSphere(4, 0, 0, 1, 0.75, 0, 2);
+    d.AddSphere(0, 4, -3, 0, 1, 0.5, 1);
     const QImage own = ownRender(d);
     ASSERT_EQ(blobsOf(own).size(), 4u);
     expectSameSpheres(f3dPicture(exported(d, "turned.glb")), own);

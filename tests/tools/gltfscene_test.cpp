@@ -34,7 +34,7 @@ struct ScopedDoc {
     ScopedDoc() { doc.OnNewDocument(); }
     ~ScopedDoc() { doc.DeleteContents(); }
     void add(double x, double y, double z, double r, double g, double b, double radius) {
-        doc.m_sphereList.AddTail(new CSphere(x, y, z, r, g, b, radius));
+        doc.AddSphere(x, y, z, r, g, b, radius);
     }
 };
 
@@ -209,8 +209,10 @@ TEST(GltfScene, CameraNodeIsTheInverseOfTheViewsTransformWithItsPerspective) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rotX << " " << c.rotY << " " << c.rotZ);
         ScopedDoc s;
-        s.doc.m_rotX = c.rotX, s.doc.m_rotY = c.rotY, s.doc.m_rotZ = c.rotZ;
-        s.doc.m_transX = c.transX, s.doc.m_transY = c.transY, s.doc.m_transZ = c.transZ;
+        s.doc.ChangeCamera([&](Camera& to) {
+            to.rotX = c.rotX, to.rotY = c.rotY, to.rotZ = c.rotZ;
+            to.transX = c.transX, to.transY = c.transY, to.transZ = c.transZ;
+        });
         const tinygltf::Model m = exported(s.doc);
         const tinygltf::Node* camera = nodeNamed(m, "camera");
         ASSERT_NE(camera, nullptr);
@@ -337,20 +339,17 @@ TEST(GltfScene, RefusesValuesThatAreNotFiniteNumbers) {
     // Each of the camera's values.
     const float fnan = std::numeric_limits<float>::quiet_NaN();
     const struct {
-        float CVeltraneDoc::*value;
+        float Camera::*value;
         const char* named;
     } camera[] = {
-        {&CVeltraneDoc::m_rotX, "the camera's rotation about X"},
-        {&CVeltraneDoc::m_rotY, "the camera's rotation about Y"},
-        {&CVeltraneDoc::m_rotZ, "the camera's rotation about Z"},
-        {&CVeltraneDoc::m_transX, "the camera's x translation"},
-        {&CVeltraneDoc::m_transY, "the camera's y translation"},
-        {&CVeltraneDoc::m_transZ, "the camera's z translation"},
+        {&Camera::rotX, "the camera's rotation about X"},   {&Camera::rotY, "the camera's rotation about Y"},
+        {&Camera::rotZ, "the camera's rotation about Z"},   {&Camera::transX, "the camera's x translation"},
+        {&Camera::transY, "the camera's y translation"},   {&Camera::transZ, "the camera's z translation"},
     };
     for (const auto& c : camera) {
         SCOPED_TRACE(c.named);
         ScopedDoc s;
-        s.doc.*c.value = fnan;
+        s.doc.ChangeCamera([&](Camera& to) { to.*c.value = fnan; });
         expectRefused(s.doc, c.named);
     }
     // A double beyond a float's range fits a node but not an instance.
@@ -545,7 +544,7 @@ TEST(GltfWrite, NamesTheByteWhereTheBinaryFormStopped) {
     tinygltf::Model model;
     std::string bytes;
     for (int x = 1; x < 100; ++x) {
-        s.doc.m_transX = static_cast<float>(x) / 7;
+        s.doc.ChangeCamera([&](Camera& c) { c.transX = static_cast<float>(x) / 7; });
         model = SceneToGltf(s.doc, {});
         bytes = GltfBytes(model, GltfForm::Binary);
         std::uint32_t chunk = 0;

@@ -118,13 +118,14 @@ TEST(ExactNumbers, RefuseWhatIsNotANumberOfTheType) {
 TEST(SceneJson, ReadsBackWhatItWroteBitForBit) {
     ScopedDoc a;
     a.doc.OnNewDocument();
-    a.doc.m_rotX = std::bit_cast<float>(0xFFA00001u);
-    a.doc.m_transY = -0.0f;
-    a.doc.m_bAxisY = 0;
-    CSphere* odd = a.doc.m_sphereList.GetHead();
-    odd->m_x = std::bit_cast<double>(0x7FF0000000000001ull);
-    odd->m_radius = -std::numeric_limits<double>::infinity();
-    odd->m_green = 0.1 + 0.2;
+    a.doc.ChangeCamera([&](Camera& c) { c.rotX = std::bit_cast<float>(0xFFA00001u); });
+    a.doc.ChangeCamera([&](Camera& c) { c.transY = -0.0f; });
+    a.doc.ChangeCamera([&](Camera& c) { c.axisY = 0; });
+    a.doc.ChangeSphere(0, [](SphereValues& odd) {
+        odd.x = std::bit_cast<double>(0x7FF0000000000001ull);
+        odd.radius = -std::numeric_limits<double>::infinity();
+        odd.green = 0.1 + 0.2;
+    });
     const std::string json = sceneToJson(a.doc);
 
     ScopedDoc b;
@@ -200,7 +201,7 @@ TEST(SceneGrid, KeepsEverySphereWithinTheDefaultView) {
         ASSERT_EQ(s.doc.m_sphereList.GetCount(), count);
         renderer.drawFrame(s.doc);
         std::size_t outside = 0;
-        for (CSphere* sphere : s.doc.m_sphereList) {
+        for (const CSphere* sphere : s.doc.m_sphereList) {
             const Rect r = sphere->GetRect();  // 20 by 20 pixels around the centre
             outside += r.left < 0 || r.top < 0 || r.right > kWidth || r.bottom > kHeight;
             outside += sphere->m_radius <= 0.0 || sphere->m_radius > s.doc.m_defRadius;

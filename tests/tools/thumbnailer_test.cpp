@@ -96,9 +96,9 @@ TEST(Thumbnailer, EntryRunsTheToolForTheDocumentType) {
 TEST(Thumbnailer, DrawsTheSceneWithItsLongerSideTheAskedSize) {
     ScopedDoc s;
     s.doc.OnNewDocument();
-    s.doc.m_rotY = 30.0f;
-    s.doc.m_transZ = -40.0f;
-    s.doc.m_sphereList.GetHead()->m_red = 1.0;
+    s.doc.ChangeCamera([&](Camera& c) { c.rotY = 30.0f; });
+    s.doc.ChangeCamera([&](Camera& c) { c.transZ = -40.0f; });
+    s.doc.ChangeSphere(0, [](SphereValues& v) { v.red = 1.0; });
     const QString scene = testsupport::tempDir() + "/thumbnailed.vlt";
     ASSERT_TRUE(s.doc.OnSaveDocument(scene));
 
@@ -155,7 +155,7 @@ QByteArray claimingAllSpheres() {
     ScopedDoc s;
     s.doc.OnNewDocument();
     s.doc.DeleteContents();
-    s.doc.m_sphereList.AddTail(new CSphere(0.0, 0.0, 0.0, 1.0, 1.0, 1.0, 1.0));
+    s.doc.AddSphere(0.0, 0.0, 0.0, 1.0, 1.0, 1.0, 1.0);
     const QString path = testsupport::tempDir() + "/one.vlt";
     EXPECT_TRUE(s.doc.OnSaveDocument(path));
     QByteArray bytes = testsupport::readAll(path);
@@ -278,15 +278,15 @@ void fillMixedScene(CVeltraneDoc& doc) {
     const auto cluster = [&](int side, double spacing, double radius, double top) {
         for (int i = 0; i < side * side; ++i) {
             const double shade = (i % 7) / 6.0;
-            doc.m_sphereList.AddTail(new CSphere(-7.0 + (i % side) * spacing, top - (i / side) * spacing, 0.0, shade,
-                                                 1.0 - shade, 0.5, radius));
+            doc.AddSphere(-7.0 + (i % side) * spacing, top - (i / side) * spacing, 0.0, shade,
+                          1.0 - shade, 0.5, radius);
         }
     };
     cluster(100, 0.05, 0.02, 5.5);
     cluster(20, 0.25, 0.1, -0.5);
-    doc.m_sphereList.AddTail(new CSphere(3.0, 2.0, 0.0, 1.0, 0.0, 0.0, 1.0));
-    doc.m_sphereList.AddTail(new CSphere(5.0, -2.0, 1.0, 0.0, 1.0, 0.0, 1.0));
-    doc.m_sphereList.AddTail(new CSphere(3.0, -3.0, -1.0, 1.0, 1.0, 1.0, 1.0));
+    doc.AddSphere(3.0, 2.0, 0.0, 1.0, 0.0, 0.0, 1.0);
+    doc.AddSphere(5.0, -2.0, 1.0, 0.0, 1.0, 0.0, 1.0);
+    doc.AddSphere(3.0, -3.0, -1.0, 1.0, 1.0, 1.0, 1.0);
 }
 
 QImage drawnExactly(CVeltraneDoc& doc, QSize size) {

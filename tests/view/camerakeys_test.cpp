@@ -15,18 +15,18 @@
 
 namespace {
 
-struct Camera {
+struct ViewCamera {
     float rotX = 0, rotY = 0, rotZ = 0;
     int axisY = 0;
     float transX = 0, transY = 0, transZ = 0;
-    bool operator==(const Camera&) const = default;
+    bool operator==(const ViewCamera&) const = default;
 };
 
-Camera cameraOf(const CVeltraneView& v) {
+ViewCamera cameraOf(const CVeltraneView& v) {
     return {v.m_rotX, v.m_rotY, v.m_rotZ, v.m_bAxisY, v.m_transX, v.m_transY, v.m_transZ};
 }
 
-void PrintTo(const Camera& c, std::ostream* out) {
+void PrintTo(const ViewCamera& c, std::ostream* out) {
     *out << "rot " << c.rotX << " " << c.rotY << " " << c.rotZ << ", axisY " << c.axisY << ", trans " << c.transX
          << " " << c.transY << " " << c.transZ;
 }
@@ -107,9 +107,9 @@ protected:
         if (right) QTest::mouseRelease(window(), Qt::RightButton, {}, inWindow(to));
         if (left) QTest::mouseRelease(window(), Qt::LeftButton, {}, inWindow(to));
     }
-    void setCamera(const Camera& c) {
-        view->m_rotX = c.rotX, view->m_rotY = c.rotY, view->m_rotZ = c.rotZ, view->m_bAxisY = c.axisY;
-        view->m_transX = c.transX, view->m_transY = c.transY, view->m_transZ = c.transZ;
+    void setCamera(const ViewCamera& c) {
+        view->m_camera.rotX = c.rotX, view->m_camera.rotY = c.rotY, view->m_camera.rotZ = c.rotZ, view->m_camera.axisY = c.axisY;
+        view->m_camera.transX = c.transX, view->m_camera.transY = c.transY, view->m_camera.transZ = c.transZ;
     }
 
     /// Saves through File > Save once the view has painted its camera into
@@ -132,16 +132,16 @@ protected:
 // Each key alone, from a camera a session might have left (the axis both
 // ways), against the one mouse drag it stands for.
 TEST_F(CameraKeys, EachKeyIsOneStepOfItsMouseDrag) {
-    const Camera starts[] = {cameraOf(*view), {10.0f, -20.0f / 3.0f, 7.5f, 0, 0.3f, -1.1f, -12.25f}};
-    for (const Camera& start : starts) {
+    const ViewCamera starts[] = {cameraOf(*view), {10.0f, -20.0f / 3.0f, 7.5f, 0, 0.3f, -1.1f, -12.25f}};
+    for (const ViewCamera& start : starts) {
         for (const KeyMove& m : kMoves) {
             SCOPED_TRACE(std::string(m.name) + (start.axisY ? ", about Y" : ", about Z"));
             setCamera(start);
-            CSphere* pick = view->m_pSelected;
+            const CSphere* pick = view->m_pSelected;
             QKeyEvent press(QEvent::KeyPress, m.key, m.modifiers);
             QApplication::sendEvent(view, &press);
             EXPECT_TRUE(press.isAccepted()) << "the view takes its camera keys";
-            const Camera byKey = cameraOf(*view);
+            const ViewCamera byKey = cameraOf(*view);
             EXPECT_NE(byKey, start) << "the key moved the camera";
             EXPECT_EQ(view->m_pSelected, pick) << "a camera key picks nothing";
             EXPECT_EQ(view->m_bLeftDown + view->m_bRightDown, 0) << "nor starts a drag";
@@ -160,23 +160,23 @@ TEST_F(CameraKeys, TheKeysMoveTheWaysTheManualSays) {
     const float units = camerakeys::kStepPixels * 0.02f, degrees = camerakeys::kStepPixels / 3.0f;
     const struct {
         const char* move;
-        float CVeltraneView::*field;
+        float Camera::*field;
         float expected;
     } cases[] = {
-        {"Ctrl+Right pans right", &CVeltraneView::m_transX, units},
-        {"Ctrl+Up pans up", &CVeltraneView::m_transY, units},
-        {"Page Up brings it nearer", &CVeltraneView::m_transZ, -15.0f + units},
-        {"Page Down takes it away", &CVeltraneView::m_transZ, -15.0f - units},
-        {"Shift+Right turns about Y or Z", &CVeltraneView::m_rotY, degrees},
-        {"Shift+Down turns back about X", &CVeltraneView::m_rotX, degrees},
+        {"Ctrl+Right pans right", &Camera::transX, units},
+        {"Ctrl+Up pans up", &Camera::transY, units},
+        {"Page Up brings it nearer", &Camera::transZ, -15.0f + units},
+        {"Page Down takes it away", &Camera::transZ, -15.0f - units},
+        {"Shift+Right turns about Y or Z", &Camera::rotY, degrees},
+        {"Shift+Down turns back about X", &Camera::rotX, degrees},
     };
-    const Camera start = cameraOf(*view);
+    const ViewCamera start = cameraOf(*view);
     ASSERT_EQ(start.axisY, 1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.move);
         setCamera(start);
         key(move(c.move));
-        EXPECT_FLOAT_EQ(view->*c.field, c.expected);
+        EXPECT_FLOAT_EQ(view->m_camera.*c.field, c.expected);
     }
     // After A the sideways turn is about Z.
     setCamera(start);
@@ -199,7 +199,7 @@ TEST_F(CameraKeys, ASceneMovedByKeysSavesTheBytesTheMouseDoes) {
         "A switches the axis", "Shift+Left turns back", "Shift+Up turns about X", "Ctrl+Down pans down",
     };
     for (const char* m : session) key(move(m));
-    const Camera byKeys = cameraOf(*view);
+    const ViewCamera byKeys = cameraOf(*view);
     const QByteArray keysFile = saved();
     ASSERT_GT(keysFile.size(), 36);
 

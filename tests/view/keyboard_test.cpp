@@ -24,12 +24,12 @@ protected:
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(view, k, modifiers); }
     std::vector<int> flags() const {
         std::vector<int> f;
-        for (CSphere* s : spheres) f.push_back(s->IsSelected());
+        for (const CSphere* s : spheres) f.push_back(s->IsSelected());
         return f;
     }
     // Flags as other views' picks leave them, and this view's pick.
     void markAndPick(const std::vector<int>& marked, int picked) {
-        for (CSphere* s : spheres) view->GetDocument()->SetSelected(s, 0);
+        for (const CSphere* s : spheres) view->GetDocument()->SetSelected(s, 0);
         for (int i : marked) view->GetDocument()->SetSelected(spheres[i], 1);
         view->m_pSelected = picked < 0 ? nullptr : spheres[picked];
     }
@@ -173,9 +173,10 @@ TEST_F(Keyboard, OtherKeysAndHeldModifiersPickNothing) {
 // Properties opens on it, without a mouse.
 TEST_F(Keyboard, AKeyboardPickShowsSaysAndEditsLikeAClickedOne) {
     // The sphere at the centre of the default view, the 21st.
-    spheres[20]->m_red = 1.0;
-    spheres[20]->m_radius = 1.5;
-    doc->SpheresChanged();
+    SphereValues marked = spheres[20]->Values();
+    marked.red = 1.0;
+    marked.radius = 1.5;
+    doc->SetSphere(20, marked);
     // The first press picks the first sphere on screen, the 20th; the next
     // one on.
     key(Qt::Key_Right);

@@ -112,7 +112,7 @@ TEST_F(KeyboardSession, OpenMovePickEditSaveCloseAndQuitWithKeysAlone) {
     // The first sphere on screen, in list order: the one Right picks.
     const QRect client(QPoint(0, 0), view->size() * view->devicePixelRatioF());
     int first = 0;
-    for (CSphere* s : doc->m_sphereList) {
+    for (const CSphere* s : doc->m_sphereList) {
         const Rect r = s->GetRect();
         if (client.intersects(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)))) break;
         ++first;
@@ -165,14 +165,12 @@ TEST_F(KeyboardSession, OpenMovePickEditSaveCloseAndQuitWithKeysAlone) {
     CVeltraneDoc expected;
     expected.OnNewDocument();
     const double step = camerakeys::kStepPixels * double(expected.m_transSpeed);
-    expected.m_transX = float(double(expected.m_transX) + step);
-    expected.m_transZ = float(double(expected.m_transZ) + step);
-    int index = 0;
-    for (CSphere* s : expected.m_sphereList)
-        if (index++ == first) {
-            s->m_red = 255 / 255.0;
-            s->m_radius = 2.5;
-        }
+    expected.ChangeCamera([&](Camera& c) { c.transX = float(double(c.transX) + step); });
+    expected.ChangeCamera([&](Camera& c) { c.transZ = float(double(c.transZ) + step); });
+    expected.ChangeSphere(static_cast<std::size_t>(first), [](SphereValues& v) {
+        v.red = 255 / 255.0;
+        v.radius = 2.5;
+    });
     const QString expectedFile = dir.filePath("expected.vlt");
     QString error;
     ASSERT_TRUE(fw::saveDocumentFile(expected, expectedFile, &error)) << error.toStdString();

@@ -56,20 +56,20 @@ TEST_F(Navigation, SingleMovesFromTheDefaultCamera) {
     struct Case {
         const char* mode;
         std::initializer_list<Step> steps;
-        float CVeltraneView::*field;
+        float Camera::*field;
         float expected;
     } cases[] = {
-        {"rotate 3 px right", {{Ev::LDown, 100, 100}, {Ev::RDown, 100, 100}, {Ev::Move, 103, 100}}, &CVeltraneView::m_rotY, 1.0f},
-        {"pan 50 px right", {{Ev::LDown, 100, 100}, {Ev::Move, 150, 100}}, &CVeltraneView::m_transX, 1.0f},
-        {"pan 50 px up", {{Ev::LDown, 100, 100}, {Ev::Move, 100, 50}}, &CVeltraneView::m_transY, 1.0f},
-        {"dolly 10 px up", {{Ev::RDown, 100, 100}, {Ev::Move, 100, 90}}, &CVeltraneView::m_transZ, -14.8f},
-        {"rotate 3 px down", {{Ev::LDown, 100, 100}, {Ev::RDown, 100, 100}, {Ev::Move, 100, 103}}, &CVeltraneView::m_rotX, 1.0f},
+        {"rotate 3 px right", {{Ev::LDown, 100, 100}, {Ev::RDown, 100, 100}, {Ev::Move, 103, 100}}, &Camera::rotY, 1.0f},
+        {"pan 50 px right", {{Ev::LDown, 100, 100}, {Ev::Move, 150, 100}}, &Camera::transX, 1.0f},
+        {"pan 50 px up", {{Ev::LDown, 100, 100}, {Ev::Move, 100, 50}}, &Camera::transY, 1.0f},
+        {"dolly 10 px up", {{Ev::RDown, 100, 100}, {Ev::Move, 100, 90}}, &Camera::transZ, -14.8f},
+        {"rotate 3 px down", {{Ev::LDown, 100, 100}, {Ev::RDown, 100, 100}, {Ev::Move, 100, 103}}, &Camera::rotX, 1.0f},
     };
     for (const Case& c : cases) {
         theApp.shutdown();
         SetUp();
         run(c.steps);
-        EXPECT_EQ(view->*c.field, c.expected) << c.mode;
+        EXPECT_EQ(view->m_camera.*c.field, c.expected) << c.mode;
         EXPECT_FALSE(doc->IsModified()) << c.mode;
     }
 }
@@ -93,7 +93,7 @@ TEST_F(Navigation, PressReleaseAndDoubleClickFollowTheStateTable) {
     };
     for (const Case& c : cases) {
         view->m_bLeftDown = view->m_bRightDown = 0;
-        view->m_bAxisY = 1;
+        view->m_camera.axisY = 1;
         run(c.steps);
         EXPECT_EQ(view->m_bLeftDown, c.left) << c.name;
         EXPECT_EQ(view->m_bRightDown, c.right) << c.name;

@@ -14,7 +14,7 @@ TEST_F(Picking, LeftAndTopEdgesAreInsideRightAndBottomOutside) {
     } cases[] = {{190, 140, true}, {209, 159, true}, {200, 150, true}, {210, 150, false},
                  {200, 160, false}, {189, 150, false}, {200, 139, false}};
     for (const Case& c : cases) {
-        for (CSphere* s : spheres) doc->SetHitRect(s, Rect{-100, -100, -90, -90});
+        for (const CSphere* s : spheres) doc->SetHitRect(s, Rect{-100, -100, -90, -90});
         doc->SetHitRect(spheres[7], Rect{190, 140, 210, 160});
         press(c.x, c.y);
         EXPECT_EQ(view->m_pSelected == spheres[7], c.picked) << c.x << "," << c.y;
@@ -23,7 +23,7 @@ TEST_F(Picking, LeftAndTopEdgesAreInsideRightAndBottomOutside) {
 }
 
 TEST_F(Picking, TheFirstSphereInListOrderWinsWhereRectanglesOverlap) {
-    for (CSphere* s : spheres) doc->SetHitRect(s, Rect{-100, -100, -90, -90});
+    for (const CSphere* s : spheres) doc->SetHitRect(s, Rect{-100, -100, -90, -90});
     doc->SetHitRect(spheres[12], Rect{0, 0, 50, 50});
     doc->SetHitRect(spheres[30], Rect{0, 0, 50, 50});
     doc->SetSelected(spheres[30], 1);   // beyond the winner: the walk leaves it alone
@@ -33,10 +33,10 @@ TEST_F(Picking, TheFirstSphereInListOrderWinsWhereRectanglesOverlap) {
 }
 
 TEST_F(Picking, ABackgroundPressClearsEveryFlag) {
-    for (CSphere* s : spheres) doc->SetSelected(s, 1);
+    for (const CSphere* s : spheres) doc->SetSelected(s, 1);
     press(2, 2);
     EXPECT_EQ(view->m_pSelected, nullptr);
-    for (CSphere* s : spheres) EXPECT_EQ(s->IsSelected(), 0);
+    for (const CSphere* s : spheres) EXPECT_EQ(s->IsSelected(), 0);
     EXPECT_EQ(view->m_bLeftDown, 1) << "the press also starts a pan";
 }
 
@@ -56,7 +56,7 @@ TEST_F(Picking, TwoViewsKeepTheirOwnSelectionAndShareTheFlags) {
     CVeltraneView* a = view;
     CVeltraneView* b = viewOf(list[0]) == a ? viewOf(list[1]) : viewOf(list[0]);
     auto pressIn = [](CVeltraneView* v, const Rect& r) { v->OnLButtonDown(0, fw::ClientPoint{r.left + 1, r.top + 1}); };
-    for (CSphere* s : spheres) doc->SetHitRect(s, Rect{-100, -100, -90, -90});
+    for (const CSphere* s : spheres) doc->SetHitRect(s, Rect{-100, -100, -90, -90});
     doc->SetHitRect(spheres[10], Rect{10, 10, 30, 30});
     doc->SetHitRect(spheres[30], Rect{40, 40, 60, 60});
 
@@ -68,7 +68,7 @@ TEST_F(Picking, TwoViewsKeepTheirOwnSelectionAndShareTheFlags) {
     EXPECT_EQ(b->m_pSelected, spheres[10]);
 
     b->OnLButtonDown(0, fw::ClientPoint{200, 5});   // empty space in B clears every flag
-    for (CSphere* s : spheres) EXPECT_EQ(s->IsSelected(), 0);
+    for (const CSphere* s : spheres) EXPECT_EQ(s->IsSelected(), 0);
     EXPECT_EQ(a->m_pSelected, spheres[30]) << "A keeps its pointer";
 }
 
@@ -77,8 +77,8 @@ TEST_F(Picking, TwoViewsKeepTheirOwnSelectionAndShareTheFlags) {
 TEST_F(Picking, ARealClickMarksTheSphereWithTheYellowSquareOnScreen) {
     // The square's outline lies a radius from the centre, some tens of points.
     const int kMarkSearch = std::min(view->width(), view->height()) / 4;
-    CSphere* origin = nullptr;
-    for (CSphere* s : spheres)
+    const CSphere* origin = nullptr;
+    for (const CSphere* s : spheres)
         if (s->m_x == 0.0) origin = s;
     ASSERT_NE(origin, nullptr);
     const QPoint centre(view->width() / 2, view->height() / 2);

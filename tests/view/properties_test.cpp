@@ -17,7 +17,7 @@ protected:
         doc = view->GetDocument();
         picture(view);
         origin = nullptr;
-        for (CSphere* s : doc->m_sphereList)
+        for (const CSphere* s : doc->m_sphereList)
             if (s->m_x == 0.0) origin = s;
         const Rect r = origin->GetRect();
         view->OnLButtonDown(0, fw::ClientPoint{r.left + 10, r.top + 10});
@@ -46,7 +46,7 @@ protected:
 
     CVeltraneView* view = nullptr;
     CVeltraneDoc* doc = nullptr;
-    CSphere* origin = nullptr;
+    const CSphere* origin = nullptr;
 };
 
 TEST_F(Properties, WithNothingPickedSaysSelectSphereAndChangesNothing) {
@@ -68,10 +68,11 @@ TEST_F(Properties, WithNothingPickedSaysSelectSphereAndChangesNothing) {
 }
 
 TEST_F(Properties, AcceptingUnchangedValuesSendsTheColourThroughTheByteScale) {
-    origin->m_red = 0.5;
-    origin->m_green = 1.0;
-    origin->m_blue = 0.2;
-    origin->m_radius = 2.5;
+    doc->ChangeSphere(origin->Index(), [](SphereValues& v) {
+        v.red = 0.5, v.green = 1.0, v.blue = 0.2;
+        v.radius = 2.5;
+    });
+    doc->SetModifiedFlag(false);   // as if the scene had been opened so: only the dialog's edit counts
     int shown[3] = {};
     QString radiusText;
     runProperties([&](fw::Dialog& d) {

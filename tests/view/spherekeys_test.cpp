@@ -19,18 +19,18 @@ const Rect kClient{0, 0, 200, 100};
 struct Scene {
     /// Spheres side by side on screen, as a frame leaves them.
     explicit Scene(int spheres) {
-        for (int i = 0; i < spheres; ++i) doc.m_sphereList.AddTail(new CSphere(i, 0, 0, 0, 0, 1, 1));
-        for (CSphere* s : doc.m_sphereList) all.push_back(s);
+        for (int i = 0; i < spheres; ++i) doc.AddSphere(i, 0, 0, 0, 0, 1, 1);
+        for (const CSphere* s : doc.m_sphereList) all.push_back(s);
         for (int i = 0; i < spheres; ++i) doc.SetHitRect(all[i], Rect{10 * i, 40, 10 * i + 20, 60});
     }
     ~Scene() { doc.DeleteContents(); }
     std::vector<int> flags() const {
         std::vector<int> f;
-        for (CSphere* s : all) f.push_back(s->IsSelected());
+        for (const CSphere* s : all) f.push_back(s->IsSelected());
         return f;
     }
     CVeltraneDoc doc;
-    std::vector<CSphere*> all;
+    std::vector<const CSphere*> all;
 };
 
 TEST(SphereKeys, StepsPickAsAPressWouldAndGoRoundTheEnds) {
@@ -59,8 +59,8 @@ TEST(SphereKeys, StepsPickAsAPressWouldAndGoRoundTheEnds) {
         SCOPED_TRACE(c.name);
         Scene s(c.spheres);
         for (int i : c.marked) s.doc.SetSelected(s.all[i], 1);
-        CSphere* picked = c.picked < 0 ? nullptr : s.all[c.picked];
-        CSphere* now = SelectByStep(s.doc, picked, c.step, kClient);
+        const CSphere* picked = c.picked < 0 ? nullptr : s.all[c.picked];
+        const CSphere* now = SelectByStep(s.doc, picked, c.step, kClient);
         EXPECT_EQ(now, c.expected < 0 ? nullptr : s.all[c.expected]);
         EXPECT_EQ(s.flags(), c.flags);
     }
@@ -102,7 +102,7 @@ TEST(SphereKeys, StepsGoThroughTheSpheresOnScreenOnly) {
         SCOPED_TRACE(c.name);
         Scene s(9);
         for (int i = 0; i < 9; ++i) s.doc.SetHitRect(s.all[i], places[i]);
-        CSphere* picked = c.picked < 0 ? nullptr : s.all[c.picked];
+        const CSphere* picked = c.picked < 0 ? nullptr : s.all[c.picked];
         if (picked) s.doc.SetSelected(picked, 1);
         EXPECT_EQ(SelectByStep(s.doc, picked, c.step, kClient), s.all[c.expected]);
     }
@@ -112,7 +112,7 @@ TEST(SphereKeys, StepsGoThroughTheSpheresOnScreenOnly) {
 // pick and every flag stay.
 TEST(SphereKeys, NothingOnScreenChangesNothing) {
     Scene s(3);
-    for (CSphere* sphere : s.all) s.doc.SetHitRect(sphere, Rect{300, 40, 320, 60});
+    for (const CSphere* sphere : s.all) s.doc.SetHitRect(sphere, Rect{300, 40, 320, 60});
     s.doc.SetSelected(s.all[2], 1);
     for (Step step : {Step::Next, Step::Previous, Step::First, Step::Last}) {
         EXPECT_EQ(SelectByStep(s.doc, s.all[1], step, kClient), s.all[1]);

@@ -62,10 +62,9 @@ TEST_P(WithoutHeadlessGl, ALargeSceneIsDrawnInThePaint) {
     const int rows = (kSpheres + columns - 1) / columns;
     const double spacing = 8.0 / (columns - 1);
     for (int i = 0; i < kSpheres; ++i)
-        doc->m_sphereList.AddTail(new CSphere(-4.0 + spacing * (i % columns),
-                                              -spacing * (rows - 1) / 2.0 + spacing * (i / columns), 0.0, 0.0, 0.0,
-                                              1.0, spacing / 3.0));
-    doc->SpheresChanged();
+        doc->AddSphere(-4.0 + spacing * (i % columns),
+                       -spacing * (rows - 1) / 2.0 + spacing * (i / columns), 0.0, 0.0, 0.0,
+                       1.0, spacing / 3.0);
     ASSERT_GE(doc->m_sphereList.GetCount(), CVeltraneView::kDrawnOffThreadFrom);
     view->Invalidate();
     // The program asked for headless GL and was refused (where EGL has a call to refuse).

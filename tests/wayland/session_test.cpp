@@ -55,13 +55,13 @@ protected:
         return at ? screen.copy(QRect(*at, own.size())) : QImage();
     }
 
-    CSphere* centreSphere() const {
-        for (CSphere* s : doc->m_sphereList)
+    const CSphere* centreSphere() const {
+        for (const CSphere* s : doc->m_sphereList)
             if (s->m_x == 0.0) return s;
         return nullptr;
     }
     /// The middle of a sphere's hit rectangle in the view's own points.
-    QPoint pointOf(CSphere* s) const {
+    QPoint pointOf(const CSphere* s) const {
         const Rect r = s->GetRect();
         const qreal ratio = view->devicePixelRatioF();
         return QPoint(int(((r.left + r.right) / 2) / ratio), int(((r.top + r.bottom) / 2) / ratio));
@@ -94,7 +94,7 @@ TEST_F(WaylandSession, StartsWithTheDefaultSceneOnScreenAsEveryOtherPlatformDraw
 }
 
 TEST_F(WaylandSession, AClickPicksTheSphereAndTheScreenShowsItsMark) {
-    CSphere* target = centreSphere();
+    const CSphere* target = centreSphere();
     ASSERT_NE(target, nullptr);
     const QPoint at = pointOf(target);
     QTest::mouseClick(view, Qt::LeftButton, {}, at);
@@ -111,7 +111,7 @@ TEST_F(WaylandSession, AClickPicksTheSphereAndTheScreenShowsItsMark) {
 }
 
 TEST_F(WaylandSession, AcceptedPropertiesShowTheNewColourAndASaveReopensIt) {
-    CSphere* target = centreSphere();
+    const CSphere* target = centreSphere();
     ASSERT_NE(target, nullptr);
     const QPoint at = pointOf(target);
     QTest::mouseClick(view, Qt::LeftButton, {}, at);
