@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "frustum.h"
@@ -32,6 +33,25 @@ std::pair<const SelectionSquare*, const SelectionSquare*> squaresOf(const FrameI
     auto to = std::lower_bound(from, all.end(), input.run.first + input.run.count,
                                [](const SelectionSquare& s, std::size_t i) { return s.index < i; });
     return {all.data() + (from - all.begin()), all.data() + (to - all.begin())};
+}
+
+// How far outside a square's edge its line may light a pixel: half a
+// line's width and the rasteriser's snapping, with a pixel to spare.
+constexpr double kSquareEdgeMarginPixels = 2.0;
+
+// The smallest box of whole pixels within the viewport that holds every
+// pixel within the margin of the window points from (x0, y0) to (x1, y1);
+// empty where none lies in the viewport.
+PixelBox boxAbout(double x0, double y0, double x1, double y1, const Projection& p) {
+    const double fromX = p.viewport[0], fromY = p.viewport[1];
+    const double toX = fromX + p.viewport[2], toY = fromY + p.viewport[3];
+    const double left = std::max(std::floor(std::min(x0, x1) - kSquareEdgeMarginPixels), fromX);
+    const double bottom = std::max(std::floor(std::min(y0, y1) - kSquareEdgeMarginPixels), fromY);
+    const double right = std::min(std::ceil(std::max(x0, x1) + kSquareEdgeMarginPixels), toX);
+    const double top = std::min(std::ceil(std::max(y0, y1) + kSquareEdgeMarginPixels), toY);
+    if (!(right > left && top > bottom)) return {};
+    return {static_cast<int>(left), static_cast<int>(bottom), static_cast<int>(right - left),
+            static_cast<int>(top - bottom)};
 }
 
 // The wire-frame spheres of one step, in list order, as the instanced draw
@@ -90,7 +110,8 @@ bool DrawSpheres(const FrameInput& input, const Projection& drawnWith) {
     // frame is enough.
     const GLuint list = instanced ? 0 : spheremesh::UnitSphereList();
     std::optional<Frustum> frustum;
-    if (input.cull) frustum.emplace(drawnWith);
+    if (input.cull && input.within) frustum.emplace(drawnWith, *input.within);
+    else if (input.cull) frustum.emplace(drawnWith);
 
     WireBatch wires(scene);
     pointspheres::Points points;
@@ -144,6 +165,118 @@ bool DrawSpheres(const FrameInput& input, const Projection& drawnWith) {
         if (wiresInStep == kSpheresPerStep && !drawStep()) return false;
     }
     return drawStep();
+}
+
+std::vector<PixelBox> SquareBoxes(const SelectionSquare& square, const Projection& drawnWith) {
+    const Projection& p = drawnWith;
+    if (p.viewport[2] <= 0 || p.viewport[3] <= 0) return {};
+    const PixelBox whole{p.viewport[0], p.viewport[1], p.viewport[2], p.viewport[3]};
+    // The corners in the order glRectd draws them, in the plane z = 0,
+    // through the modelview and the projection (column-major) to the window.
+    const double corners[4][2] = {
+        {square.left, square.bottom}, {square.right, square.bottom}, {square.right, square.top}, {square.left, square.top}};
+    double window[4][2];
+    int nearer = 0, farther = 0;   // corners before the near plane, beyond the far one
+    bool cut = false;
+    for (int k = 0; k < 4; ++k) {
+        double eye[4], clip[4];
+        for (int r = 0; r < 4; ++r)
+            eye[r] = p.modelview[r] * corners[k][0] + p.modelview[4 + r] * corners[k][1] + p.modelview[12 + r];
+        for (int r = 0; r < 4; ++r)
+            clip[r] = p.projection[r] * eye[0] + p.projection[4 + r] * eye[1] + p.projection[8 + r] * eye[2] +
+                      p.projection[12 + r] * eye[3];
+        const double w = clip[3];
+        if (!std::isfinite(w) || !std::isfinite(clip[0]) || !std::isfinite(clip[1]) || !std::isfinite(clip[2]))
+            return {whole};
+        nearer += clip[2] < -w ? 1 : 0;
+        farther += clip[2] > w ? 1 : 0;
+        // Behind the eye, or cut by the near or far plane, which gives the
+        // outline edges of its own.
+        if (!(w > 0.0) || !(std::fabs(clip[2]) <= w)) {
+            cut = true;
+            continue;
+        }
+        window[k][0] = p.viewport[0] + (clip[0] / w + 1.0) * p.viewport[2] / 2.0;
+        window[k][1] = p.viewport[1] + (clip[1] / w + 1.0) * p.viewport[3] / 2.0;
+    }
+    // Wholly before the near plane (behind the eye too) or beyond the far
+    // one, it shows nowhere; cut by either, it may show anywhere.
+    if (nearer == 4 || farther == 4) return {};
+    if (cut) return {whole};
+    std::vector<PixelBox> boxes;
+    for (int k = 0; k < 4; ++k) {
+        const double* from = window[k];
+        const double* to = window[(k + 1) % 4];
+        const PixelBox box = boxAbout(from[0], from[1], to[0], to[1], p);
+        if (!box.isEmpty()) boxes.push_back(box);
+    }
+    return boxes;
+}
+
+bool DrawUnderSquares(const FrameInput& input, const Projection& drawnWith, std::vector<SquarePatch>* patches) {
+    patches->clear();
+    if (!input.squares || input.squares->empty()) return true;
+    // The box that holds every square's boxes.
+    int left = 0, bottom = 0, right = 0, top = 0;
+    bool any = false;
+    for (const SelectionSquare& square : *input.squares) {
+        SquarePatch patch;
+        patch.square = square;
+        patch.boxes = SquareBoxes(square, drawnWith);
+        for (const PixelBox& box : patch.boxes) {
+            left = any ? std::min(left, box.x) : box.x;
+            bottom = any ? std::min(bottom, box.y) : box.y;
+            right = any ? std::max(right, box.x + box.width) : box.x + box.width;
+            top = any ? std::max(top, box.y + box.height) : box.y + box.height;
+            any = true;
+        }
+        patches->push_back(std::move(patch));
+    }
+    if (!any) return true;
+    const PixelBox all{left, bottom, right - left, top - bottom};
+    // Only the boxes' pixels are drawn again, in one pass over the list:
+    // each box cleared and marked in the stencil buffer, then every sphere
+    // that may light the box around them all drawn where the marks are.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(all.x, all.y, all.width, all.height);
+    glClearStencil(0);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glClearStencil(1);
+    for (const SquarePatch& patch : *patches)
+        for (const PixelBox& box : patch.boxes) {
+            glScissor(box.x, box.y, box.width, box.height);
+            glscene::ClearFrame();
+            glClear(GL_STENCIL_BUFFER_BIT);
+        }
+    glClearStencil(0);
+    glScissor(all.x, all.y, all.width, all.height);
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_EQUAL, 1, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    FrameInput bare = input;
+    bare.squares = nullptr;
+    bare.run = {0, input.scene->count()};
+    bare.within = &all;
+    glPushMatrix();
+    const Camera& c = input.camera;
+    glscene::ApplyCamera(c.transX, c.transY, c.transZ, c.rotX, c.rotY, c.rotZ);
+    const bool whole = DrawSpheres(bare, drawnWith);
+    glPopMatrix();
+    glDisable(GL_STENCIL_TEST);
+    glStencilFunc(GL_ALWAYS, 0, 0xFF);
+    // The stencil goes back to zero, as a frame's depths are read with it.
+    glScissor(all.x, all.y, all.width, all.height);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    if (!whole) return false;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (SquarePatch& patch : *patches)
+        for (const PixelBox& box : patch.boxes) {
+            const std::size_t at = patch.rgba.size();
+            patch.rgba.resize(at + static_cast<std::size_t>(box.width) * static_cast<std::size_t>(box.height) * 4);
+            glReadPixels(box.x, box.y, box.width, box.height, GL_RGBA, GL_UNSIGNED_BYTE, patch.rgba.data() + at);
+        }
+    return true;
 }
 
 std::vector<Run> SplitIntoRuns(const SceneSnapshot& scene, const Camera& camera, bool quick, std::size_t runs) {

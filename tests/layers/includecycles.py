@@ -21,12 +21,15 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)\.h"')
 
 
 def units_of(folder):
-    """The units of a folder: name -> its files."""
+    """The units of a folder and the folders in it (a public folder of
+    headers beside their sources): name -> its files."""
     units = {}
-    for name in sorted(os.listdir(folder)):
-        stem, ext = os.path.splitext(name)
-        if ext in ('.h', '.cpp'):
-            units.setdefault(stem, []).append(os.path.join(folder, name))
+    for where, folders, names in os.walk(folder):
+        folders.sort()
+        for name in sorted(names):
+            stem, ext = os.path.splitext(name)
+            if ext in ('.h', '.cpp'):
+                units.setdefault(stem, []).append(os.path.join(where, name))
     return units
 
 
