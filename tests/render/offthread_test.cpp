@@ -259,28 +259,41 @@ struct ClearingPress {
 
 class APressOverTheFrameOnScreen : public OffThread, public ::testing::WithParamInterface<ClearingPress> {
 protected:
-    CSphere* sphere(int index) const { return *(doc->m_sphereList.begin() + index); }
+    /// Where the sphere a click at `click` picks lies, in device pixels.
+    QRect squareAround(QPoint click) const {
+        const qreal ratio = view->devicePixelRatioF();
+        const QPoint at = click * ratio;
+        const CSphere* picked = firstAt(Point{at.x(), at.y()});
+        if (!picked) return {};
+        const Rect r = picked->GetRect();
+        return QRect(QPoint((r.left + r.right) / 2 - 16, (r.top + r.bottom) / 2 - 16), QSize(33, 33));
+    }
 };
 
 TEST_P(APressOverTheFrameOnScreen, ShowsTheClearedSquareGoneAtTheNextPaint) {
-    useGrid(3000);
+    // Past the size drawn in the paint, with squares of a few pixels a side.
+    useGrid(static_cast<int>(CVeltraneView::kDrawnOffThreadFrom) + 100);
     const qreal ratio = view->devicePixelRatioF();
-    const int first = 1000, second = 2100;
-    const QPoint pick = logicalCentreOf(first);
+    const QPoint pick = logicalCentreOf(200);
+    CSphere* first = firstAt(Point{int(pick.x() * ratio), int(pick.y() * ratio)});
+    ASSERT_NE(first, nullptr);
+    const QRect nearFirst = squareAround(pick);
     QTest::mouseClick(view, Qt::LeftButton, {}, pick);
-    ASSERT_EQ(view->m_pSelected, sphere(first));
+    ASSERT_EQ(view->m_pSelected, first);
     ASSERT_TRUE(waitForFrame());
     QImage want = reference();
     ASSERT_EQ(screenOnceDrawn([&](const QImage& i) { return i == want; }), want) << "the frame with the square";
-    const QRect nearFirst(pick * ratio - QPoint(16, 16), QSize(33, 33));
     ASSERT_GT(countPixels(want, nearFirst, isYellow), 4);
 
-    const QPoint press = GetParam().onAnother ? logicalCentreOf(second) : QPoint(2, 2);
-    const QRect nearPress(press * ratio - QPoint(16, 16), QSize(33, 33));
+    const QPoint press = GetParam().onAnother ? logicalCentreOf(450) : QPoint(2, 2);
+    CSphere* second = firstAt(Point{int(press.x() * ratio), int(press.y() * ratio)});
+    ASSERT_EQ(second != nullptr, GetParam().onAnother);
+    const QRect nearPress = second ? squareAround(press) : QRect(press * ratio - QPoint(16, 16), QSize(33, 33));
+    ASSERT_FALSE(nearPress.intersects(nearFirst));
     ASSERT_EQ(countPixels(want, nearPress, isYellow), 0);
     QTest::mouseClick(view, Qt::LeftButton, {}, press);
-    ASSERT_EQ(view->m_pSelected, GetParam().onAnother ? sphere(second) : nullptr);
-    ASSERT_EQ(sphere(first)->IsSelected(), 0);
+    ASSERT_EQ(view->m_pSelected, second);
+    ASSERT_EQ(first->IsSelected(), 0);
     // The next paint, before any frame of the new pick can be shown.
     const QImage next = picture(view);
     ASSERT_TRUE(drawing()) << "the frame of the new pick is still to come";
