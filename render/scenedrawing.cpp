@@ -38,6 +38,27 @@ std::pair<const SelectionSquare*, const SelectionSquare*> squaresOf(const FrameI
 // How far outside a square's edge its line may light a pixel: half a
 // line's width and the rasteriser's snapping, with a pixel to spare.
 constexpr double kSquareEdgeMarginPixels = 2.0;
+// Up to this many squares (a view or four of one document, each with its
+// pick), the spheres drawn again under them are those about each square;
+// past it, those of the box around them all, which costs fewer looks.
+constexpr std::size_t kMostSquaresApart = 4;
+
+// The box around `boxes`, which are not empty; `into` grows to hold them.
+PixelBox around(const std::vector<PixelBox>& boxes, PixelBox into) {
+    for (const PixelBox& box : boxes) {
+        if (into.isEmpty()) {
+            into = box;
+            continue;
+        }
+        const int right = std::max(into.x + into.width, box.x + box.width);
+        const int top = std::max(into.y + into.height, box.y + box.height);
+        into.x = std::min(into.x, box.x);
+        into.y = std::min(into.y, box.y);
+        into.width = right - into.x;
+        into.height = top - into.y;
+    }
+    return into;
+}
 
 // The smallest box of whole pixels within the viewport that holds every
 // pixel within the margin of the window points from (x0, y0) to (x1, y1);
@@ -110,8 +131,12 @@ bool DrawSpheres(const FrameInput& input, const Projection& drawnWith) {
     // frame is enough.
     const GLuint list = instanced ? 0 : spheremesh::UnitSphereList();
     std::optional<Frustum> frustum;
-    if (input.cull && input.within) frustum.emplace(drawnWith, *input.within);
-    else if (input.cull) frustum.emplace(drawnWith);
+    std::vector<Frustum> boxes;
+    if (input.cull && input.within)
+        for (const PixelBox& box : *input.within) boxes.emplace_back(drawnWith, box);
+    else if (input.cull)
+        frustum.emplace(drawnWith);
+    const bool inBoxes = input.cull && input.within;
 
     WireBatch wires(scene);
     pointspheres::Points points;
@@ -154,7 +179,9 @@ bool DrawSpheres(const FrameInput& input, const Projection& drawnWith) {
         }
         const float* sphere = scene.sphere(i);
         const int width = input.quick ? pointspheres::PointWidth(sphere, drawnWith) : 0;
-        const bool shows = !frustum || frustum->mayShow(sphere);
+        const bool shows = inBoxes ? std::any_of(boxes.begin(), boxes.end(),
+                                                 [sphere](const Frustum& f) { return f.mayShow(sphere); })
+                                   : !frustum || frustum->mayShow(sphere);
         if (width > 0) {
             if (shows) points.add(i, width);
             if (++pointsInStep == kPointsPerStep && !drawStep()) return false;
@@ -216,24 +243,19 @@ std::vector<PixelBox> SquareBoxes(const SelectionSquare& square, const Projectio
 bool DrawUnderSquares(const FrameInput& input, const Projection& drawnWith, std::vector<SquarePatch>* patches) {
     patches->clear();
     if (!input.squares || input.squares->empty()) return true;
-    // The box that holds every square's boxes.
-    int left = 0, bottom = 0, right = 0, top = 0;
-    bool any = false;
+    // The box around each square's boxes, and the one around them all.
+    std::vector<PixelBox> apart;
+    PixelBox all;
     for (const SelectionSquare& square : *input.squares) {
         SquarePatch patch;
         patch.square = square;
         patch.boxes = SquareBoxes(square, drawnWith);
-        for (const PixelBox& box : patch.boxes) {
-            left = any ? std::min(left, box.x) : box.x;
-            bottom = any ? std::min(bottom, box.y) : box.y;
-            right = any ? std::max(right, box.x + box.width) : box.x + box.width;
-            top = any ? std::max(top, box.y + box.height) : box.y + box.height;
-            any = true;
-        }
+        if (!patch.boxes.empty()) apart.push_back(around(patch.boxes, {}));
+        all = around(patch.boxes, all);
         patches->push_back(std::move(patch));
     }
-    if (!any) return true;
-    const PixelBox all{left, bottom, right - left, top - bottom};
+    if (all.isEmpty()) return true;
+    const std::vector<PixelBox> together{all};
     // Only the boxes' pixels are drawn again, in one pass over the list:
     // each box cleared and marked in the stencil buffer, then every sphere
     // that may light the box around them all drawn where the marks are.
@@ -256,7 +278,7 @@ bool DrawUnderSquares(const FrameInput& input, const Projection& drawnWith, std:
     FrameInput bare = input;
     bare.squares = nullptr;
     bare.run = {0, input.scene->count()};
-    bare.within = &all;
+    bare.within = apart.size() <= kMostSquaresApart ? &apart : &together;
     glPushMatrix();
     const Camera& c = input.camera;
     glscene::ApplyCamera(c.transX, c.transY, c.transZ, c.rotX, c.rotY, c.rotZ);

@@ -44,9 +44,10 @@ struct FrameInput {
     const std::atomic<bool>* cancel = nullptr;
     bool cull = true;
     bool quick = false;
-    /// The only pixels the drawing must give (null: the whole viewport):
-    /// the cull then leaves out every sphere that cannot light them too.
-    const PixelBox* within = nullptr;
+    /// The only pixels the drawing must give, those of these boxes (null:
+    /// the whole viewport): the cull then leaves out every sphere that can
+    /// light none of them too.
+    const std::vector<PixelBox>* within = nullptr;
 };
 
 /// One frame into the current context, whose viewport, projection and fixed
@@ -75,7 +76,8 @@ std::vector<Run> SplitIntoRuns(const SceneSnapshot& scene, const Camera& camera,
 /// polygon mode), with what the frame of `input` shows there when drawn
 /// without any square: the boxes cleared, marked in the stencil buffer and
 /// drawn again in one pass over the whole list (the spheres that may light
-/// the box around them all), and read back. Drawn into the current context
+/// the box around a square's boxes, or, for many squares, around them all),
+/// and read back. Drawn into the current context
 /// after the frame (`drawnWith` is what DrawFrame gave), whose pixels in
 /// the boxes it changes. False when `cancel` stopped it.
 bool DrawUnderSquares(const FrameInput& input, const Projection& drawnWith, std::vector<SquarePatch>* patches);
