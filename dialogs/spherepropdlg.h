@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "sphereproperties.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/dialogrect.h"
 #include "ui/controls/sliderctrl.h"
@@ -9,13 +10,21 @@
 
 /// The modal dialog in which the user edits one sphere's colour (three
 /// sliders of 0 to 255 with their numbers and a live swatch) and its radius
-/// (a number from 0 to 1000). The caller fills m_red, m_green, m_blue and
-/// m_radius before the run and reads them back after an OK.
+/// (a number from 0 to 1000). The caller gives it the sphere's properties
+/// before the run (SetProperties: m_red, m_green, m_blue and m_radius) and
+/// takes them back after an OK (Properties). The data exchange binds the
+/// colour to the sliders and the radius to its field; a slider's movement
+/// reaches its member through the same binding.
 class CSpherePropDlg : public fw::Dialog {
     FW_DECLARE_CLASS(CSpherePropDlg)
 public:
     explicit CSpherePropDlg(QWidget* pParent = nullptr);
     ~CSpherePropDlg() override;
+
+    /// The properties the dialog opens with.
+    void SetProperties(const SphereProperties& properties);
+    /// What the members hold: after an OK, the properties the user chose.
+    SphereProperties Properties() const;
 
 private:
     fw::SpinCtrl m_spinRed;
@@ -58,5 +67,9 @@ protected:
 private:
     /// Shows each slider's position in its number field, through its up-down control.
     void SyncSpins();
-    void CopySliderPositions();
+    /// The colour and the sliders: written, each slider takes its component
+    /// (clamped to its range); read, each component takes its slider's position.
+    void ExchangeColour(fw::DataExchange& dx);
+    /// The same as an exchange of its own, in one direction.
+    void ExchangeColour(bool saveAndValidate);
 };

@@ -1,13 +1,38 @@
 #define GL_GLEXT_PROTOTYPES
-#include "framepresenter.h"
+#include "render/framepresenter.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cstddef>
 
 #include "glscene.h"
 
 namespace framepresenter {
+
+namespace {
+bool holds(const std::vector<SelectionSquare>& squares, const SelectionSquare& square) {
+    return std::find(squares.begin(), squares.end(), square) != squares.end();
+}
+
+// Puts back the pixels under `patch`, each box where the picture's pixels
+// go on screen (zoomed as the picture is); false for a patch whose pixels
+// do not fill its boxes.
+bool putBack(const SquarePatch& patch, float zoomX, float zoomY) {
+    std::size_t needed = 0;
+    for (const PixelBox& box : patch.boxes)
+        if (!box.isEmpty()) needed += static_cast<std::size_t>(box.width) * static_cast<std::size_t>(box.height) * 4;
+    if (needed == 0 || patch.rgba.size() < needed) return false;
+    const std::uint8_t* pixels = patch.rgba.data();
+    for (const PixelBox& box : patch.boxes) {
+        if (box.isEmpty()) continue;
+        glWindowPos2f(static_cast<float>(box.x) * zoomX, static_cast<float>(box.y) * zoomY);
+        glDrawPixels(box.width, box.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        pixels += static_cast<std::size_t>(box.width) * static_cast<std::size_t>(box.height) * 4;
+    }
+    return true;
+}
+}  // namespace
 
 void Present(const Shown& frame, int cx, int cy, const std::vector<SelectionSquare>& squares) {
     glscene::ClearFrame();
@@ -16,12 +41,20 @@ void Present(const Shown& frame, int cx, int cy, const std::vector<SelectionSqua
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glWindowPos2i(0, 0);
     const bool scaled = frame.width != cx || frame.height != cy;
-    if (scaled)
-        glPixelZoom(static_cast<float>(cx) / static_cast<float>(frame.width),
-                    static_cast<float>(cy) / static_cast<float>(frame.height));
+    const float zoomX = scaled ? static_cast<float>(cx) / static_cast<float>(frame.width) : 1.0f;
+    const float zoomY = scaled ? static_cast<float>(cy) / static_cast<float>(frame.height) : 1.0f;
+    if (scaled) glPixelZoom(zoomX, zoomY);
     glDrawPixels(frame.width, frame.height, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba);
+    // A square the picture holds and the view no longer shows: what the
+    // frame shows under it goes back.
+    bool putBackAny = false;
+    if (frame.under)
+        for (const SquarePatch& patch : *frame.under)
+            if (!holds(squares, patch.square)) putBackAny = putBack(patch, zoomX, zoomY) || putBackAny;
     if (scaled) glPixelZoom(1.0f, 1.0f);
-    if (!squares.empty() && frame.projection) {
+    const std::vector<SelectionSquare> drawn = frame.held ? *frame.held : std::vector<SelectionSquare>{};
+    const std::vector<SelectionSquare> added = putBackAny ? squares : SquaresToAdd(squares, drawn);
+    if (!added.empty() && frame.projection) {
         // The frame's own matrices, stretched over the client area as its picture is.
         glViewport(0, 0, cx, cy);
         glMatrixMode(GL_PROJECTION);
@@ -29,7 +62,7 @@ void Present(const Shown& frame, int cx, int cy, const std::vector<SelectionSqua
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixd(frame.projection->modelview);
         glColor3d(1.0, 1.0, 0.0);
-        for (const SelectionSquare& s : squares) glRectd(s.left, s.bottom, s.right, s.top);
+        for (const SelectionSquare& s : added) glRectd(s.left, s.bottom, s.right, s.top);
         glscene::SetProjection(cx, cy);
     }
     glEnable(GL_DEPTH_TEST);
@@ -39,7 +72,7 @@ std::vector<SelectionSquare> SquaresToAdd(const std::vector<SelectionSquare>& wa
                                           const std::vector<SelectionSquare>& drawn) {
     std::vector<SelectionSquare> added;
     for (const SelectionSquare& s : wanted)
-        if (std::find(drawn.begin(), drawn.end(), s) == drawn.end()) added.push_back(s);
+        if (!holds(drawn, s)) added.push_back(s);
     return added;
 }
 

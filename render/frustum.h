@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "render/framerequest.h"
 #include "scene/sphereprojection.h"
 
 /// The volume a frame can show, as six planes (left, right, bottom, top,
@@ -20,6 +21,9 @@ public:
     static constexpr double kMarginPixels = 3.0;
 
     explicit Frustum(const Projection& drawnWith, double marginPixels = kMarginPixels);
+    /// The volume that shows in `box` of the viewport's pixels only: its
+    /// side planes stand `marginPixels` outside the box's edges.
+    Frustum(const Projection& drawnWith, const PixelBox& box, double marginPixels = kMarginPixels);
 
     /// Whether any of a sphere (a snapshot's centre x, y, z and radius) may
     /// show; false only where the whole sphere lies outside. A sphere whose
@@ -35,6 +39,11 @@ public:
     }
 
 private:
+    // The planes of the window box from (left, bottom) to (right, top), in
+    // the viewport's pixels.
+    void makePlanes(const Projection& drawnWith, double left, double bottom, double right, double top,
+                    double marginPixels);
+
     // GL places a sphere's vertices in float arithmetic (the centre plus the
     // scaled unit sphere, then the matrices), each step off by a rounding of
     // the magnitudes it adds: a sphere is left out only when it lies outside

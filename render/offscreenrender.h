@@ -7,7 +7,7 @@
 
 #include "headlessgl.h"
 #include "scenedrawing.h"
-#include "scenesnapshot.h"
+#include "render/scenesnapshot.h"
 
 class CVeltraneDoc;
 class InstancedSpheres;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "scene/sphereprojection.h"
-#include "scenesnapshot.h"
+#include "render/scenesnapshot.h"
 
 /// The one rule by which a quick frame (and a thumbnail, which is one)
 /// draws a small sphere: a sphere that covers at most a few pixels, whose

@@ -59,7 +59,8 @@ void RenderContext::release() {
 }
 
 bool RenderContext::drawRun(const FrameRequest& request, scenedrawing::Run run, const std::atomic<bool>& cancel,
-                            Projection* projection, RunPicture& picture, bool withDepth) {
+                            Projection* projection, RunPicture& picture, bool withDepth,
+                            std::vector<SquarePatch>* under) {
     scenedrawing::FrameInput input;
     input.scene = request.scene.get();
     input.squares = &request.squares;
@@ -70,11 +71,14 @@ bool RenderContext::drawRun(const FrameRequest& request, scenedrawing::Run run, 
     input.quick = request.quick;
     // A run stopped part way saw the flag, which stays up for good: one look
     // after the draw covers it, and a cancel that came after the last step.
+    Projection drawnWith;
     if (request.thumbnail)
-        thumbnaildrawing::DrawFrame(input, projection);
+        thumbnaildrawing::DrawFrame(input, &drawnWith);
     else
-        scenedrawing::DrawFrame(input, projection);
+        scenedrawing::DrawFrame(input, &drawnWith);
+    if (projection) *projection = drawnWith;
     if (cancel.load()) return false;
     gl_->readFrame(picture.rgba, withDepth ? &picture.depth : nullptr);
+    if (under && !request.thumbnail && !scenedrawing::DrawUnderSquares(input, drawnWith, under)) return false;
     return true;
 }

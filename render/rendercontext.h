@@ -4,9 +4,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "depthcompose.h"
-#include "framerequest.h"
+#include "render/framerequest.h"
 #include "scenedrawing.h"
 
 class HeadlessGl;
@@ -43,9 +44,12 @@ public:
 
     /// Draws one run of `request` into the prepared context and reads it back
     /// (with the depths when `withDepth`); the projection the spheres were
-    /// drawn with goes to `projection`. False when `cancel` stopped it.
+    /// drawn with goes to `projection`. Where `under` is given, the pixels
+    /// under the request's squares follow (scenedrawing::DrawUnderSquares,
+    /// from the whole list). False when `cancel` stopped it.
     bool drawRun(const FrameRequest& request, scenedrawing::Run run, const std::atomic<bool>& cancel,
-                 Projection* projection, RunPicture& picture, bool withDepth);
+                 Projection* projection, RunPicture& picture, bool withDepth,
+                 std::vector<SquarePatch>* under = nullptr);
 
     /// The picture's size of a request: its draw size where that is given
     /// and smaller, else the view's.

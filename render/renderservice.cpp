@@ -1,4 +1,4 @@
-#include "renderservice.h"
+#include "render/renderservice.h"
 
 #include <malloc.h>
 #include <pthread.h>
@@ -547,7 +547,11 @@ void RenderService::drawRun(RenderContext& context, Worker& self, const std::sha
         if (prepared) {
             const scenedrawing::Run run = job->runs[index];
             Projection projection;
-            whole = context.drawRun(request, run, job->cancel, &projection, picture, job->runs.size() > 1);
+            // The first run's thread also keeps what the picture shows under
+            // each square, for the view to put back when the pick is cleared.
+            std::vector<SquarePatch> under;
+            whole = context.drawRun(request, run, job->cancel, &projection, picture, job->runs.size() > 1,
+                                    index == 0 ? &under : nullptr);
             if (whole) {
                 // The rectangles are of the view's size, whatever the picture's.
                 projection.viewport[0] = 0;
@@ -555,7 +559,10 @@ void RenderService::drawRun(RenderContext& context, Worker& self, const std::sha
                 projection.viewport[2] = request.width;
                 projection.viewport[3] = request.height;
                 Frame& frame = *job->frame;
-                if (index == 0) frame.projection = projection;
+                if (index == 0) {
+                    frame.projection = projection;
+                    frame.under = std::move(under);
+                }
                 // The places as the document would project them, from its
                 // own double centres where the snapshot has them.
                 double projWinY = 0.0;

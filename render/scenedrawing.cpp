@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "frustum.h"
@@ -32,6 +33,46 @@ std::pair<const SelectionSquare*, const SelectionSquare*> squaresOf(const FrameI
     auto to = std::lower_bound(from, all.end(), input.run.first + input.run.count,
                                [](const SelectionSquare& s, std::size_t i) { return s.index < i; });
     return {all.data() + (from - all.begin()), all.data() + (to - all.begin())};
+}
+
+// How far outside a square's edge its line may light a pixel: half a
+// line's width and the rasteriser's snapping, with a pixel to spare.
+constexpr double kSquareEdgeMarginPixels = 2.0;
+// Up to this many squares (a view or four of one document, each with its
+// pick), the spheres drawn again under them are those about each square;
+// past it, those of the box around them all, which costs fewer looks.
+constexpr std::size_t kMostSquaresApart = 4;
+
+// The box around `boxes`, which are not empty; `into` grows to hold them.
+PixelBox around(const std::vector<PixelBox>& boxes, PixelBox into) {
+    for (const PixelBox& box : boxes) {
+        if (into.isEmpty()) {
+            into = box;
+            continue;
+        }
+        const int right = std::max(into.x + into.width, box.x + box.width);
+        const int top = std::max(into.y + into.height, box.y + box.height);
+        into.x = std::min(into.x, box.x);
+        into.y = std::min(into.y, box.y);
+        into.width = right - into.x;
+        into.height = top - into.y;
+    }
+    return into;
+}
+
+// The smallest box of whole pixels within the viewport that holds every
+// pixel within the margin of the window points from (x0, y0) to (x1, y1);
+// empty where none lies in the viewport.
+PixelBox boxAbout(double x0, double y0, double x1, double y1, const Projection& p) {
+    const double fromX = p.viewport[0], fromY = p.viewport[1];
+    const double toX = fromX + p.viewport[2], toY = fromY + p.viewport[3];
+    const double left = std::max(std::floor(std::min(x0, x1) - kSquareEdgeMarginPixels), fromX);
+    const double bottom = std::max(std::floor(std::min(y0, y1) - kSquareEdgeMarginPixels), fromY);
+    const double right = std::min(std::ceil(std::max(x0, x1) + kSquareEdgeMarginPixels), toX);
+    const double top = std::min(std::ceil(std::max(y0, y1) + kSquareEdgeMarginPixels), toY);
+    if (!(right > left && top > bottom)) return {};
+    return {static_cast<int>(left), static_cast<int>(bottom), static_cast<int>(right - left),
+            static_cast<int>(top - bottom)};
 }
 
 // The wire-frame spheres of one step, in list order, as the instanced draw
@@ -90,7 +131,12 @@ bool DrawSpheres(const FrameInput& input, const Projection& drawnWith) {
     // frame is enough.
     const GLuint list = instanced ? 0 : spheremesh::UnitSphereList();
     std::optional<Frustum> frustum;
-    if (input.cull) frustum.emplace(drawnWith);
+    std::vector<Frustum> boxes;
+    if (input.cull && input.within)
+        for (const PixelBox& box : *input.within) boxes.emplace_back(drawnWith, box);
+    else if (input.cull)
+        frustum.emplace(drawnWith);
+    const bool inBoxes = input.cull && input.within;
 
     WireBatch wires(scene);
     pointspheres::Points points;
@@ -133,7 +179,9 @@ bool DrawSpheres(const FrameInput& input, const Projection& drawnWith) {
         }
         const float* sphere = scene.sphere(i);
         const int width = input.quick ? pointspheres::PointWidth(sphere, drawnWith) : 0;
-        const bool shows = !frustum || frustum->mayShow(sphere);
+        const bool shows = inBoxes ? std::any_of(boxes.begin(), boxes.end(),
+                                                 [sphere](const Frustum& f) { return f.mayShow(sphere); })
+                                   : !frustum || frustum->mayShow(sphere);
         if (width > 0) {
             if (shows) points.add(i, width);
             if (++pointsInStep == kPointsPerStep && !drawStep()) return false;
@@ -144,6 +192,112 @@ bool DrawSpheres(const FrameInput& input, const Projection& drawnWith) {
         if (wiresInStep == kSpheresPerStep && !drawStep()) return false;
     }
     return drawStep();
+}
+
+std::vector<PixelBox> SquareBoxes(const SelectionSquare& square, const Projection& drawnWith) {
+    const Projection& p = drawnWith;
+    if (p.viewport[2] <= 0 || p.viewport[3] <= 0) return {};
+    const PixelBox whole{p.viewport[0], p.viewport[1], p.viewport[2], p.viewport[3]};
+    // The corners in the order glRectd draws them, in the plane z = 0,
+    // through the modelview and the projection (column-major) to the window.
+    const double corners[4][2] = {
+        {square.left, square.bottom}, {square.right, square.bottom}, {square.right, square.top}, {square.left, square.top}};
+    double window[4][2];
+    int nearer = 0, farther = 0;   // corners before the near plane, beyond the far one
+    bool cut = false;
+    for (int k = 0; k < 4; ++k) {
+        double eye[4], clip[4];
+        for (int r = 0; r < 4; ++r)
+            eye[r] = p.modelview[r] * corners[k][0] + p.modelview[4 + r] * corners[k][1] + p.modelview[12 + r];
+        for (int r = 0; r < 4; ++r)
+            clip[r] = p.projection[r] * eye[0] + p.projection[4 + r] * eye[1] + p.projection[8 + r] * eye[2] +
+                      p.projection[12 + r] * eye[3];
+        const double w = clip[3];
+        if (!std::isfinite(w) || !std::isfinite(clip[0]) || !std::isfinite(clip[1]) || !std::isfinite(clip[2]))
+            return {whole};
+        nearer += clip[2] < -w ? 1 : 0;
+        farther += clip[2] > w ? 1 : 0;
+        // Behind the eye, or cut by the near or far plane, which gives the
+        // outline edges of its own.
+        if (!(w > 0.0) || !(std::fabs(clip[2]) <= w)) {
+            cut = true;
+            continue;
+        }
+        window[k][0] = p.viewport[0] + (clip[0] / w + 1.0) * p.viewport[2] / 2.0;
+        window[k][1] = p.viewport[1] + (clip[1] / w + 1.0) * p.viewport[3] / 2.0;
+    }
+    // Wholly before the near plane (behind the eye too) or beyond the far
+    // one, it shows nowhere; cut by either, it may show anywhere.
+    if (nearer == 4 || farther == 4) return {};
+    if (cut) return {whole};
+    std::vector<PixelBox> boxes;
+    for (int k = 0; k < 4; ++k) {
+        const double* from = window[k];
+        const double* to = window[(k + 1) % 4];
+        const PixelBox box = boxAbout(from[0], from[1], to[0], to[1], p);
+        if (!box.isEmpty()) boxes.push_back(box);
+    }
+    return boxes;
+}
+
+bool DrawUnderSquares(const FrameInput& input, const Projection& drawnWith, std::vector<SquarePatch>* patches) {
+    patches->clear();
+    if (!input.squares || input.squares->empty()) return true;
+    // The box around each square's boxes, and the one around them all.
+    std::vector<PixelBox> apart;
+    PixelBox all;
+    for (const SelectionSquare& square : *input.squares) {
+        SquarePatch patch;
+        patch.square = square;
+        patch.boxes = SquareBoxes(square, drawnWith);
+        if (!patch.boxes.empty()) apart.push_back(around(patch.boxes, {}));
+        all = around(patch.boxes, all);
+        patches->push_back(std::move(patch));
+    }
+    if (all.isEmpty()) return true;
+    const std::vector<PixelBox> together{all};
+    // Only the boxes' pixels are drawn again, in one pass over the list:
+    // each box cleared and marked in the stencil buffer, then every sphere
+    // that may light the box around them all drawn where the marks are.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(all.x, all.y, all.width, all.height);
+    glClearStencil(0);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glClearStencil(1);
+    for (const SquarePatch& patch : *patches)
+        for (const PixelBox& box : patch.boxes) {
+            glScissor(box.x, box.y, box.width, box.height);
+            glscene::ClearFrame();
+            glClear(GL_STENCIL_BUFFER_BIT);
+        }
+    glClearStencil(0);
+    glScissor(all.x, all.y, all.width, all.height);
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_EQUAL, 1, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    FrameInput bare = input;
+    bare.squares = nullptr;
+    bare.run = {0, input.scene->count()};
+    bare.within = apart.size() <= kMostSquaresApart ? &apart : &together;
+    glPushMatrix();
+    glscene::ApplyCamera(input.camera);
+    const bool whole = DrawSpheres(bare, drawnWith);
+    glPopMatrix();
+    glDisable(GL_STENCIL_TEST);
+    glStencilFunc(GL_ALWAYS, 0, 0xFF);
+    // The stencil goes back to zero, as a frame's depths are read with it.
+    glScissor(all.x, all.y, all.width, all.height);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    if (!whole) return false;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (SquarePatch& patch : *patches)
+        for (const PixelBox& box : patch.boxes) {
+            const std::size_t at = patch.rgba.size();
+            patch.rgba.resize(at + static_cast<std::size_t>(box.width) * static_cast<std::size_t>(box.height) * 4);
+            glReadPixels(box.x, box.y, box.width, box.height, GL_RGBA, GL_UNSIGNED_BYTE, patch.rgba.data() + at);
+        }
+    return true;
 }
 
 std::vector<Run> SplitIntoRuns(const SceneSnapshot& scene, const Camera& camera, bool quick, std::size_t runs) {

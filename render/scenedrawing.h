@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "scene/camera.h"
+#include "render/framerequest.h"
+#include "render/scenesnapshot.h"
 #include "scene/sphereprojection.h"
-#include "scenesnapshot.h"
 
 class InstancedSpheres;
 
@@ -15,12 +16,8 @@ class InstancedSpheres;
 /// threads and headless rendering, so that all of them draw one picture.
 namespace scenedrawing {
 
-/// Which spheres a drawing covers: a contiguous run of the list (all of it
-/// for a frame drawn in one context).
-struct Run {
-    std::size_t first = 0;
-    std::size_t count = 0;
-};
+/// Which spheres a drawing covers (framerequest.h).
+using Run = SphereRun;
 
 /// A frame is drawn in steps, each ending with a look at the cancel flag:
 /// up to this many wire frames a step, so that a stale frame stops within a
@@ -47,6 +44,10 @@ struct FrameInput {
     const std::atomic<bool>* cancel = nullptr;
     bool cull = true;
     bool quick = false;
+    /// The only pixels the drawing must give, those of these boxes (null:
+    /// the whole viewport): the cull then leaves out every sphere that can
+    /// light none of them too.
+    const std::vector<PixelBox>* within = nullptr;
 };
 
 /// One frame into the current context, whose viewport, projection and fixed
@@ -69,6 +70,23 @@ bool DrawSpheres(const FrameInput& input, const Projection& drawnWith);
 /// most. The current context holds the view's viewport and projection, as
 /// for DrawFrame. Large scenes are weighed from a sample of their spheres.
 std::vector<Run> SplitIntoRuns(const SceneSnapshot& scene, const Camera& camera, bool quick, std::size_t runs);
+
+/// The pixels under each of `input.squares` (SquarePatch): for each, the
+/// boxes its outline may light (the squares are drawn in the wire-frame
+/// polygon mode), with what the frame of `input` shows there when drawn
+/// without any square: the boxes cleared, marked in the stencil buffer and
+/// drawn again in one pass over the whole list (the spheres that may light
+/// the box around a square's boxes, or, for many squares, around them all),
+/// and read back. Drawn into the current context
+/// after the frame (`drawnWith` is what DrawFrame gave), whose pixels in
+/// the boxes it changes. False when `cancel` stopped it.
+bool DrawUnderSquares(const FrameInput& input, const Projection& drawnWith, std::vector<SquarePatch>* patches);
+
+/// The boxes of a picture drawn with `drawnWith` that a square's outline
+/// may light: one about each of its four edges, or the whole picture where
+/// the near or the far plane cuts it (clipping makes edges of its own);
+/// none where it lies wholly outside the picture.
+std::vector<PixelBox> SquareBoxes(const SelectionSquare& square, const Projection& drawnWith);
 
 /// One sphere (seven snapshot floats) from the display list `sphereList`,
 /// with its square first when it has one.

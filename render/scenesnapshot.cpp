@@ -1,4 +1,4 @@
-#include "scenesnapshot.h"
+#include "render/scenesnapshot.h"
 
 #include <mutex>
 #include <unordered_map>

@@ -5,10 +5,12 @@
 
 #include <vector>
 
+#include "render/sphereedges.h"
+
 /// The geometry every sphere is drawn with: GLU's 12 x 12 sphere of radius 1
-/// as its unique edges. GLU's wire-frame sphere is polygons in line mode,
-/// which draws every edge twice, once for each polygon that shares it; the
-/// mesh here holds each of GLU's own edges once (GLU's own vertices, read
+/// as its unique edges (sphereedges.h). GLU's wire-frame sphere is polygons
+/// in line mode, which draws every edge twice, once for each polygon that
+/// shares it; the mesh here holds each of GLU's own edges once (GLU's own vertices, read
 /// back from GL), in the direction the later of its two polygons draws it,
 /// which gives the same picture for all but a few end pixels of a line.
 /// The mesh goes into a display list of the current GL context, called for
@@ -16,21 +18,11 @@
 /// instanced draw.
 namespace spheremesh {
 
-/// Slices and stacks of every sphere.
-constexpr GLint kSlices = 12;
-constexpr GLint kStacks = 12;
-/// Edges of the mesh: 11 rings and 12 meridians of 12 segments each.
-constexpr int kEdges = (kStacks - 1) * kSlices + kSlices * kStacks;
-
 /// The quadric GLU's sphere is read from, and that every sphere names as the
 /// one it is drawn with: GLU's default settings (filled, outside,
 /// untextured) but no normals; made on first use and released when the
 /// program ends. Null if GLU cannot make one.
 GLUquadric* SharedQuadric();
-
-/// The unit sphere's unique edges as line end points, x, y, z each, in the
-/// order and direction they are drawn: 2 * kEdges points. Needs no GL.
-const std::vector<GLfloat>& UnitSphereEdges();
 
 /// The name of the unit sphere's display list in the current context,
 /// compiled now if the context (or a context it shares lists with) does not

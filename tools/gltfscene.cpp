@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "render/spheremesh.h"
+#include "render/sphereedges.h"
 #include "scene/camera.h"
 #include "scene/veltranedoc.h"
 #include "solidsphere.h"
@@ -116,7 +116,7 @@ int addVec3Accessor(tinygltf::Model& model, const std::vector<float>& xyz, bool 
 /// The unit sphere as the program draws it: GLU's vertices, each of its
 /// edges once, as indexed lines.
 tinygltf::Primitive wireSphere(tinygltf::Model& model) {
-    const std::vector<GLfloat>& ends = spheremesh::UnitSphereEdges();
+    const std::vector<float>& ends = spheremesh::UnitSphereEdges();
     std::vector<float> vertices;
     std::vector<std::uint16_t> indices;
     std::map<std::array<std::uint32_t, 3>, std::uint16_t> known;

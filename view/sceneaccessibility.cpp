@@ -8,8 +8,8 @@
 
 #include "core/resourcetypes.h"
 #include "resources/resource.h"
-#include "scene/int32math.h"
 #include "scene/veltranedoc.h"
+#include "spherecolour.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ QString text(int id) {
 }
 
 // A colour component as the Properties dialog shows it: 0 to 255.
-QString component(double value) { return QString::number(truncateToInt32(value * 255.0)); }
+QString component(double value) { return QString::number(spherecolour::ToByte(value)); }
 
 // A scene view as assistive technology meets it: a picture, which a screen
 // reader announces as one, where a plain widget would be a mere filler.

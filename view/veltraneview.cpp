@@ -1,7 +1,4 @@
-#define GL_GLEXT_PROTOTYPES
 #include "veltraneview.h"
-
-#include <GL/gl.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,17 +13,16 @@
 #include "dialogs/spherepropdlg.h"
 #include "resources/resource.h"
 #include "render/framepresenter.h"
+#include "render/framerequest.h"
 #include "render/renderservice.h"
-#include "render/glscene.h"
-#include "render/instancedspheres.h"
-#include "render/scenedrawing.h"
 #include "render/scenesnapshot.h"
-#include "render/spheremesh.h"
+#include "render/viewdrawing.h"
 #include "scene/int32math.h"
 #include "scene/veltranedoc.h"
 #include "cameradrag.h"
 #include "camerakeys.h"
 #include "sceneaccessibility.h"
+#include "spherecolour.h"
 #include "spherekeyselection.h"
 #include "ui/commands/childwindowstyles.h"
 #include "ui/documents/glformat.h"
@@ -73,7 +69,7 @@ struct CVeltraneView::Asked {
 struct CVeltraneView::FrameBook {
     std::vector<Asked> asked;                      // the requests whose frames may still come
     std::vector<SelectionSquare> shownSquares;     // the squares the frame on screen holds
-    std::vector<SelectionSquare> paintedSquares;   // the squares the last owed paint drew (over the frame)
+    std::vector<SelectionSquare> paintedSquares;   // the squares the last owed paint showed
 };
 
 CVeltraneView::CVeltraneView()
@@ -153,8 +149,8 @@ int CVeltraneView::OnCreate() {
     if (fw::View::OnCreate() == -1) return -1;
     if (!InitPixelFormat()) return 0;
     if (!InitRenderContext()) return 0;
-    glscene::InitState();
-    m_instanced = InstancedSpheres::create();
+    m_drawing = std::make_unique<ViewDrawing>();
+    m_drawing->Create();
     return 1;
 }
 
@@ -165,7 +161,7 @@ void CVeltraneView::OnSize(int, int cx, int cy) {
     makeCurrent();
     m_cx = cx;
     m_cy = cy;
-    glscene::SetProjection(cx, cy);
+    if (m_drawing) m_drawing->SetSize(cx, cy);
     // Qt draws the widget into its own framebuffer object, whose colour
     // attachment is already the draw buffer: there is no back buffer to select.
 }
@@ -207,17 +203,11 @@ void CVeltraneView::PaintHere(CVeltraneDoc& doc, bool owed) {
         Snapshot(doc);
     }
     fw::WaitCursor wait;
-    scenedrawing::FrameInput input;
-    input.scene = m_scene.get();
-    input.squares = &m_frames->paintedSquares;
-    input.camera = m_camera;
-    input.run = {0, input.scene->count()};
-    input.instanced = m_instanced.get();
     Projection projection;
     // The widget presents its framebuffer after this returns.
-    scenedrawing::DrawFrame(input, &projection);
+    m_drawing->DrawScene(*m_scene, m_frames->paintedSquares, m_camera, &projection);
     if (owed) {
-        doc.ProjectSpheres(projection, spheremesh::SharedQuadric());
+        doc.ProjectSpheres(projection, ViewDrawing::Quadric());
         m_shownRects = doc.ShownHitRects();
     }
     // A scene that grew past the render threads' size and back leaves no
@@ -227,18 +217,6 @@ void CVeltraneView::PaintHere(CVeltraneDoc& doc, bool owed) {
     if (m_lastRequest) unsetCursor();
     m_lastRequest.reset();
 }
-
-/// What a request of the off-thread path showed: a paint asks for a frame
-/// only when this changes.
-struct CVeltraneView::RequestKey {
-    Camera camera;
-    int width = 0, height = 0;
-    std::uint64_t generation = 0;
-    std::vector<SelectionSquare> squares;
-    bool quick = false;
-    int drawWidth = 0, drawHeight = 0;
-    friend bool operator==(const RequestKey&, const RequestKey&) = default;
-};
 
 void CVeltraneView::PaintFromRenderer(CVeltraneDoc& doc, bool owed) {
     if (!m_renderer) {
@@ -260,28 +238,31 @@ void CVeltraneView::PaintFromRenderer(CVeltraneDoc& doc, bool owed) {
             return;
         }
         HandShownFrameToDocument(doc);
-        m_frames->paintedSquares = framepresenter::SquaresToAdd(SelectionSquaresOf(doc), m_frames->shownSquares);
+        m_frames->paintedSquares = SelectionSquaresOf(doc);
     }
+    // The squares as they are now over the frame on screen: a new pick
+    // drawn over it, a cleared one taken away with the pixels it kept.
     framepresenter::Shown shown;
     if (m_shownFrame) {
         shown.rgba = m_shownFrame->rgba.data();
         shown.width = m_shownFrame->drawWidth > 0 ? m_shownFrame->drawWidth : m_shownFrame->width;
         shown.height = m_shownFrame->drawHeight > 0 ? m_shownFrame->drawHeight : m_shownFrame->height;
         shown.projection = &m_shownFrame->projection;
+        shown.held = &m_frames->shownSquares;
+        shown.under = &m_shownFrame->under;
     }
-    framepresenter::Present(shown, m_cx, m_cy, m_frames->paintedSquares);
-    glFlush();
+    m_drawing->Present(shown, m_cx, m_cy, m_frames->paintedSquares);
     if (owed) RequestFrame(doc);
 }
 
 void CVeltraneView::RequestFrame(CVeltraneDoc& doc) {
     if (!m_renderer || m_cx <= 0 || m_cy <= 0) return;
-    auto wanted = std::make_unique<RequestKey>();
+    auto wanted = std::make_unique<FrameRequest>();
+    wanted->scene = Snapshot(doc);
     // The placement alone: the speeds and the axis draw nothing.
     wanted->camera = Camera{}.PlacedAs(m_camera);
     wanted->width = m_cx;
     wanted->height = m_cy;
-    wanted->generation = doc.Generation();
     wanted->squares = SelectionSquaresOf(doc);
     // Coarse while the hand moves, exact once it rests.
     if (CameraMoving() && m_exactFrameMs > kQuickFramesAfterMs) {
@@ -291,17 +272,8 @@ void CVeltraneView::RequestFrame(CVeltraneDoc& doc) {
             wanted->drawHeight = std::max(1, m_cy / 2);
         }
     }
-    if (m_lastRequest && *m_lastRequest == *wanted) return;
-    FrameRequest request;
-    request.scene = Snapshot(doc);
-    request.squares = wanted->squares;
-    request.camera = m_camera;
-    request.width = m_cx;
-    request.height = m_cy;
-    request.quick = wanted->quick;
-    request.drawWidth = wanted->drawWidth;
-    request.drawHeight = wanted->drawHeight;
-    m_requestedSerial = m_renderer->submit(std::move(request));
+    if (m_lastRequest && SamePicture(*m_lastRequest, *wanted)) return;
+    m_requestedSerial = m_renderer->submit(*wanted);
     Asked asked;
     asked.serial = m_requestedSerial;
     asked.squares = wanted->squares;
@@ -352,8 +324,8 @@ void CVeltraneView::HandShownFrameToDocument(CVeltraneDoc& doc) {
         // Worked out with the frame; only a centre that could not be
         // projected (its place depends on the frame before) has the
         // document project them.
-        if (m_shownFrame->rectsExact) doc.ShowFrame(m_shownFrame->places(), spheremesh::SharedQuadric());
-        else doc.ProjectSpheres(m_shownFrame->projection, spheremesh::SharedQuadric());
+        if (m_shownFrame->rectsExact) doc.ShowFrame(m_shownFrame->places(), ViewDrawing::Quadric());
+        else doc.ProjectSpheres(m_shownFrame->projection, ViewDrawing::Quadric());
         m_shownRects = doc.ShownHitRects();
         m_projectedStamp = doc.ProjectionStamp();
         m_projectedSerial = m_shownFrame->serial;
@@ -384,11 +356,11 @@ void CVeltraneView::OnDestroy() {
     m_restTimer->stop();
     m_renderer.reset();
     m_shownFrame.reset();
-    if (m_instanced && m_hRenderContext) {
+    if (m_drawing && m_hRenderContext) {
         makeCurrent();
-        m_instanced->release();
+        m_drawing->Release();
     }
-    m_instanced.reset();
+    m_drawing.reset();
     if (QOpenGLContext* current = QOpenGLContext::currentContext()) current->doneCurrent();
     // The context itself belongs to the widget and goes with it.
     m_hRenderContext = nullptr;
@@ -487,18 +459,14 @@ void CVeltraneView::OnEditProperties() {
         return;
     }
     CSpherePropDlg dlg;
-    // Truncated toward zero; a colour a file gave as NaN, an infinity or a
-    // huge number saturates (NaN to 0) instead of being undefined.
-    dlg.m_red = truncateToInt32(m_pSelected->m_red * 255.0);
-    dlg.m_green = truncateToInt32(m_pSelected->m_green * 255.0);
-    dlg.m_blue = truncateToInt32(m_pSelected->m_blue * 255.0);
-    dlg.m_radius = m_pSelected->m_radius;
+    dlg.SetProperties(spherecolour::PropertiesOf(*m_pSelected));
     if (dlg.DoModal() != fw::button::Ok) return;
+    const SphereProperties chosen = dlg.Properties();
     SphereValues values = m_pSelected->Values();
-    values.red = dlg.m_red / 255.0;
-    values.green = dlg.m_green / 255.0;
-    values.blue = dlg.m_blue / 255.0;
-    values.radius = dlg.m_radius;
+    values.red = spherecolour::FromByte(chosen.red);
+    values.green = spherecolour::FromByte(chosen.green);
+    values.blue = spherecolour::FromByte(chosen.blue);
+    values.radius = chosen.radius;
     // The document marks itself modified.
     doc->SetSphere(m_pSelected->Index(), values);
     Invalidate(true);

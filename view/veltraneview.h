@@ -12,8 +12,9 @@ class QOpenGLContext;
 class QTimer;
 class CSphere;
 class RenderClient;
-class InstancedSpheres;
+class ViewDrawing;
 struct Frame;
+struct FrameRequest;
 struct SceneSnapshot;
 struct SelectionSquare;
 class SceneAccessibility;
@@ -137,14 +138,13 @@ private:
     /// and shared with the document's other views.
     const std::shared_ptr<const SceneSnapshot>& Snapshot(const CVeltraneDoc& doc);
 
-    std::unique_ptr<InstancedSpheres> m_instanced;   // chosen once, when the context is made
+    std::unique_ptr<ViewDrawing> m_drawing;          // its GL, made with the context
     std::unique_ptr<RenderClient> m_renderer;        // made for the first large frame
     std::unique_ptr<Frame> m_shownFrame;             // the renderer's frame on screen
     std::shared_ptr<const SceneSnapshot> m_scene;
     std::uint64_t m_requestedSerial = 0;             // 0: nothing asked for yet
     bool m_drawHere = false;                         // the last frame asked for could not be drawn
-    struct RequestKey;
-    std::unique_ptr<RequestKey> m_lastRequest;       // what the last request showed
+    std::unique_ptr<FrameRequest> m_lastRequest;     // a paint asks for a frame only when it differs
     /// The requests whose frames may still come, and the squares on screen.
     struct Asked;
     struct FrameBook;

@@ -409,6 +409,24 @@ TEST_F(SpherePropDlgTest, ColoursOutsideTheRangeGoToTheNearerEnd) {
     }
 }
 
+// The caller's side: one value in, one value out, through the members the
+// sliders and the field are bound to; a component outside the range comes
+// back clamped, a moved slider with its new position.
+TEST_F(SpherePropDlgTest, TakesAndGivesOneValueOfTheSpheresProperties) {
+    CSpherePropDlg dlg;
+    dlg.SetProperties({300, 20, -4, 2.5});
+    EXPECT_EQ(dlg.Properties(), (SphereProperties{300, 20, -4, 2.5})) << "as given, before the run";
+    const int result = runModal(dlg, [&] {
+        expectShows(dlg, {255, 20, 0});
+        EXPECT_EQ(editOf(dlg, IDC_RADIUS)->text(), QStringLiteral("2.5"));
+        QTest::keyClick(sliderOf(dlg, IDC_SLIDER_GREEN), Qt::Key_Right);
+        typeInto(editOf(dlg, IDC_RADIUS), QStringLiteral("7.25"));
+        clickButton(dlg, IDOK_BUTTON);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(dlg.Properties(), (SphereProperties{255, 30, 0, 7.25}));
+}
+
 // Opened with nothing set, the dialog shows green and a radius of 1, and OK
 // gives them back.
 TEST_F(SpherePropDlgTest, OpenedWithNothingSetShowsGreenAndRadiusOne) {

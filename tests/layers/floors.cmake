@@ -66,3 +66,13 @@ room(ui     documents    commands)
 room(ui     commands     -)
 room(ui     dialogs      controls)
 room(ui     controls     -)
+
+# Floors that show their users a folder of public headers alone (the folder
+# their include root holds, inside the floor's own) and keep the rest of
+# their headers to themselves: no public header of theirs brings GL in, and
+# no other floor reaches the rest.
+set(floors_with_public_headers render)
+set(render_public_folder public)
+# Floors whose own files include no GL header: they draw through the public
+# headers of render.
+set(floors_drawing_through_render view)

@@ -23,14 +23,16 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)\.h"')
 
 def units_of(folder):
     """The units of a folder and the folders under it: the name from the
-    folder ("documents/view") -> its files."""
+    folder ("documents/view") -> its files. A folder of public headers
+    ("public") holds the headers of the sources beside it: one unit each."""
     units = {}
     for here, dirs, names in os.walk(folder):
         dirs.sort()
         for name in sorted(names):
             stem, ext = os.path.splitext(name)
             if ext in ('.h', '.cpp'):
-                unit = os.path.relpath(os.path.join(here, stem), folder)
+                parts = os.path.relpath(os.path.join(here, stem), folder).split(os.sep)
+                unit = os.path.join(*[p for p in parts[:-1] if p != 'public'], parts[-1])
                 units.setdefault(unit, []).append(os.path.join(here, name))
     return units
 

@@ -3,10 +3,14 @@
 # includes a header of every floor it must not reach is compiled with exactly
 # the flags the build uses for one of that floor's own sources: it must fail
 # because the header is not found. One that includes a header of a floor it
-# may reach must compile. Then each floor's target must link exactly the
-# floors its arrows name and export its own include root alone.
+# may reach must compile. A floor that shows only a folder of public headers
+# must bring no GL in through them and keep the rest out of every other
+# floor's reach, and the floors that draw through it name no GL header
+# themselves. Then each floor's target must link exactly the floors its
+# arrows name and export its own include root alone.
 #
-#   cmake -DBUILD_DIR=<build> -DWORK_DIR=<scratch> -DLINKS_DIR=<links> -P layercheck.cmake
+#   cmake -DBUILD_DIR=<build> -DWORK_DIR=<scratch> -DLINKS_DIR=<links> -D<floor>_folder=<folder>... \
+#         -P layercheck.cmake
 #
 # The flags come from the build's compile_commands.json, so the check holds
 # in every configuration that builds the program (Debug, the sanitizer and
@@ -124,6 +128,72 @@ foreach(layer ${layers})
         math(EXPR failures "${failures} + 1")
       endif()
     endforeach()
+  endforeach()
+endforeach()
+
+# A floor with public headers (floors.cmake): every floor that reaches it
+# finds its public headers, which together bring no GL in, and none of the
+# headers it keeps to itself, those of its folder outside the public one.
+set(glMacros GL_VERSION_1_1 GLU_VERSION_1_1 EGL_VERSION_1_0 GL_GLEXT_PROTOTYPES)
+foreach(floor ${floors_with_public_headers})
+  string(REGEX REPLACE "/.*" "" root "${${floor}_header}")
+  set(folder "${${floor}_folder}")
+  file(GLOB public RELATIVE "${folder}/${${floor}_public_folder}" "${folder}/${${floor}_public_folder}/*.h")
+  file(GLOB own RELATIVE "${folder}" "${folder}/*.h")
+  math(EXPR checked "${checked} + 1")
+  if(NOT public OR NOT own)
+    message(SEND_ERROR "layers: ${floor} shows no public headers in ${folder}/${${floor}_public_folder} or keeps none in ${folder}")
+    math(EXPR failures "${failures} + 1")
+  endif()
+  foreach(layer ${layers})
+    if(layer STREQUAL floor OR NOT "${${floor}_header}" IN_LIST ${layer}_allowed)
+      continue()
+    endif()
+    set(text "")
+    foreach(header ${public})
+      string(APPEND text "#include \"${root}/${header}\"\n")
+    endforeach()
+    foreach(macro ${glMacros})
+      string(APPEND text "#ifdef ${macro}\n#error ${macro}\n#endif\n")
+    endforeach()
+    set(probe "${WORK_DIR}/${layer}_${floor}_public_without_gl.cpp")
+    file(WRITE "${probe}" "${text}")
+    execute_process(COMMAND ${base_${layer}} -fsyntax-only "${probe}" WORKING_DIRECTORY "${${layer}_directory}"
+                    RESULT_VARIABLE status ERROR_VARIABLE err)
+    math(EXPR checked "${checked} + 1")
+    if(NOT status EQUAL 0)
+      message(SEND_ERROR "layers: ${layer} cannot include ${floor}'s public headers without GL:\n${err}")
+      math(EXPR failures "${failures} + 1")
+    endif()
+    foreach(header ${own})
+      string(MAKE_C_IDENTIFIER "${layer}_${floor}_own_${header}" name)
+      set(probe "${WORK_DIR}/${name}.cpp")
+      file(WRITE "${probe}" "#include \"${root}/${header}\"\n")
+      execute_process(COMMAND ${base_${layer}} -fsyntax-only "${probe}" WORKING_DIRECTORY "${${layer}_directory}"
+                      RESULT_VARIABLE status ERROR_VARIABLE err)
+      math(EXPR checked "${checked} + 1")
+      string(REPLACE "." "\\." pattern "${root}/${header}")
+      if(status EQUAL 0)
+        message(SEND_ERROR "layers: ${layer} reaches ${root}/${header}, which ${floor} keeps to itself")
+        math(EXPR failures "${failures} + 1")
+      elseif(NOT err MATCHES "${pattern}: No such file or directory|'${pattern}' file not found")
+        message(SEND_ERROR "layers: ${layer} with ${root}/${header} failed, but not because it is out of reach:\n${err}")
+        math(EXPR failures "${failures} + 1")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+# The floors that draw through render name no GL header in their own files.
+foreach(floor ${floors_drawing_through_render})
+  file(GLOB files "${${floor}_folder}/*.h" "${${floor}_folder}/*.cpp")
+  foreach(path ${files})
+    file(STRINGS "${path}" lines REGEX "^[ \t]*#[ \t]*(include[ \t]*[<\"](GL|GLES[0-9]*|EGL|KHR)/|define[ \t]+GL_GLEXT_PROTOTYPES)")
+    math(EXPR checked "${checked} + 1")
+    if(lines)
+      message(SEND_ERROR "layers: ${path} names GL itself (${lines}); ${floor} draws through render's public headers")
+      math(EXPR failures "${failures} + 1")
+    endif()
   endforeach()
 endforeach()
 

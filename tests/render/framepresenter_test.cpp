@@ -1,7 +1,8 @@
 // The frame on screen as the view shows it: filling the whole client area
 // (scaled when the view's size is no longer the frame's, never cropped in a
 // corner), the squares of a new pick drawn over it with the frame's camera,
-// and the view's projection and depth test left as they were.
+// those of a cleared pick taken away with the pixels the frame kept, and the
+// view's projection and depth test left as they were.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -121,6 +122,75 @@ TEST_F(FramePresenter, ASquareTheFrameDoesNotHoldIsDrawnOverItWithTheFramesCamer
     for (int i = 0; i < 16; ++i) EXPECT_EQ(after.projection[i], frameCamera.projection[i]) << i;
     for (int i = 0; i < 16; ++i) EXPECT_EQ(after.modelview[i], frameCamera.modelview[i]) << i;
     for (int i = 0; i < 4; ++i) EXPECT_EQ(after.viewport[i], frameCamera.viewport[i]) << i;
+}
+
+// A pick cleared while the frame on screen still holds its square: the
+// pixels the frame kept from under the square go back at once, where the
+// picture shows them (scaled with it), and nothing is drawn over them; a
+// square still shown keeps the frame's pixels. Once pixels went back, every
+// square still shown is drawn over again, as a new one would be.
+TEST_F(FramePresenter, AClearedSquareGivesBackThePixelsTheFrameKeptUnderIt) {
+    glPushMatrix();
+    glscene::ApplyCamera(Camera{0.0f, 0.0f, -10.0f});
+    const Projection frameCamera = CaptureProjection();
+    glPopMatrix();
+    // The picture holds a square whose outline covers column 2 and row 5 of
+    // a picture of the view's size, or of half of it.
+    for (const int size : {kView, kView / 2}) {
+        SCOPED_TRACE(size);
+        const std::vector<std::uint8_t> original = gradient(size, size);
+        std::vector<std::uint8_t> picture = original;
+        const SelectionSquare held{3, -1.0, -1.0, 1.0, 1.0};
+        SquarePatch patch;
+        patch.square = held;
+        patch.boxes = {{1, 0, 1, 2}, {0, 1, 2, 1}};   // a column of two pixels, then a row of two
+        for (const PixelBox& box : patch.boxes)
+            for (int y = box.y; y < box.y + box.height; ++y)
+                for (int x = box.x; x < box.x + box.width; ++x) {
+                    // What lay under the square: the gradient's pixel, with blue.
+                    const std::size_t p = (static_cast<std::size_t>(y) * size + x) * 4;
+                    patch.rgba.insert(patch.rgba.end(), {original[p], original[p + 1], 200, 255});
+                    // What the picture shows there: the square.
+                    picture[p] = picture[p + 1] = 255;
+                    picture[p + 2] = 0;
+                }
+        const std::vector<SelectionSquare> heldSquares{held};
+        const std::vector<SquarePatch> under{patch};
+        const framepresenter::Shown shown{picture.data(), size, size, &frameCamera, &heldSquares, &under};
+        const int scale = kView / size;
+        auto underSquare = [&](int x, int y) {
+            const int px = x / scale, py = y / scale;
+            return (px == 1 && py <= 1) || (py == 1 && px <= 1);
+        };
+
+        // Still shown: the picture as it is.
+        framepresenter::Present(shown, kView, kView, heldSquares);
+        for (int y = 0; y < kView; ++y)
+            for (int x = 0; x < kView; ++x) {
+                const int px = x / scale, py = y / scale;
+                const std::array<int, 3> want =
+                    underSquare(x, y) ? std::array<int, 3>{255, 255, 0} : std::array<int, 3>{16 * px + 8, 16 * py + 8, 0};
+                EXPECT_EQ(at(x, y), want) << x << "," << y;
+            }
+
+        // Cleared: what lay under it, and nothing yellow anywhere.
+        framepresenter::Present(shown, kView, kView, {});
+        for (int y = 0; y < kView; ++y)
+            for (int x = 0; x < kView; ++x) {
+                const int px = x / scale, py = y / scale;
+                const std::array<int, 3> want{16 * px + 8, 16 * py + 8, underSquare(x, y) ? 200 : 0};
+                EXPECT_EQ(at(x, y), want) << x << "," << y;
+            }
+
+        // Cleared, and another square shown at once: it is drawn over the
+        // pixels put back (the right half of the lower half, as above).
+        const SelectionSquare other{0, 0.05, -10.0, 10.0, -0.05};
+        framepresenter::Present(shown, kView, kView, {other});
+        EXPECT_EQ(at(kView / 2, 0), (std::array<int, 3>{255, 255, 0}));
+        EXPECT_EQ(at(scale, 0)[2], 200) << "the cleared square's pixels went back";
+    }
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST(FramePresenterSquares, OnlyTheSquaresTheFrameDoesNotHoldAreAdded) {

@@ -246,6 +246,74 @@ TEST_F(OffThread, WindowsAndDocumentsComeAndGoWhileFramesAreDrawn) {
     EXPECT_EQ(screenOnceDrawn([&](const QImage& i) { return i == want; }), want);
 }
 
+// A press that clears the pick, or picks another sphere, in a scene the
+// render threads draw: the paint right after it shows the old square gone
+// (the frame on screen gives back what it kept under it) and the new one
+// drawn, before any frame of the new pick; the next frame draws the squares
+// exactly. Pixels read back from the view's own framebuffer.
+struct ClearingPress {
+    const char* name;
+    bool onAnother;   // else on empty space
+};
+
+class APressOverTheFrameOnScreen : public OffThread, public ::testing::WithParamInterface<ClearingPress> {
+protected:
+    /// Where the sphere a click at `click` picks lies, in device pixels.
+    QRect squareAround(QPoint click) const {
+        const qreal ratio = view->devicePixelRatioF();
+        const QPoint at = click * ratio;
+        const CSphere* picked = firstAt(Point{at.x(), at.y()});
+        if (!picked) return {};
+        const Rect r = picked->GetRect();
+        return QRect(QPoint((r.left + r.right) / 2 - 16, (r.top + r.bottom) / 2 - 16), QSize(33, 33));
+    }
+};
+
+TEST_P(APressOverTheFrameOnScreen, ShowsTheClearedSquareGoneAtTheNextPaint) {
+    // Past the size drawn in the paint, with squares of a few pixels a side.
+    useGrid(static_cast<int>(CVeltraneView::kDrawnOffThreadFrom) + 100);
+    const qreal ratio = view->devicePixelRatioF();
+    const QPoint pick = logicalCentreOf(200);
+    const CSphere* first = firstAt(Point{int(pick.x() * ratio), int(pick.y() * ratio)});
+    ASSERT_NE(first, nullptr);
+    const QRect nearFirst = squareAround(pick);
+    QTest::mouseClick(view, Qt::LeftButton, {}, pick);
+    ASSERT_EQ(view->m_pSelected, first);
+    ASSERT_TRUE(waitForFrame());
+    QImage want = reference();
+    ASSERT_EQ(screenOnceDrawn([&](const QImage& i) { return i == want; }), want) << "the frame with the square";
+    ASSERT_GT(countPixels(want, nearFirst, isYellow), 4);
+
+    const QPoint press = GetParam().onAnother ? logicalCentreOf(450) : QPoint(2, 2);
+    const CSphere* second = firstAt(Point{int(press.x() * ratio), int(press.y() * ratio)});
+    ASSERT_EQ(second != nullptr, GetParam().onAnother);
+    const QRect nearPress = second ? squareAround(press) : QRect(press * ratio - QPoint(16, 16), QSize(33, 33));
+    ASSERT_FALSE(nearPress.intersects(nearFirst));
+    ASSERT_EQ(countPixels(want, nearPress, isYellow), 0);
+    QTest::mouseClick(view, Qt::LeftButton, {}, press);
+    ASSERT_EQ(view->m_pSelected, second);
+    ASSERT_EQ(first->IsSelected(), 0);
+    // The next paint, before any frame of the new pick can be shown.
+    const QImage next = picture(view);
+    ASSERT_TRUE(drawing()) << "the frame of the new pick is still to come";
+    EXPECT_EQ(countPixels(next, nearFirst, isYellow), 0) << "the cleared square is gone at once";
+    if (GetParam().onAnother) {
+        EXPECT_GT(countPixels(next, nearPress, isYellow), 4) << "the new square shows at once";
+    } else {
+        want = reference();
+        EXPECT_TRUE(next == want) << "pixel for pixel the frame without the square";
+    }
+
+    ASSERT_TRUE(waitForFrame());
+    want = reference();
+    EXPECT_EQ(screenOnceDrawn([&](const QImage& i) { return i == want; }), want)
+        << "the next frame draws the squares as every frame does";
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, APressOverTheFrameOnScreen,
+                         ::testing::Values(ClearingPress{"OnEmptySpace", false}, ClearingPress{"OnAnotherSphere", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The three ways a frame is drawn: in the paint, by the render threads one
 // sphere at a time, by the render threads with one instanced draw.
 class PropertiesOnEveryPath : public OffThread, public ::testing::WithParamInterface<int> {};

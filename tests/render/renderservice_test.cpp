@@ -19,6 +19,7 @@
 #include <future>
 #include <mutex>
 #include <random>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -828,6 +829,82 @@ TEST(RenderService, DrawsNowThePictureOfOneContextAndTheThumbnail) {
     ASSERT_EQ(small->error, "");
     EXPECT_EQ(small->contexts, 1) << "a thumbnail draws its points first: in one context";
     EXPECT_EQ(topDown(*small), thumbnail);
+}
+
+// A frame with squares keeps what it shows under each (for the view to put
+// back when the pick is cleared): in every box, the pixels of the same frame
+// asked for without squares, on one context and split over four; outside
+// the boxes, the two pictures are the same. Face on and turned, at the
+// view's size and at a picture of half of it.
+TEST(RenderService, AFrameKeepsThePixelsUnderItsSquaresAsTheFrameWithoutThemShows) {
+    // Small spheres at many depths, and large ones selected, whose squares
+    // show between the small ones' lines and cross them.
+    ScopedDoc s;
+    s.doc.SetDefaults();
+    std::mt19937 random(47);
+    std::uniform_real_distribution<double> x(-5.0, 5.0), y(-4.0, 4.0), z(-4.0, 4.0), unit(0.0, 1.0);
+    for (int i = 0; i < 5003; ++i)
+        s.doc.AddSphere(x(random), y(random), z(random), unit(random), unit(random), unit(random),
+                        i % 997 == 3 ? 1.0 : 0.08);
+    int i = 0;
+    for (const CSphere* sphere : s.doc.m_sphereList)
+        if (i++ % 997 == 3) s.doc.SetSelected(sphere, 1);
+    const struct {
+        const char* what;
+        float rotX, rotY;
+        bool half;
+    } cases[] = {{"face on", 0.0f, 0.0f, false}, {"turned", 25.0f, -35.0f, false}, {"half size", 10.0f, 5.0f, true}};
+    for (const int contexts : {1, 4}) {
+        RenderService service(withContexts(contexts));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(contexts) + " contexts");
+            FrameRequest marked = requestOf(s.doc);
+            ASSERT_GE(marked.squares.size(), 5u);
+            marked.camera.rotX = c.rotX;
+            marked.camera.rotY = c.rotY;
+            if (c.half) {
+                marked.drawWidth = kWidth / 2;
+                marked.drawHeight = kHeight / 2;
+            }
+            FrameRequest bare = marked;
+            bare.squares.clear();
+            const std::unique_ptr<Frame> withSquares = service.drawNow(marked);
+            const std::unique_ptr<Frame> without = service.drawNow(bare);
+            ASSERT_EQ(withSquares->error, "");
+            ASSERT_EQ(without->error, "");
+            EXPECT_EQ(withSquares->contexts, contexts);
+            EXPECT_TRUE(without->under.empty());
+            ASSERT_EQ(withSquares->under.size(), marked.squares.size());
+            const int w = withSquares->drawWidth, h = withSquares->drawHeight;
+            std::vector<bool> inBox(static_cast<std::size_t>(w) * h, false);
+            for (std::size_t k = 0; k < marked.squares.size(); ++k) {
+                const SquarePatch& patch = withSquares->under[k];
+                EXPECT_EQ(patch.square, marked.squares[k]);
+                std::size_t at = 0;
+                for (const PixelBox& box : patch.boxes) {
+                    ASSERT_TRUE(box.x >= 0 && box.y >= 0 && box.x + box.width <= w && box.y + box.height <= h);
+                    for (int y = box.y; y < box.y + box.height; ++y)
+                        for (int x = box.x; x < box.x + box.width; ++x, at += 4) {
+                            const std::size_t p = static_cast<std::size_t>(y) * w + x;   // rows from the bottom
+                            ASSERT_LE(at + 4, patch.rgba.size());
+                            for (int b = 0; b < 3; ++b)
+                                ASSERT_EQ(patch.rgba[at + b], without->rgba[p * 4 + b]) << x << "," << y << " of " << k;
+                            inBox[p] = true;
+                        }
+                }
+                EXPECT_EQ(at, patch.rgba.size());
+            }
+            std::size_t changed = 0;
+            for (std::size_t p = 0; p < inBox.size(); ++p) {
+                bool same = true;
+                for (int b = 0; b < 3; ++b) same = same && withSquares->rgba[p * 4 + b] == without->rgba[p * 4 + b];
+                if (same) continue;
+                ++changed;
+                ASSERT_TRUE(inBox[p]) << "a square changed pixel " << p % w << "," << p / w << " outside its boxes";
+            }
+            EXPECT_GT(changed, 0u) << "the squares show";
+        }
+    }
 }
 
 TEST(RenderService, ContextsFromTheSettingTheRendererAndTheCores) {

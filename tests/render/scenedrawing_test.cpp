@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <string>
 #include <vector>
 
 #include "render/frustum.h"
@@ -141,6 +142,84 @@ TEST_P(SceneDrawing, NoSquaresGivenDrawsNone) {
     const std::vector<SelectionSquare> none;
     EXPECT_EQ(frame(nullptr, nullptr), frame(&none, nullptr));
     EXPECT_NE(frame(nullptr, nullptr), frame(&squares, nullptr)) << "the squares show when given";
+}
+
+// What a frame shows under its squares, which the view puts back when the
+// pick is cleared: in every box of every square, the pixels of the same
+// frame drawn without any square (culled to the box, the rest of the list
+// drawn again), and the boxes hold every pixel the squares change. Turned,
+// face on, with a square across the picture's edge, with the squares behind
+// the eye (no box), and cut by the near plane (the whole picture); exact and
+// quick.
+TEST_P(SceneDrawing, ThePixelsUnderEachSquareAreThoseOfTheFrameWithoutSquares) {
+    enum class Boxes { None, Edges, Whole };   // what the boxes of a case cover
+    const struct {
+        const char* what;
+        Camera camera;
+        Boxes boxes;
+    } cases[] = {
+        {"turned", camera, Boxes::Edges},
+        {"face on", {0.0f, 0.0f, -6.0f, 0.0f, 0.0f, 0.0f}, Boxes::Edges},
+        {"across the right edge", {3.9f, 0.0f, -6.0f, 0.0f, 30.0f, 0.0f}, Boxes::Edges},
+        {"behind the eye", {0.0f, 0.0f, 6.0f, 0.0f, 0.0f, 0.0f}, Boxes::None},
+        {"cut by the near plane", {0.0f, 0.3f, -0.3f, 80.0f, 0.0f, 0.0f}, Boxes::Whole},
+    };
+    for (const auto& c : cases)
+        for (const bool quick : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (quick ? ", quick" : ", exact"));
+            scenedrawing::FrameInput input;
+            input.scene = scene.get();
+            input.camera = c.camera;
+            input.run = {0, scene->count()};
+            input.instanced = viaInstanced() ? instanced.get() : nullptr;
+            input.quick = quick;
+            scenedrawing::DrawFrame(input, nullptr);
+            const std::vector<std::uint8_t> bare = gl.readPixels();   // rows from the top
+            input.squares = &squares;
+            Projection drawnWith;
+            scenedrawing::DrawFrame(input, &drawnWith);
+            const std::vector<std::uint8_t> marked = gl.readPixels();
+            std::vector<SquarePatch> under;
+            ASSERT_TRUE(scenedrawing::DrawUnderSquares(input, drawnWith, &under));
+            ASSERT_EQ(under.size(), squares.size());
+            std::vector<bool> inBox(static_cast<std::size_t>(kWidth) * kHeight, false);
+            std::size_t compared = 0;
+            for (std::size_t k = 0; k < under.size(); ++k) {
+                const SquarePatch& patch = under[k];
+                EXPECT_EQ(patch.square, squares[k]);
+                std::size_t at = 0;
+                for (const PixelBox& box : patch.boxes) {
+                    ASSERT_FALSE(box.isEmpty());
+                    ASSERT_TRUE(box.x >= 0 && box.y >= 0 && box.x + box.width <= kWidth && box.y + box.height <= kHeight);
+                    for (int y = box.y; y < box.y + box.height; ++y)
+                        for (int x = box.x; x < box.x + box.width; ++x, at += 4) {
+                            const std::size_t p = (static_cast<std::size_t>(kHeight - 1 - y) * kWidth + x) * 4;
+                            ASSERT_LE(at + 4, patch.rgba.size());
+                            for (int b = 0; b < 3; ++b)
+                                ASSERT_EQ(patch.rgba[at + b], bare[p + b]) << "at " << x << "," << y << " of square " << k;
+                            inBox[p / 4] = true;
+                            ++compared;
+                        }
+                }
+                EXPECT_EQ(at, patch.rgba.size());
+            }
+            std::size_t changed = 0;
+            for (std::size_t p = 0; p < marked.size(); p += 4) {
+                if (marked[p] == bare[p] && marked[p + 1] == bare[p + 1] && marked[p + 2] == bare[p + 2]) continue;
+                ++changed;
+                EXPECT_TRUE(inBox[p / 4]) << "a square changed pixel " << (p / 4) % kWidth << "," << (p / 4) / kWidth
+                                          << " outside its boxes";
+            }
+            EXPECT_EQ(changed > 0, c.boxes != Boxes::None) << "the squares show";
+            // None where no square shows; about the squares' edges, far less
+            // than the picture; or all of it, once for each square.
+            const std::size_t expected[] = {0, inBox.size() * squares.size()};
+            if (c.boxes == Boxes::Edges) {
+                EXPECT_LT(compared, inBox.size() / 2);
+            } else {
+                EXPECT_EQ(compared, expected[c.boxes == Boxes::Whole ? 1 : 0]);
+            }
+        }
 }
 
 // Selected spheres face on in the plane of their squares, each square meeting

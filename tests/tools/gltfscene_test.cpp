@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "faultinjection.h"
-#include "render/spheremesh.h"
+#include "render/sphereedges.h"
 #include "scene/veltranedoc.h"
 #include "testsupport.h"
 #include "tools/gltfwriter.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,6 +10,34 @@
 #include "scene/rect.h"
 #include "scene/sphereprojection.h"
 #include "scenesnapshot.h"
+
+/// Which spheres a drawing covers: a contiguous run of the list (all of it
+/// for a frame drawn in one context).
+struct SphereRun {
+    std::size_t first = 0;
+    std::size_t count = 0;
+};
+
+/// A box of a picture's pixels: its lower left corner (rows counted from
+/// the bottom, as GL counts them) and its size.
+struct PixelBox {
+    int x = 0, y = 0;
+    int width = 0, height = 0;
+    bool isEmpty() const { return width <= 0 || height <= 0; }
+    friend bool operator==(const PixelBox&, const PixelBox&) = default;
+};
+
+/// What a frame's picture shows where one of its squares lies, without the
+/// square: the view puts these pixels back over the frame on screen the
+/// moment the pick is cleared, before the next frame comes.
+struct SquarePatch {
+    SelectionSquare square;
+    /// The pixels the square's outline may light, a box for each of its
+    /// edges, in the picture's pixels; none where it lies outside the picture.
+    std::vector<PixelBox> boxes;
+    /// Each box's pixels in turn, rows from the bottom, as GL reads them.
+    std::vector<std::uint8_t> rgba;
+};
 
 /// What a frame is asked for with: a snapshot of the spheres, the selection
 /// squares, the camera and the view's size in device pixels.
@@ -56,6 +85,9 @@ struct Frame {
     /// of the eye): its place depends on the frame before, and the document
     /// must project the spheres itself.
     bool rectsExact = true;
+    /// For each of the request's squares in turn, the pixels the picture
+    /// shows there without any square (empty for a thumbnail).
+    std::vector<SquarePatch> under;
 
     /// The places of its spheres, as the document takes them.
     FramePlaces places() const { return {projection, positions, rects, projWinY}; }
@@ -63,3 +95,13 @@ struct Frame {
     /// cannot hold); empty for a drawn frame. An undrawn frame has no pixels.
     std::string error;
 };
+
+/// Whether two requests ask for the same picture: the same spheres (their
+/// generation), squares, camera, sizes and kind. A view asks for a new
+/// frame only when this changes.
+inline bool SamePicture(const FrameRequest& a, const FrameRequest& b) {
+    const auto generation = [](const FrameRequest& r) { return r.scene ? r.scene->generation : 0; };
+    return generation(a) == generation(b) && (a.scene != nullptr) == (b.scene != nullptr) && a.squares == b.squares &&
+           a.camera == b.camera && a.width == b.width && a.height == b.height && a.quick == b.quick &&
+           a.drawWidth == b.drawWidth && a.drawHeight == b.drawHeight && a.thumbnail == b.thumbnail;
+}

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "framerequest.h"
-#include "scenedrawing.h"
 
 class HeadlessGl;
 class RenderContext;
@@ -134,7 +133,7 @@ public:
     /// The runs a frame of `count` spheres is drawn in on `contexts`
     /// contexts: contiguous, in list order, of at least kMinSpheresPerRun
     /// spheres each (one run for fewer), sizes differing by one at most.
-    static std::vector<scenedrawing::Run> splitRuns(std::size_t count, int contexts);
+    static std::vector<SphereRun> splitRuns(std::size_t count, int contexts);
     /// How many contexts a setting of `setting` gives (0 or less, or more than
     /// kMaxContexts: chosen automatically: every core up to
     /// kMaxAutomaticContexts on a software rasteriser, one on a GPU).
