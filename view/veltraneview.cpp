@@ -1,5 +1,7 @@
 #include "veltraneview.h"
 
+#include <malloc.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -88,6 +90,10 @@ CVeltraneView::CVeltraneView()
 CVeltraneView::~CVeltraneView() {
     // The render threads stop before anything they report to goes.
     m_renderer.reset();
+    // What the view and its GL widget held goes back to the system once
+    // they are gone, not only to the heap: closing a view gives its memory
+    // back.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { malloc_trim(0); });
 }
 
 CVeltraneDoc* CVeltraneView::GetDocument() const {
