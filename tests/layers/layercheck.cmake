@@ -280,7 +280,7 @@ set(door_writes
   "d.m_nSpheres = 1"
   "d.GetCamera().rotY = 1.0f"
   "d.ShownPlaces().projWinY = 1.0")
-set(readOnly "read-only|discards qualifiers|assignment of member|cannot assign|no matching function|is const")
+set(readOnly "read-only|discards qualifiers|assignment of member|cannot assign|no matching function|is const|not marked const")
 foreach(layer view tools render)
   string(MAKE_C_IDENTIFIER "door_${layer}_reads" name)
   file(WRITE "${WORK_DIR}/${name}.cpp" "${door_reads}")
