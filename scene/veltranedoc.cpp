@@ -165,9 +165,19 @@ void CVeltraneDoc::SetSphere(std::size_t index, const SphereValues& values) {
     tell(moved ? Change::Spheres : Change::Values);
 }
 
+namespace {
+// Bit for bit, so that a NaN written again is no change either, and -0 is
+// one from 0.
+bool sameBits(const Camera& a, const Camera& b) {
+    const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    return bits(a.transX) == bits(b.transX) && bits(a.transY) == bits(b.transY) && bits(a.transZ) == bits(b.transZ) &&
+           bits(a.rotX) == bits(b.rotX) && bits(a.rotY) == bits(b.rotY) && bits(a.rotZ) == bits(b.rotZ) &&
+           bits(a.transSpeed) == bits(b.transSpeed) && bits(a.rotSpeed) == bits(b.rotSpeed) && a.axisY == b.axisY;
+}
+}  // namespace
+
 void CVeltraneDoc::SetCamera(const Camera& camera) {
-    // Bit for bit, so that a NaN written again is no change either.
-    if (std::memcmp(&camera, &m_camera, sizeof camera) == 0) return;
+    if (sameBits(camera, m_camera)) return;
     m_camera = camera;
     tell(Change::Camera);
 }
