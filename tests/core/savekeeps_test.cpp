@@ -397,6 +397,49 @@ TEST(SaveKeeps, ASaveInPlaceWithNowhereForItsBackupIsRefused) {
     EXPECT_TRUE(QDir(temporary).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
 }
 
+// How many of this process's descriptors lead to `path`.
+int descriptorsOf(const QString& path) {
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int count = 0;
+    for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::System | QDir::NoDotAndDotDot))
+        count += fd.symLinkTarget() == target;
+    return count;
+}
+
+// A save in place that cannot copy the old bytes aside lets go of the file
+// at once; one that succeeds has nothing left to put back.
+TEST(SaveKeeps, ASaveInPlaceHoldsTheFileOnlyWhileItWrites) {
+    const QString folder = freshFolder("in-place-hold");
+    const QString file = folder + "/scene.vlt";
+    ASSERT_TRUE(saveWithSecondName(file, kOldItems)) << file.toStdString();
+    const QByteArray old = readAll(file);
+    fw::SaveCalls noCopy = fw::SaveCalls::system();
+    noCopy.create = [](const char*, int, mode_t) {
+        errno = EACCES;
+        return -1;
+    };
+    {
+        fw::SafeSaveFile refused(file, noCopy);
+        EXPECT_FALSE(refused.open());
+        EXPECT_EQ(refused.errorString(), "Permission denied");
+        EXPECT_EQ(descriptorsOf(file), 0);
+    }
+    EXPECT_EQ(readAll(file), old);
+
+    const QByteArray bytes("new bytes, shorter than the old");
+    fw::SafeSaveFile saved(file);
+    ASSERT_TRUE(saved.open());
+    ASSERT_TRUE(saved.inPlace());
+    ASSERT_EQ(saved.write(bytes), bytes.size());
+    EXPECT_TRUE(saved.commit());
+    EXPECT_EQ(saved.keptCopy(), QString());
+    EXPECT_EQ(descriptorsOf(file), 0);
+    EXPECT_EQ(readAll(file), bytes);
+    EXPECT_EQ(readAll(folder + "/second.vlt"), bytes);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{"scene.vlt", "second.vlt"}));
+}
+
 // With standard input closed, the file saved into takes descriptor 0 and the
 // old contents are read back through it when a write fails; an empty old
 // file is kept aside and saved over like any other.
