@@ -27,8 +27,8 @@ struct ChildOutcome {
 };
 
 // Runs `body` in a child process whose standard error is a pipe, fully
-// buffered by stdio as a file is; the child then ends with _exit, which
-// flushes nothing: only what the body itself sent out arrives.
+// buffered by stdio as a file is; the child then closes the pipe and exits:
+// only what the body itself sent out arrives.
 ChildOutcome inChild(const std::function<void()>& body) {
     ChildOutcome outcome;
     int fds[2];
@@ -47,7 +47,8 @@ ChildOutcome inChild(const std::function<void()>& body) {
         static char buffer[4096];
         std::setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
         body();
-        ::_exit(0);
+        ::close(STDERR_FILENO);  // what is still buffered goes nowhere
+        std::exit(0);
     }
     ::close(fds[1]);
     if (pid < 0) {
