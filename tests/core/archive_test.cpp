@@ -478,12 +478,13 @@ TEST(ArchiveObjects, TheClassIndexed7FFFIsNamedByALongTag) {
 TEST(ArchiveObjects, ANewClassAfterTheClassIndexed7FFFIsNotTakenForIt) {
     constexpr int kItems = 0x7FFF - 2;  // class 1 and objects 2 .. 0x7FFE
     std::vector<TestItem> items(kItems);
-    TestOther other;
+    TestOther first, second;
     TestEmpty empty;
     const QByteArray bytes = stored([&](fw::Archive& ar) {
         for (auto& item : items) ar.WriteObject(item);
-        ar.WriteObject(other);  // class 0x7FFF
-        ar.WriteObject(empty);  // a new class
+        ar.WriteObject(first);   // class 0x7FFF
+        ar.WriteObject(second);  // named by its long tag: the class last met
+        ar.WriteObject(empty);   // a new class
     });
     const struct {
         const fw::RuntimeClass* expected;
@@ -496,6 +497,7 @@ TEST(ArchiveObjects, ANewClassAfterTheClassIndexed7FFFIsNotTakenForIt) {
         SCOPED_TRACE(c.expected->name);
         Loader in(bytes);
         for (int k = 0; k < kItems; ++k) delete in.ar.ReadObject(&TestItem::classRecord);
+        delete in.ar.ReadObject(&TestOther::classRecord);
         delete in.ar.ReadObject(&TestOther::classRecord);
         try {
             std::unique_ptr<fw::Object> last(in.ar.ReadObject(c.expected));
