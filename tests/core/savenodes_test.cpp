@@ -308,7 +308,8 @@ TEST(SaveIntoNodes, AReaderThatGoesAwayFailsTheSaveAndTheProgramGoesOn) {
 int descriptorsOf(const QString& path) {
     const QString target = QFileInfo(path).canonicalFilePath();
     int count = 0;
-    for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+    const QDir descriptors("/proc/self/fd");
+    for (const QFileInfo& fd : descriptors.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
         count += fd.symLinkTarget() == target;
     return count;
 }

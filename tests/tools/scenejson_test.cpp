@@ -343,7 +343,8 @@ TEST(SceneJson, NamesWhatIsWrongAndWhere) {
         // Names from the text are shown with their control characters as
         // escapes (ASCII and C1), other characters as they are.
         {"{\"a\\u0007\\u001F\\u007F\\u0085\\u0100 \\u00e9\": 1}",
-         "line 1, column 2: unknown member \"a\\u0007\\u001F\\u007F\\u0085\xC4\x80 \xC3\xA9\" (known: camera, spheres)"},
+         "line 1, column 2: unknown member \"a\\u0007\\u001F\\u007F\\u0085\xC4\x80 \xC3\xA9\" "
+         "(known: camera, spheres)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
