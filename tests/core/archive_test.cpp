@@ -282,6 +282,23 @@ TEST(ArchiveBuffering, AClassNameCutByTheChunkBoundaryAnywhereSurvivesBothWays) 
 }
 
 // The last chunk of a store may hold a single byte: Flush writes it too.
+// A flush with nothing buffered asks nothing of the device: flushing again,
+// or once the device takes no more writes, is no failure.
+TEST(ArchiveBuffering, AFlushWithNothingBufferedLeavesTheDeviceAlone) {
+    CountingDevice device;
+    device.open(QIODevice::WriteOnly);
+    fw::Archive ar(fw::Archive::Mode::Store, device);
+    ar.Flush();
+    EXPECT_EQ(device.writes, 0);
+    ar << std::int32_t{7};
+    ar.Flush();
+    EXPECT_EQ(device.writes, 1);
+    device.close();
+    device.open(QIODevice::ReadOnly);
+    EXPECT_NO_THROW(ar.Flush());
+    EXPECT_EQ(device.data(), hex("07000000"));
+}
+
 TEST(ArchiveBuffering, AStoreEndingOneByteIntoAChunkWritesThatByte) {
     constexpr std::size_t kChunk = fw::Archive::kBufferSize;
     constexpr std::size_t kRecord = 6 + 9;  // tag, schema, length, "TestEmpty"
@@ -453,6 +470,45 @@ TEST(ArchiveObjects, TheClassIndexed7FFFIsNamedByALongTag) {
     delete in.ar.ReadObject(&TestOther::classRecord);
     std::unique_ptr<fw::Object> last(in.ar.ReadObject(&TestOther::classRecord));
     EXPECT_EQ(static_cast<TestOther*>(last.get())->value, 5);
+}
+
+// Class 0x7FFF's short tag would be 0x8000 | 0x7FFF, the new-class tag: a
+// new class met where another object of class 0x7FFF could come is that new
+// class, and refused where the reader expects class 0x7FFF.
+TEST(ArchiveObjects, ANewClassAfterTheClassIndexed7FFFIsNotTakenForIt) {
+    constexpr int kItems = 0x7FFF - 2;  // class 1 and objects 2 .. 0x7FFE
+    std::vector<TestItem> items(kItems);
+    TestOther first, second;
+    TestEmpty empty;
+    const QByteArray bytes = stored([&](fw::Archive& ar) {
+        for (auto& item : items) ar.WriteObject(item);
+        ar.WriteObject(first);   // class 0x7FFF
+        ar.WriteObject(second);  // named by its long tag: the class last met
+        ar.WriteObject(empty);   // a new class
+    });
+    const struct {
+        const fw::RuntimeClass* expected;
+        std::string refusal;  // empty: read
+    } cases[] = {
+        {&TestOther::classRecord, "object of class TestEmpty where a new TestOther was expected"},
+        {&TestEmpty::classRecord, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected->name);
+        Loader in(bytes);
+        for (int k = 0; k < kItems; ++k) delete in.ar.ReadObject(&TestItem::classRecord);
+        delete in.ar.ReadObject(&TestOther::classRecord);
+        delete in.ar.ReadObject(&TestOther::classRecord);
+        try {
+            std::unique_ptr<fw::Object> last(in.ar.ReadObject(c.expected));
+            EXPECT_EQ(c.refusal, "");
+            EXPECT_EQ(last->GetRuntimeClass(), &TestEmpty::classRecord);
+            EXPECT_EQ(in.ar.Position(), static_cast<std::uint64_t>(bytes.size()));
+        } catch (const fw::ArchiveError& e) {
+            EXPECT_NE(c.refusal, "");
+            EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(ArchiveObjects, ShareOneIndexCounterBetweenClassesAndObjects) {

@@ -561,4 +561,36 @@ TEST(DocumentFiles, RunningOutOfMemoryIsReportedPlainly) {
               QString("The file \"%1\" could not be opened: there is not enough memory to hold it.").arg(path));
 }
 
+// A kind of file that has a name but does not say which failures mean
+// another kind of file: every failure to read is a damaged file of it.
+class NamedKindDoc : public TestItemDoc {
+public:
+    QString FileKindName() const override { return "Test file"; }
+};
+
+TEST(DocumentFiles, AKindThatKnowsNoOtherKindReportsEveryFailureAsADamagedFile) {
+    TestItemDoc saved;
+    saved.fill(3);
+    const QString whole = testsupport::tempDir() + "/named-kind.vlt";
+    ASSERT_TRUE(saved.OnSaveDocument(whole));
+    const QByteArray bytes = testsupport::readAll(whole);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"cut short", bytes.left(bytes.size() - 2)},
+        {"not of this program", QByteArray("[Desktop Entry]\nName=Other\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = testsupport::writeTempFile("named-kind-damaged.vlt", c.bytes);
+        NamedKindDoc doc;
+        QString error;
+        EXPECT_FALSE(fw::loadDocumentFile(doc, doc, path, &error));
+        EXPECT_TRUE(error.startsWith(QString("The file \"%1\" could not be opened: ").arg(path)))
+            << error.toStdString();
+        EXPECT_FALSE(error.contains("is not a Test file")) << error.toStdString();
+    }
+}
+
 }  // namespace

@@ -24,6 +24,7 @@
 
 #include "childprocess.h"
 #include "core/documentio.h"
+#include "faultinjection.h"
 #include "testitems.h"
 #include "testsupport.h"
 
@@ -367,12 +368,179 @@ TEST(RecoveryStore, WithNoDescriptorLeftForItsLockTheStoreStaysClosed) {
     EXPECT_FALSE(store.isOpen());
     EXPECT_TRUE(error.contains(root) && error.endsWith(QString::fromLocal8Bit(std::strerror(EMFILE))))
         << error.toStdString();
+    EXPECT_EQ(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{})
+        << "the session that could not be locked is not left behind";
     TestItemDoc doc;
     doc.fill(2);
     ASSERT_TRUE(store.writeCopy(1, doc, "a", "", &error)) << error.toStdString();
     EXPECT_TRUE(store.hasCopy(1));
     EXPECT_EQ(QFileInfo(store.sessionFolder()).absolutePath(), QDir(root).absolutePath());
     store.close();
+}
+
+// While it lives, this process can open no new descriptor (its lowest free
+// one is its limit), as when a program has used up its descriptors.
+class NoDescriptorLeft {
+public:
+    NoDescriptorLeft() {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (lowest < 0) return;
+        ::close(lowest);
+        rlimit none = saved_;
+        none.rlim_cur = rlim_t(lowest);
+        active_ = ::setrlimit(RLIMIT_NOFILE, &none) == 0;
+    }
+    ~NoDescriptorLeft() {
+        if (active_) ::setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+    bool active() const { return active_; }
+
+private:
+    rlimit saved_ = {};
+    bool active_ = false;
+};
+
+ino_t inodeOf(const QString& path) {
+    struct stat st{};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A record is written when it changes, not with every copy.
+TEST(RecoveryStore, ACopyRewritesItsRecordOnlyWhenTitleOrPathChange) {
+    const QString root = freshFolder("record-once");
+    fw::RecoveryStore store(root, kCopySuffix);
+    TestItemDoc doc;
+    doc.fill(2);
+    QString error;
+    ASSERT_TRUE(store.writeCopy(1, doc, "a.vlt", "/x/a.vlt", &error)) << error.toStdString();
+    const QString record = store.sessionFolder() + "/" + fw::RecoveryStore::recordFileName(1);
+    const ino_t first = inodeOf(record);
+    ASSERT_NE(first, ino_t{0});
+    doc.fill(3);
+    ASSERT_TRUE(store.writeCopy(1, doc, "a.vlt", "/x/a.vlt", &error)) << error.toStdString();
+    EXPECT_EQ(inodeOf(record), first) << "the same record is not written again";
+    ASSERT_TRUE(store.writeCopy(1, doc, "b.vlt", "/x/a.vlt", &error)) << error.toStdString();
+    EXPECT_NE(inodeOf(record), first);
+    EXPECT_TRUE(readAll(record).contains("b.vlt"));
+    store.close();
+}
+
+// Closed with its copies kept, a store leaves them for the next start: it
+// removes none, offers none of its own as left over, releases what it had
+// claimed at once, and a later copy opens a new session with its record.
+TEST(RecoveryStore, ClosedKeepingCopiesItLeavesThemForTheNextStart) {
+    const QString root = freshFolder("closed-keeping");
+    TestItemDoc doc;
+    doc.fill(2);
+    QString error;
+    QString stale;
+    {
+        fw::RecoveryStore before(root, kCopySuffix);
+        ASSERT_TRUE(before.writeCopy(4, doc, "old.vlt", "/x/old.vlt", &error)) << error.toStdString();
+        stale = before.sessionFolder();
+        before.closeKeepingCopies();
+    }
+    fw::RecoveryStore store(root, kCopySuffix);
+    ASSERT_TRUE(store.writeCopy(3, doc, "t.vlt", "/x/t.vlt", &error)) << error.toStdString();
+    const QString kept = store.sessionFolder();
+    const QString copy = kept + "/" + store.copyFileName(3);
+    const std::vector<fw::RecoveryCopy> claimed = store.claimLeftOvers();
+    ASSERT_EQ(claimed.size(), 1u);
+    store.discard(claimed[0]);
+    store.closeKeepingCopies();
+    EXPECT_FALSE(QFileInfo::exists(stale)) << "the emptied left-over session goes at the close";
+
+    store.removeCopy(3);
+    EXPECT_TRUE(QFileInfo::exists(copy)) << "a closed store removes no kept copy";
+    EXPECT_TRUE(store.claimLeftOvers().empty()) << "its own copies are no left-overs to it";
+
+    ASSERT_TRUE(store.writeCopy(3, doc, "t.vlt", "/x/t.vlt", &error)) << error.toStdString();
+    EXPECT_NE(store.sessionFolder(), kept);
+    EXPECT_TRUE(QFileInfo::exists(store.sessionFolder() + "/" + fw::RecoveryStore::recordFileName(3)))
+        << "the new session's copy has its record";
+    EXPECT_TRUE(QFileInfo::exists(store.sessionFolder() + "/" + store.copyFileName(3)));
+    store.close();
+    fw::RecoveryStore next(root, kCopySuffix);
+    EXPECT_EQ(next.claimLeftOvers().size(), 1u) << "the kept copy is the next start's";
+    next.close();
+}
+
+// A store that cannot open a session adopts nothing, and the copy stays
+// where it was.
+TEST(RecoveryStore, WithoutASessionNoCopyIsAdopted) {
+    const QString root = freshFolder("adopt-closed");
+    TestItemDoc doc;
+    doc.fill(2);
+    QString error;
+    {
+        fw::RecoveryStore other(root, kCopySuffix);
+        ASSERT_TRUE(other.writeCopy(5, doc, "o.vlt", "/x/o.vlt", &error)) << error.toStdString();
+        other.closeKeepingCopies();
+    }
+    fw::RecoveryStore store(root, kCopySuffix);
+    ASSERT_TRUE(store.writeCopy(1, doc, "m.vlt", "", &error)) << error.toStdString();
+    store.closeKeepingCopies();
+    const std::vector<fw::RecoveryCopy> copies = store.claimLeftOvers();
+    ASSERT_EQ(copies.size(), 1u);
+    const QByteArray bytes = readAll(copies[0].copyPath);
+    bool adopted = true;
+    {
+        const NoDescriptorLeft limit;
+        ASSERT_TRUE(limit.active());
+        adopted = store.adopt(copies[0], 9);
+    }
+    EXPECT_FALSE(adopted);
+    EXPECT_FALSE(store.isOpen());
+    EXPECT_EQ(readAll(copies[0].copyPath), bytes);
+    EXPECT_TRUE(QFileInfo::exists(copies[0].copyPath.chopped(kCopySuffix.size()) + ".json"));
+    store.releaseClaimed();
+}
+
+// The lock of a session names the process that holds it, and never an
+// owner that is gone, even when the new name cannot be written.
+TEST(RecoveryStore, AClaimedSessionsLockNamesItsNewOwnerOrNoOne) {
+    const QString root = freshFolder("lock-owner");
+    TestItemDoc doc;
+    doc.fill(2);
+    QString error;
+    QString session;
+    {
+        fw::RecoveryStore gone(root, kCopySuffix);
+        ASSERT_TRUE(gone.writeCopy(2, doc, "g.vlt", "/x/g.vlt", &error)) << error.toStdString();
+        session = gone.sessionFolder();
+        gone.closeKeepingCopies();
+    }
+    const QString lock = session + "/lock";
+    const QByteArray before = QByteArray::number(qint64(::getpid())) + '\n';
+    EXPECT_EQ(readAll(lock), before);
+    const QByteArray stale("4194303999\n");   // a process id no system hands out
+    const struct {
+        const char* name;
+        bool nothingWritten;  // under a file-size limit of 0 bytes
+        QByteArray lock;
+    } cases[] = {
+        {"the new owner's id written", false, before},
+        {"nothing can be written", true, QByteArray()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(lock);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(stale), stale.size());
+        file.close();
+        fw::RecoveryStore claimer(root, kCopySuffix);
+        std::vector<fw::RecoveryCopy> copies;
+        if (c.nothingWritten) {
+            const testsupport::FileSizeLimit limit(0);
+            copies = claimer.claimLeftOvers();
+        } else {
+            copies = claimer.claimLeftOvers();
+        }
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(readAll(lock), c.lock);
+        claimer.releaseClaimed();
+    }
 }
 
 TEST(RecoveryStore, TheFolderIsUnderTheStateHomeOrItsDefault) {

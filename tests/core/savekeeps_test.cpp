@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -389,6 +390,50 @@ TEST(SaveKeeps, ASaveInPlaceWithNowhereForItsBackupIsRefused) {
     EXPECT_EQ(readAll(file), old);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"scene.vlt"});
     EXPECT_TRUE(QDir(temporary).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+}
+
+// How many of this process's descriptors lead to `path`.
+int descriptorsOf(const QString& path) {
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int count = 0;
+    const QDir descriptors("/proc/self/fd");
+    for (const QFileInfo& fd : descriptors.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        count += fd.symLinkTarget() == target;
+    return count;
+}
+
+// A save in place that cannot copy the old bytes aside lets go of the file
+// at once; one that succeeds has nothing left to put back.
+TEST(SaveKeeps, ASaveInPlaceHoldsTheFileOnlyWhileItWrites) {
+    const QString folder = freshFolder("in-place-hold");
+    const QString file = folder + "/scene.vlt";
+    ASSERT_TRUE(saveWithSecondName(file, kOldItems)) << file.toStdString();
+    const QByteArray old = readAll(file);
+    fw::SaveCalls noCopy = fw::SaveCalls::system();
+    noCopy.create = [](const char*, int, mode_t) {
+        errno = EACCES;
+        return -1;
+    };
+    {
+        fw::SafeSaveFile refused(file, noCopy);
+        EXPECT_FALSE(refused.open());
+        EXPECT_EQ(refused.errorString(), "Permission denied");
+        EXPECT_EQ(descriptorsOf(file), 0);
+    }
+    EXPECT_EQ(readAll(file), old);
+
+    const QByteArray bytes("new bytes, shorter than the old");
+    fw::SafeSaveFile saved(file);
+    ASSERT_TRUE(saved.open());
+    ASSERT_TRUE(saved.inPlace());
+    ASSERT_EQ(saved.write(bytes), bytes.size());
+    EXPECT_TRUE(saved.commit());
+    EXPECT_EQ(saved.keptCopy(), QString());
+    EXPECT_EQ(descriptorsOf(file), 0);
+    EXPECT_EQ(readAll(file), bytes);
+    EXPECT_EQ(readAll(folder + "/second.vlt"), bytes);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{"scene.vlt", "second.vlt"}));
 }
 
 // With standard input closed, the file saved into takes descriptor 0 and the
@@ -807,6 +852,67 @@ TEST(SaveKeeps, TheOwnerIsSetOnlyWhereItWouldChange) {
         EXPECT_EQ(after.st_uid, before.st_uid);
         EXPECT_EQ(after.st_gid, before.st_gid);
         EXPECT_EQ(itemsIn(file), kNewItems);
+    }
+}
+
+// A new file is left in the group its folder gives it (a folder that hands
+// down its group): there is no old file whose group it should take.
+TEST(SaveKeeps, ANewFileKeepsTheGroupItsFolderGivesIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << kNeedsRoot;
+    const QString folder = freshFolder("group-folder");
+    expectOk(::chown(path8(folder).constData(), static_cast<uid_t>(-1), kOwnersGroup), "chown");
+    expectOk(::chmod(path8(folder).constData(), 02775), "chmod");
+    auto chowns = std::make_shared<int>(0);
+    fw::SaveCalls calls = fw::SaveCalls::system();
+    calls.chown = [chowns, real = calls.chown](int fd, uid_t owner, gid_t group) {
+        ++*chowns;
+        return real(fd, owner, group);
+    };
+    const QString file = folder + "/scene.vlt";
+    TestItemDoc doc;
+    doc.fill(kNewItems);
+    QString error;
+    EXPECT_TRUE(fw::saveDocumentFile(doc, file, &error, calls)) << error.toStdString();
+    EXPECT_EQ(*chowns, 0);
+    struct stat made = {};
+    ASSERT_EQ(::stat(path8(file).constData(), &made), 0);
+    EXPECT_EQ(made.st_gid, kOwnersGroup);
+    EXPECT_EQ(itemsIn(file), kNewItems);
+}
+
+// A folder that refuses the new file (no permission) still lets the save go
+// into the old file; any other reason the new file cannot be made fails the
+// save and leaves the old file as it was.
+TEST(SaveKeeps, OnlyARefusedPermissionSendsTheSaveIntoTheOldFile) {
+    const struct {
+        int error;
+        bool saved;
+    } cases[] = {{EACCES, true}, {EPERM, true}, {ENOSPC, false}, {EROFS, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::strerror(c.error));
+        const QString folder = freshFolder("temporary-refused");
+        const QString file = folder + "/scene.vlt";
+        ASSERT_EQ(saveAs(kRoot, file, kOldItems), QString());
+        const QByteArray old = readAll(file);
+        fw::SaveCalls calls = fw::SaveCalls::system();
+        // The new file is refused; the copy of the old bytes aside is made.
+        calls.create = [error = c.error, real = calls.create](const char* path, int flags, mode_t mode) {
+            if (std::strstr(path, ".old-")) return real(path, flags, mode);
+            errno = error;
+            return -1;
+        };
+        TestItemDoc doc;
+        doc.fill(kNewItems);
+        QString message;
+        EXPECT_EQ(fw::saveDocumentFile(doc, file, &message, calls), c.saved) << message.toStdString();
+        if (c.saved) {
+            EXPECT_EQ(itemsIn(file), kNewItems);
+        } else {
+            EXPECT_EQ(message, QString("The file \"%1\" could not be saved: %2. The file on disk was left as it was.")
+                                   .arg(file, QString::fromLocal8Bit(std::strerror(c.error))));
+            EXPECT_EQ(readAll(file), old);
+        }
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"scene.vlt"});
     }
 }
 

@@ -193,6 +193,11 @@ TEST(SaveIntoNodes, OnlyTheSyncsADeviceDoesNotSupportAreNoFailure) {
         };
         return calls;
     };
+    fw::SaveCalls syncSucceeds = fw::SaveCalls::system();
+    syncSucceeds.sync = [](int) {
+        errno = EIO;
+        return 0;
+    };
     fw::SaveCalls closeFails = fw::SaveCalls::system();
     closeFails.close = [real = closeFails.close](int fd) {
         real(fd);
@@ -205,6 +210,8 @@ TEST(SaveIntoNodes, OnlyTheSyncsADeviceDoesNotSupportAreNoFailure) {
         QString error;  // empty: saved
     } cases[] = {
         {"the system's own", fw::SaveCalls::system(), {}},
+        // A success says nothing of errno, which may hold an earlier failure.
+        {"a sync that succeeds over an old errno", syncSucceeds, {}},
         {"no sync for a pipe (EINVAL)", syncSays(EINVAL), {}},
         {"no sync for a pipe (EROFS)", syncSays(EROFS), {}},
         {"a device without a sync", syncSays(ENOTSUP), {}},
@@ -287,6 +294,16 @@ TEST(SaveIntoNodes, AReaderThatGoesAwayFailsTheSaveAndTheProgramGoesOn) {
 // Between the look at what the name holds and the open, a regular file took
 // the pipe's place: written over without being cut, it would keep the end of
 // its old bytes, so the save stops and leaves it.
+// How many of this process's descriptors lead to `path`.
+int descriptorsOf(const QString& path) {
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int count = 0;
+    const QDir descriptors("/proc/self/fd");
+    for (const QFileInfo& fd : descriptors.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        count += fd.symLinkTarget() == target;
+    return count;
+}
+
 TEST(SaveIntoNodes, APipeThatBecameAFileAsItWasOpenedIsLeftAsItIs) {
     const QString folder = freshFolder("pipe-swapped");
     const QString path = folder + "/pipe.vlt";
@@ -308,6 +325,67 @@ TEST(SaveIntoNodes, APipeThatBecameAFileAsItWasOpenedIsLeftAsItIs) {
     ASSERT_EQ(kindOf(path), S_IFREG);
     EXPECT_EQ(readAll(path), old);
     EXPECT_EQ(entriesOf(folder), QStringList{"pipe.vlt"});
+
+    // The file it found is let go at once, not held until the save goes.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    fw::SafeSaveFile file(path, swapped);
+    EXPECT_FALSE(file.open());
+    EXPECT_EQ(file.errorString(), "it changed into something else as it was opened");
+    EXPECT_EQ(descriptorsOf(path), 0);
+}
+
+// With standard input closed, a pipe opened for a save takes descriptor 0,
+// which is a descriptor like any other; with it open, a save into a pipe
+// leaves it as it was.
+TEST(SaveIntoNodes, APipeOnDescriptorZeroAndStandardInputLeftAlone) {
+    const QString folder = freshFolder("pipe-fd-zero");
+    const QString path = folder + "/pipe.vlt";
+    const QByteArray bytes("the new contents");
+    // Standard input is something here, whatever the test was started with.
+    const QString inputFile = testsupport::writeTempFile("pipe-fd-zero-input", "input");
+    if (::fcntl(STDIN_FILENO, F_GETFD) == -1) ::open(QFile::encodeName(inputFile).constData(), O_RDONLY);
+    ASSERT_NE(::fcntl(STDIN_FILENO, F_GETFD), -1);
+    for (const bool inputClosed : {true, false}) {
+        SCOPED_TRACE(inputClosed ? "standard input closed" : "standard input open");
+        QFile::remove(path);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        // A reader that is there at once, so that the save's open does not wait.
+        const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        const int input = ::dup(STDIN_FILENO);
+        if (inputClosed) ::close(STDIN_FILENO);
+        struct stat before = {};
+        const bool inputThere = ::fstat(STDIN_FILENO, &before) == 0;
+        bool opened = false, committed = false;
+        int toThePipe = 0;
+        {
+            fw::SafeSaveFile file(path);
+            opened = file.open();
+            toThePipe = descriptorsOf(path);
+            committed = opened && file.write(bytes) == bytes.size() && file.commit();
+        }
+        struct stat after = {};
+        const bool inputStill = ::fstat(STDIN_FILENO, &after) == 0;
+        if (input >= 0) {
+            ::dup2(input, STDIN_FILENO);
+            ::close(input);
+        }
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(committed);
+        EXPECT_EQ(toThePipe, 2) << "the reader's end and the save's";
+        char got[64] = {};
+        EXPECT_EQ(::read(reader, got, sizeof got), bytes.size());
+        EXPECT_EQ(QByteArray(got), bytes);
+        ::close(reader);
+        EXPECT_EQ(kindOf(path), S_IFIFO);
+        if (!inputClosed) {
+            ASSERT_TRUE(inputThere);
+            EXPECT_TRUE(inputStill) << "standard input was closed by the save";
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_dev, before.st_dev);
+        }
+    }
 }
 
 // A node made under the name while a new file was being written stays: the

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <set>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "core/addresssanitizer.h"
@@ -86,6 +89,52 @@ TEST(SlotPool, ReusesFreedSlotsAndGivesEmptyBlocksBack) {
     EXPECT_EQ(blocks.count(blockOf(again)), 1u) << "the block kept back is used";
     EXPECT_LT(distance(heapBytesInUse(), empty + blockCost), blockCost / 2);
     pool.release(again);
+}
+
+// A pool that goes gives the block it kept back to the heap as well.
+TEST(SlotPool, APoolThatGoesGivesItsKeptBlockBack) {
+    const std::size_t empty = heapBytesInUse();
+    {
+        SlotPool pool(kSlotBytes, kAlignment);
+        pool.release(pool.allocate());
+        EXPECT_GE(heapBytesInUse() - empty, SlotPool::kBlockBytes) << "the emptied block is kept";
+    }
+    EXPECT_LT(distance(heapBytesInUse(), empty), SlotPool::kBlockBytes / 2);
+}
+
+// The flags the system holds for the mapping that `address` lies in
+// (the VmFlags line of /proc/self/smaps), empty when none is found.
+std::string mappingFlagsOf(std::uintptr_t address) {
+    std::ifstream maps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    while (std::getline(maps, line)) {
+        std::uintptr_t from = 0, to = 0;
+        char dash = 0;
+        std::istringstream head(line);
+        if (head >> std::hex >> from >> dash >> to && dash == '-' && line.find(':') > line.find(' ')) {
+            inside = from <= address && address < to;
+            continue;
+        }
+        if (inside && line.rfind("VmFlags:", 0) == 0) return line;
+    }
+    return {};
+}
+
+// A block made right after blocks went back to the heap (a scene closed and
+// another read) asks the system for large pages.
+TEST(SlotPool, ABlockMadeSoonAfterOthersWentBackAsksForLargePages) {
+    const std::size_t perBlock = (SlotPool::kBlockBytes - kAlignment) / kSlotStride;
+    SlotPool pool(kSlotBytes, kAlignment);
+    std::vector<void*> taken(perBlock + 1);
+    for (void*& slot : taken) slot = pool.allocate();
+    ASSERT_NE(blockOf(taken.front()), blockOf(taken.back()));
+    for (void* slot : taken) pool.release(slot);  // one block kept, the other given back
+    for (void*& slot : taken) slot = pool.allocate();
+    const std::string flags = mappingFlagsOf(blockOf(taken.back()));
+    ASSERT_FALSE(flags.empty()) << "no mapping holds the block";
+    EXPECT_NE((flags + " ").find(" hg "), std::string::npos) << flags;
+    for (void* slot : taken) pool.release(slot);
 }
 
 // Under the address sanitizer every sphere is a heap block of its own (see

@@ -1,6 +1,7 @@
 // veltrane-scene as a user runs it: a separate process, its output, its exit
 // status, and the files it writes.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <iostream>
 #include <limits>
 
+#include "core/addresssanitizer.h"
 #include "resources/resources.h"
 #include "render/offscreenrender.h"
 #include "scene/veltranedoc.h"
@@ -324,6 +326,29 @@ TEST(ToolRender, WritesTheFrameAViewOfThatSizeDraws) {
     }
 }
 
+// Every row of the frame reaches the picture, the top one as well: a
+// sphere that fills the view leaves no row dark.
+TEST(ToolRender, DrawsEveryRowOfThePicture) {
+    ScopedDoc s;
+    s.doc.OnNewDocument();
+    s.doc.DeleteContents();
+    s.doc.AddSphere(0.0, 0.0, 0.0, 1.0, 1.0, 1.0, 10.0);  // seen from 15 units away
+    const QString scene = temp("filled.vlt");
+    ASSERT_TRUE(s.doc.OnSaveDocument(scene));
+    const QString png = temp("filled.png");
+    const Result r = runTool({"render", scene, "-o", png, "--size", "64x48"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QImage picture = QImage(png).convertToFormat(QImage::Format_RGBX8888);
+    ASSERT_EQ(picture.size(), QSize(64, 48));
+    std::size_t darkRows = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        bool lit = false;
+        for (int x = 0; x < picture.width(); ++x) lit |= qGray(picture.pixel(x, y)) > 0;
+        darkRows += !lit;
+    }
+    EXPECT_EQ(darkRows, 0u);
+}
+
 TEST(ToolRender, TakesTheLargestSide) {
     const QString png = temp("widest.png");
     const Result r = runTool({"render", saveDefaultScene("widest.vlt"), "-o", png, "--size", "16384x1"});
@@ -408,6 +433,12 @@ TEST(ToolErrors, GoToStandardErrorWithTheirStatusAndWriteNothing) {
         {{"render", scene, "-o", out, "--size", "800x0"}, kUsage, "the height must be a whole number from 1 to 16384"},
         {{"render", scene, "-o", out, "--frames", "0"}, kUsage, "--frames must be a whole number from 1"},
         {{"render", scene, "-o", out, "--frames", "2x"}, kUsage, "--frames must be a whole number from 1"},
+        // The bounds themselves: the largest number of frames is taken (the
+        // missing scene then ends the command), one more is refused.
+        {{"render", testsupport::tempDir() + "/missing.vlt", "-o", out, "--frames", "100000"}, kFailure,
+         "could not be opened: it does not exist."},
+        {{"render", testsupport::tempDir() + "/missing.vlt", "-o", out, "--frames", "100001"}, kUsage,
+         "--frames must be a whole number from 1 to 100000, not \"100001\""},
         {{"render", scene, "-o", out, "--size", "800x600px"}, kUsage, "--size must be WIDTHxHEIGHT in pixels"},
         {{"render", scene, "-o", out, "--size", "800x6e2"}, kUsage, "--size must be WIDTHxHEIGHT in pixels"},
         {{"thumbnail", "-s", "128k", scene, out}, kUsage, "the thumbnail size must be a whole number from 1 to 16384"},
@@ -416,6 +447,8 @@ TEST(ToolErrors, GoToStandardErrorWithTheirStatusAndWriteNothing) {
         {{"thumbnail", "-s", "0", scene, out}, kUsage, "the thumbnail size must be a whole number from 1 to 16384"},
         {{"thumbnail", "--max-size", "-1", scene, out}, kUsage, "--max-size must be a whole number from 0 to"},
         {{"thumbnail", "--max-size", "1099511627777", scene, out}, kUsage, "not \"1099511627777\""},
+        {{"thumbnail", "--max-size", "1099511627776", testsupport::tempDir() + "/missing.vlt", out}, kFailure,
+         "could not be opened: it does not exist."},
         {{"thumbnail", "--max-size", "0", scene, out}, kFailure,
          "gets no thumbnail: it holds 0.0 MB, more than the 0 MB of --max-size."},
         // Only a size known beforehand is bounded: nothing is read from these.
@@ -433,6 +466,21 @@ TEST(ToolErrors, GoToStandardErrorWithTheirStatusAndWriteNothing) {
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(out));
     }
+}
+
+// A scene larger than the memory the tool may have ends with status 1 and
+// the reason, and writes nothing.
+TEST(ToolErrors, NotEnoughMemoryIsAFailureWithItsReason) {
+    if (fw::kAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+    const QString out = temp("too-large.vlt");
+    const Result r = runTool({"make", "--spheres", "4294967295", "-o", out}, {}, [] {
+        constexpr rlim_t kAddressSpace = 512ull << 20;
+        const rlimit limit{kAddressSpace, kAddressSpace};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(125);
+    });
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "veltrane-scene: there is not enough memory for this scene\n");
+    EXPECT_FALSE(QFile::exists(out));
 }
 
 TEST(ToolHelp, DescribesTheToolAndEachCommandWithItsOptions) {
@@ -549,6 +597,7 @@ TEST(ToolStandardStreams, AFullOutputIsAFailure) {
         {{"info", scene}, "could not write to standard output"},
         {{"make", "-o", "-"}, "the scene could not be written to standard output"},
         {{"render", scene, "-o", "-", "--size", "64x48"}, "the picture could not be written to standard output"},
+        {{"make", "--help"}, "could not write to standard output"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

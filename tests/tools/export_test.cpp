@@ -217,6 +217,20 @@ TEST(ToolExport, ReadsStandardInputAndWritesABinaryToStandardOutput) {
     EXPECT_NE(solid.out, piped.out);
 }
 
+// What goes to standard output goes nowhere else: no file named "-" is
+// left in the folder the tool runs in.
+TEST(ToolExport, StandardOutputLeavesNoFileBehind) {
+    const QString path = scenes().front().path;
+    const QString here = folder("export-here");
+    QProcess process;
+    process.setWorkingDirectory(here);
+    process.start(VELTRANE_SCENE_TOOL, {"export", path, "-o", "-"});
+    ASSERT_TRUE(process.waitForFinished(300000));   // only a hang reaches it
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_TRUE(process.readAllStandardOutput().startsWith("glTF"));
+    EXPECT_EQ(QDir(here).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+}
+
 TEST(ToolExport, CommandLinesThatFitNoUsageEndWithStatus2) {
     const QString path = scenes().front().path;
     const QString out = folder("usage");

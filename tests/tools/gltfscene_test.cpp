@@ -593,6 +593,32 @@ TEST(GltfWrite, SideCarNeedsAPrivateFolderForTheLibrary) {
     EXPECT_EQ(filesIn(folder), QStringList{});
 }
 
+// tinygltf says nothing when its own writes fail: a copy it left empty or
+// cut short (a limit on file size here, a full disk for a user) is found
+// out, and nothing is written.
+TEST(GltfWrite, ACopyTheLibraryLeftEmptyOrCutShortIsRefused) {
+    ScopedDoc s;
+    tinygltf::Model model = SceneToGltf(s.doc, {});
+    for (const std::size_t limit : {std::size_t{0}, std::size_t{100}}) {
+        SCOPED_TRACE(limit);
+        const QString folder = freshFolder("gltf-staging-cut");
+        try {
+            const testsupport::FileSizeLimit small(limit);
+            WriteGltf(model, folder + "/scene.gltf", GltfForm::SideCar);
+            ADD_FAILURE() << "saved";
+        } catch (const GltfWriteError& e) {
+            EXPECT_NE(std::string(e.what()).find("could not be saved: the copy that the glTF library wrote in \""),
+                      std::string::npos)
+                << e.what();
+            EXPECT_NE(std::string(e.what()).find("\" is not whole (is that disk full?). The files on disk were left "
+                                                 "as they were."),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(filesIn(folder), QStringList{});
+    }
+}
+
 TEST(GltfWrite, NamesWhatStandsInTheWay) {
     ScopedDoc s;
     tinygltf::Model model = SceneToGltf(s.doc, {});

@@ -3,9 +3,13 @@
 #include "tools/scenejson.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -104,6 +108,16 @@ TEST(ExactNumbers, RefuseWhatIsNotANumberOfTheType) {
         {"\"nan:0x7fc0\"", true, "is not a float"},
         {"\"nan:0x7fc00000\"", false, "is not a double"},  // a float's digits
         {"\"infinity\"", false, "is not a double"},
+        // The tag and its number of digits must both be right.
+        {"\"nan:0x07ff8000000000000\"", false, "is not a double"},  // a NaN's bits, with a digit too many
+        {"\"nan:0x07fc00000\"", true, "is not a float"},
+        {"\"NAN:0x7ff8000000000000\"", false, "is not a double"},   // the right length, another tag
+        {"\"nan:0X7fc00000\"", true, "is not a float"},
+        // The message says how many digits the type's NaN takes.
+        {"\"infinity\"", false,
+         "\"infinity\" is not a double: use a number, \"inf\", \"-inf\" or \"nan:0x\" and 16 hex digits of a NaN"},
+        {"\"nan:\"", true,
+         "\"nan:\" is not a float: use a number, \"inf\", \"-inf\" or \"nan:0x\" and 8 hex digits of a NaN"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
@@ -112,6 +126,157 @@ TEST(ExactNumbers, RefuseWhatIsNotANumberOfTheType) {
             c.asFloat ? readBack<float>(c.json, &why).has_value() : readBack<double>(c.json, &why).has_value();
         EXPECT_FALSE(read);
         EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    }
+}
+
+// A caller may hand over a scalar it made itself: only the whole of its
+// text is a number, and "nan" alone is the usual quiet NaN.
+TEST(ExactNumbers, ReadTheWholeScalarOrNothing) {
+    const struct {
+        JsonScalar scalar;
+        const char* why;
+    } refused[] = {
+        {{JsonScalar::Kind::Number, "1x"}, "the number 1x cannot be read"},
+        {{JsonScalar::Kind::Number, "2.5.1"}, "the number 2.5.1 cannot be read"},
+        {{JsonScalar::Kind::Number, ""}, "the number  cannot be read"},
+        {{JsonScalar::Kind::Number, "x"}, "the number x cannot be read"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.scalar.text);
+        std::string why;
+        EXPECT_FALSE(exactnumber::toDouble(c.scalar, &why).has_value());
+        EXPECT_EQ(why, c.why);
+        why.clear();
+        EXPECT_FALSE(exactnumber::toFloat(c.scalar, &why).has_value());
+        EXPECT_EQ(why, c.why);
+    }
+    std::string why;
+    const std::optional<double> d = exactnumber::toDouble({JsonScalar::Kind::String, "nan"}, &why);
+    ASSERT_TRUE(d) << why;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(*d), std::bit_cast<std::uint64_t>(std::numeric_limits<double>::quiet_NaN()));
+    const std::optional<float> f = exactnumber::toFloat({JsonScalar::Kind::String, "nan"}, &why);
+    ASSERT_TRUE(f) << why;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(*f), std::bit_cast<std::uint32_t>(std::numeric_limits<float>::quiet_NaN()));
+}
+
+// A copy of a text that ends where readable memory ends: the page after it
+// may not be read.
+class TextAtTheEndOfMemory {
+public:
+    explicit TextAtTheEndOfMemory(const std::string& text) : page_(static_cast<std::size_t>(::sysconf(_SC_PAGESIZE))) {
+        void* map = ::mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map == MAP_FAILED || text.size() > page_) {
+            ADD_FAILURE() << "no memory for the text";
+            return;
+        }
+        map_ = static_cast<char*>(map);
+        ::mprotect(map_ + page_, page_, PROT_NONE);
+        std::memcpy(map_ + page_ - text.size(), text.data(), text.size());
+        text_ = std::string_view(map_ + page_ - text.size(), text.size());
+    }
+    ~TextAtTheEndOfMemory() {
+        if (map_) ::munmap(map_, 2 * page_);
+    }
+    TextAtTheEndOfMemory(const TextAtTheEndOfMemory&) = delete;
+    TextAtTheEndOfMemory& operator=(const TextAtTheEndOfMemory&) = delete;
+    std::string_view text() const { return text_; }
+
+private:
+    std::size_t page_;
+    char* map_ = nullptr;
+    std::string_view text_;
+};
+
+// What the reader makes of a single value: strings decoded to UTF-8 (every
+// length of encoding and its edges), numbers kept as their digits.
+TEST(JsonReader, DecodesStringsToUtf8AndKeepsTheDigitsOfNumbers) {
+    const struct {
+        const char* json;
+        JsonScalar::Kind kind;
+        const char* text;
+    } cases[] = {
+        {R"("a b")", JsonScalar::Kind::String, "a b"},
+        {R"("\"\\\/\b\f\n\r\t")", JsonScalar::Kind::String, "\"\\/\b\f\n\r\t"},
+        {R"("\u0041\u007F")", JsonScalar::Kind::String, "A\x7F"},
+        {R"("\u0080")", JsonScalar::Kind::String, "\xC2\x80"},
+        {R"("\u00e9\u00C9")", JsonScalar::Kind::String, "\xC3\xA9\xC3\x89"},
+        {R"("\u07FF")", JsonScalar::Kind::String, "\xDF\xBF"},
+        {R"("\u0800")", JsonScalar::Kind::String, "\xE0\xA0\x80"},
+        {R"("\u20AC")", JsonScalar::Kind::String, "\xE2\x82\xAC"},
+        {R"("\uabcd\uABCD")", JsonScalar::Kind::String, "\xEA\xAF\x8D\xEA\xAF\x8D"},
+        {R"("\uD7FF")", JsonScalar::Kind::String, "\xED\x9F\xBF"},
+        {R"("\uE000")", JsonScalar::Kind::String, "\xEE\x80\x80"},
+        {R"("\uFFFF")", JsonScalar::Kind::String, "\xEF\xBF\xBF"},
+        {"-0", JsonScalar::Kind::Number, "-0"},
+        {"0.5", JsonScalar::Kind::Number, "0.5"},
+        {"1e5", JsonScalar::Kind::Number, "1e5"},
+        {"1E+2", JsonScalar::Kind::Number, "1E+2"},
+        {"-2.5e-3", JsonScalar::Kind::Number, "-2.5e-3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        const TextAtTheEndOfMemory guarded(c.json);
+        for (const std::string_view text : {std::string_view(c.json), guarded.text()}) {
+            try {
+                JsonReader in(text);
+                const JsonScalar s = in.readScalar();
+                in.expectEnd();
+                EXPECT_EQ(s.kind, c.kind);
+                EXPECT_EQ(s.text, c.text);
+            } catch (const JsonError& e) {
+                ADD_FAILURE() << e.what();
+            }
+        }
+    }
+}
+
+// A value the grammar refuses, with the exact place the reader names.
+TEST(JsonReader, RefusesMalformedValuesAndNamesThePlace) {
+    const struct {
+        std::string json;
+        const char* message;
+    } cases[] = {
+        {"", "line 1, column 1: expected a value, found the end of the text"},
+        {"  \n", "line 2, column 1: expected a value, found the end of the text"},
+        {R"("ab)", "line 1, column 4: a string is not closed"},
+        {R"("ab\)", "line 1, column 5: a string is not closed"},
+        {R"("\u0041)", "line 1, column 8: a string is not closed"},
+        {R"("\u00)", "line 1, column 4: a \\u escape needs four hex digits"},
+        {R"("\u00G1")", "line 1, column 7: a \\u escape needs four hex digits"},
+        {R"("\uD800")", "line 1, column 8: characters outside the basic plane are not supported"},
+        {R"("\uDFFF")", "line 1, column 8: characters outside the basic plane are not supported"},
+        {"\"a\tb\"", "line 1, column 4: a control character inside a string"},
+        {"\"a\x1F\"", "line 1, column 4: a control character inside a string"},
+        {"-", "line 1, column 2: a number needs digits"},
+        {"-x", "line 1, column 2: a number needs digits"},
+        {"1e", "line 1, column 3: a number needs digits in its exponent"},
+        {"1e+", "line 1, column 4: a number needs digits in its exponent"},
+        {"2.", "line 1, column 3: a number needs digits after the decimal point"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        // In a string, and at the very end of the memory that holds it,
+        // where a read past its end would fault.
+        const TextAtTheEndOfMemory guarded(c.json);
+        for (const std::string_view text : {std::string_view(c.json), guarded.text()}) {
+            try {
+                JsonReader in(text);
+                in.readScalar();
+                in.expectEnd();
+                ADD_FAILURE() << "read without complaint";
+            } catch (const JsonError& e) {
+                EXPECT_EQ(std::string(e.what()), c.message);
+            }
+        }
+    }
+    // A text that is part of a larger one ends where its view ends, whatever follows.
+    const std::string larger = "-0";
+    JsonReader in(std::string_view(larger).substr(0, 1));
+    try {
+        in.readScalar();
+        ADD_FAILURE() << "read past the end of the text";
+    } catch (const JsonError& e) {
+        EXPECT_EQ(std::string(e.what()), "line 1, column 2: a number needs digits");
     }
 }
 
@@ -173,6 +338,14 @@ TEST(SceneJson, NamesWhatIsWrongAndWhere) {
         {"{\"spheres\": [", "line 1, column 14: expected an object"},
         {"{} {}", "unexpected text after the end of the scene"},
         {"{\"camera\": {\"rotX\": \"nan\\q\"}}", "an unknown escape in a string"},
+        {"{\"camera\": {}, \"camera\": {}}", "line 1, column 16: \"camera\" is given twice"},
+        {"{\"camera\": {rotX: 1}}", "line 1, column 13: expected a member name in double quotes"},
+        {"{\"camera\": {\"rotX\": ", "line 1, column 21: expected a value, found the end of the text"},
+        // Names from the text are shown with their control characters as
+        // escapes (ASCII and C1), other characters as they are.
+        {"{\"a\\u0007\\u001F\\u007F\\u0085\\u0100 \\u00e9\": 1}",
+         "line 1, column 2: unknown member \"a\\u0007\\u001F\\u007F\\u0085\xC4\x80 \xC3\xA9\" "
+         "(known: camera, spheres)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
@@ -183,6 +356,42 @@ TEST(SceneJson, NamesWhatIsWrongAndWhere) {
         } catch (const JsonError& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
+    }
+}
+
+// The grid stands centred on the origin, in rows of its columns, and a
+// large one is spread over the whole width the default view shows.
+TEST(SceneGrid, IsCentredAndSpansTheViewWhenLarge) {
+    const struct {
+        std::uint32_t count;
+        double width, height;  // between the outermost centres
+    } cases[] = {
+        {1, 0.0, 0.0},          {2, 2.5, 0.0},  {4, 2.5, 2.5},   {7, 5.0, 5.0},    {16, 7.5, 7.5},
+        {25, 10.0, 10.0},       {36, 10.0, 10.0}, {50, 10.0, 60.0 / 7.0}, {2500, 10.0, 10.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        ScopedDoc s;
+        s.doc.OnNewDocument();
+        s.doc.DeleteContents();
+        fillGrid(s.doc, c.count);
+        ASSERT_EQ(s.doc.m_sphereList.GetCount(), c.count);
+        double left = INFINITY, right = -INFINITY, bottom = INFINITY, top = -INFINITY;
+        for (const CSphere* sphere : s.doc.m_sphereList) {
+            left = std::min(left, sphere->m_x);
+            right = std::max(right, sphere->m_x);
+            bottom = std::min(bottom, sphere->m_y);
+            top = std::max(top, sphere->m_y);
+            EXPECT_EQ(sphere->m_z, 0.0);
+        }
+        constexpr double kClose = 1e-9;
+        EXPECT_NEAR(left + right, 0.0, kClose);
+        EXPECT_NEAR(bottom + top, 0.0, kClose);
+        EXPECT_NEAR(right - left, c.width, kClose);
+        EXPECT_NEAR(top - bottom, c.height, kClose);
+        // The first sphere stands at the top left.
+        EXPECT_NEAR(s.doc.m_sphereList.GetHead()->m_x, left, kClose);
+        EXPECT_NEAR(s.doc.m_sphereList.GetHead()->m_y, top, kClose);
     }
 }
 
