@@ -71,7 +71,9 @@ TEST_F(DragFrames, ThePictureFollowsTheHandAPickUsesTheFrameOnScreenAndTheRestin
     for (int step = 0; step < 3; ++step) {
         at += QPoint(0, -6);
         move(Qt::RightButton, at);
-        const QImage now = guitest::waitForScreen(view, [&](const QImage& i) { return i != last; }, kFramePatienceMs);
+        // A frame still being drawn is no reason to give up, however long the machine takes.
+        const QImage now = guitest::waitForScreen(
+            view, [&](const QImage& i) { return i != last; }, kFramePatienceMs, [&] { return busy(); });
         if (now != last) ++changes;
         last = now;
     }

@@ -207,7 +207,9 @@ def run(veltrane):
 
     # Edit > Properties from the keyboard: the dialog's controls in tab order.
     key("alt+e")
-    time.sleep(0.3)
+    # Return goes to the menu only once it is open, however long that takes.
+    wait_for(lambda: find(app, role="menu item", name="Properties"), lambda o: o is not None and showing(o),
+             "Alt+E opens the Edit menu")
     key("Return")
     dialog = wait_for(lambda: find(app, role="dialog"), lambda d: d is not None, "Properties opens its dialog")
     if dialog is None:
