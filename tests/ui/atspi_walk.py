@@ -206,10 +206,22 @@ def run(veltrane):
     check(view.getState().contains(pyatspi.STATE_FOCUSED), "the clicked view keeps the keyboard focus")
 
     # Edit > Properties from the keyboard: the dialog's controls in tab order.
-    key("alt+e")
     # Return goes to the menu only once it is open, however long that takes.
-    wait_for(lambda: find(app, role="menu item", name="Properties"), lambda o: o is not None and showing(o),
-             "Alt+E opens the Edit menu")
+    # On a loaded machine Alt+E is now and then taken as the Alt key alone
+    # (the menu bar's focus, no menu): Escape leaves that, and Alt+E is
+    # pressed again.
+    item = lambda: find(app, role="menu item", name="Properties")  # noqa: E731
+    deadline = time.monotonic() + PATIENCE
+    while True:
+        key("alt+e")
+        settled = time.monotonic() + 5.0
+        while time.monotonic() < settled and not (item() is not None and showing(item())):
+            pump()
+            time.sleep(0.05)
+        if (item() is not None and showing(item())) or time.monotonic() > deadline:
+            break
+        key("Escape")
+    check(item() is not None and showing(item()), "Alt+E opens the Edit menu")
     key("Return")
     dialog = wait_for(lambda: find(app, role="dialog"), lambda d: d is not None, "Properties opens its dialog")
     if dialog is None:
