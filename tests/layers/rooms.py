@@ -96,8 +96,8 @@ def main():
     args = parser.parse_args()
     root, _, folder = args.floor.partition('=')
     arrows = {}
-    for spec in args.rooms:
-        room, _, uses = spec.partition('=')
+    for entry in args.rooms:
+        room, _, uses = entry.partition('=')
         arrows[room] = {other for other in uses.split(',') if other}
     faults = check(root, folder, arrows, args.most)
     for fault in faults:
